@@ -1,0 +1,28 @@
+# A thin front for CMake. `make` builds build/nodeward; `make test` runs every suite.
+JOBS        ?= $(shell nproc 2>/dev/null || echo 2)
+CMAKE       ?= cmake
+BASE_PKGS    = cmake g++ make libgtest-dev python3
+SUITE_PKGS   = crashmail wine64 g++-mingw-w64-x86-64-posix clang libclang-rt-14-dev
+
+.PHONY: all test check-asan deps clean format
+
+all:
+	$(CMAKE) -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+	$(CMAKE) --build build -j $(JOBS)
+
+deps:
+	@scripts/ensure-packages $(BASE_PKGS) $(SUITE_PKGS)
+
+test: deps all
+	cd build && ctest --output-on-failure -j $(JOBS)
+
+check-asan: deps
+	$(CMAKE) -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DNODEWARD_SANITIZE=ON >/dev/null
+	$(CMAKE) --build build-asan -j $(JOBS)
+	cd build-asan && ctest --output-on-failure -j $(JOBS)
+
+format:
+	clang-format -i $$(git ls-files '*.cc' '*.h')
+
+clean:
+	rm -rf build build-asan build-win

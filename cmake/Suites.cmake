@@ -1,0 +1,34 @@
+# The test suites. Every suite is registered with CTest; a suite whose tool is
+# missing is registered as a test that names the Debian package it needs and
+# reports itself skipped (or fails, under CI, where every suite must run).
+
+find_package(GTest REQUIRED)
+include(GoogleTest)
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+
+add_executable(nodeward_tests ${test_sources})
+target_link_libraries(nodeward_tests PRIVATE nodeward_core GTest::gtest_main)
+gtest_discover_tests(nodeward_tests DISCOVERY_TIMEOUT 60)
+
+set(missing_suite_script ${CMAKE_SOURCE_DIR}/scripts/missing-suite)
+
+# nodeward_missing_suite(NAME suite PACKAGE pkg)
+function(nodeward_missing_suite name package)
+  add_test(NAME ${name} COMMAND ${missing_suite_script} ${name} ${package})
+  set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77)
+endfunction()
+
+# Black-box tests of the built program: one CTest test per file of cases.
+file(GLOB cli_cases CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/cli/test_*.py)
+foreach(case ${cli_cases})
+  get_filename_component(stem ${case} NAME_WE)
+  add_test(NAME cli.${stem}
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/cli/run.py
+            --program $<TARGET_FILE:nodeward> ${case})
+endforeach()
+
+# Optional suites added by their own files.
+file(GLOB suite_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*/suite.cmake)
+foreach(suite ${suite_files})
+  include(${suite})
+endforeach()

@@ -1,0 +1,47 @@
+#include "base/crc32.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace nw {
+namespace {
+
+uint32_t crcOf(const char* text) {
+  return updateCrc(0xFFFFFFFFu, crcTable.data(), text, static_cast<int32_t>(std::strlen(text)));
+}
+
+TEST(CrcTest, TableEntries) {
+  EXPECT_EQ(crcTable[0], 0u);
+  EXPECT_EQ(crcTable[1], 0x77073096u);
+  EXPECT_EQ(crcTable[128], 0xEDB88320u);
+  EXPECT_EQ(crcTable[255], 0x2D02EF8Du);
+  uint32_t* built = makeCrcTable(nullptr, kCrcPolynomial);
+  ASSERT_NE(built, nullptr);
+  EXPECT_EQ(std::memcmp(built, crcTable.data(), 1024), 0);
+  free(built);
+}
+
+TEST(CrcTest, ReferenceValuesWithoutFinalComplement) {
+  EXPECT_EQ(crcOf("123456789"), 0x340BC6D9u);
+  EXPECT_EQ(crcOf("abc"), 0xCADBBE3Du);
+  EXPECT_EQ(crcOf(""), 0xFFFFFFFFu);
+  EXPECT_EQ(updateCrc(0x1234u, crcTable.data(), "x", -5), 0x1234u);
+}
+
+TEST(CrcTest, PiecesGiveTheSameAsOneCall) {
+  uint32_t first = updateCrc(0xFFFFFFFFu, crcTable.data(), "1234", 4);
+  EXPECT_EQ(updateCrc(first, crcTable.data(), "56789", 5), 0x340BC6D9u);
+}
+
+TEST(CrcTest, TakesInALongRunCompletely) {
+  std::vector<unsigned char> run(64000, 'x');
+  uint32_t whole = updateCrc(0xFFFFFFFFu, crcTable.data(), run.data(), 64000);
+  uint32_t shorter = updateCrc(0xFFFFFFFFu, crcTable.data(), run.data(), 63999);
+  EXPECT_EQ(updateCrc(shorter, crcTable.data(), "x", 1), whole);
+  EXPECT_NE(shorter, whole);
+}
+
+}  // namespace
+}  // namespace nw

@@ -1,0 +1,45 @@
+// File services beyond the standard streams: exclusive creation, the listing
+// of message files, safe replacement of a file, deletion.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+namespace nw {
+
+// Creates path for binary writing only when no file of that name exists.
+// Null on failure; *exists then tells whether the name was taken.
+FILE* createExclusive(const char* path, bool* exists);
+
+// Calls onName with the bare name of every ordinary file in dir (given with
+// its separator, as withDirSeparator makes it) whose name ends in ".msg" in
+// any letter case. False when the directory cannot be listed.
+bool listMsgFiles(const std::string& dir, void (*onName)(const char* name, void* context),
+                  void* context);
+
+// True when path names an existing file that may not be written to.
+bool isReadOnlyFile(const char* path);
+
+// A file that replaces another in one step: written beside it, flushed to
+// disk, then renamed over it; until commit the old file stays as it was.
+class FileReplacement {
+ public:
+  explicit FileReplacement(const char* path);
+  ~FileReplacement();  // discards an uncommitted replacement
+  FileReplacement(const FileReplacement&) = delete;
+  FileReplacement& operator=(const FileReplacement&) = delete;
+
+  FILE* stream() const { return stream_; }  // null when it could not be created
+  // Flushes, closes and renames; false (and the old file intact) on any failure.
+  bool commit();
+
+ private:
+  std::string path_;
+  std::string tempPath_;
+  FILE* stream_ = nullptr;
+};
+
+// Deletes a file; false when it cannot be deleted.
+bool removeFile(const char* path);
+
+}  // namespace nw

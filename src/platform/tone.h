@@ -1,0 +1,22 @@
+// The tone output behind the error signal: a tone of a frequency for a
+// duration, and a silence for a duration. Both return when the time is over.
+#pragma once
+
+namespace nw {
+
+class ToneDevice {
+ public:
+  virtual ~ToneDevice() = default;
+  virtual void tone(int hertz, int milliseconds) = 0;
+  virtual void silence(int milliseconds) = 0;
+};
+
+// The system's device: the PC speaker where the program may drive it, else
+// the terminal bell at the start of each tone, else timed silence.
+ToneDevice& systemToneDevice();
+
+// The device that errorBeep plays on; tests install a recording one.
+ToneDevice& toneDevice();
+void setToneDeviceForTesting(ToneDevice* device);  // null: the system's
+
+}  // namespace nw

@@ -1,0 +1,116 @@
+"""A temporary node for black-box tests of the built program.
+
+Each Node is a directory holding the program (a link named nodeward, or
+nodeward.exe for the Windows build), its configuration beside it and a netmail
+directory. Paths handed to the program go through native(), which writes
+them in the program's own form (Z:\\... under Wine)."""
+
+import os
+import pathlib
+import shutil
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "lib"))
+from fidofiles import *  # noqa: E402,F401,F403
+
+BANNER = b"Nodeward point roll keeper 1.0\n"
+USAGE = (BANNER
+         + b"Usage:  nodeward  create       - create datafiles\n"
+         + b"        nodeward  send         - send point-list to PC\n"
+         + b"        nodeward  check msg    - add point from msg file\n")
+
+
+class Result:
+    def __init__(self, status, out, err):
+        self.status = status
+        self.out = out
+        self.err = err
+
+    def __repr__(self):
+        return "Result(status=%r, out=%r, err=%r)" % (self.status, self.out, self.err)
+
+
+class Platform:
+    """How the program under test is started and how it names files."""
+
+    def __init__(self, program, wine=None):
+        self.program = os.path.abspath(program)
+        self.wine = wine
+        self.windows = wine is not None
+        self.cfg_ext = "CFG" if self.windows else "cfg"
+        self.dat_ext = "DAT" if self.windows else "dat"
+
+    def native(self, path):
+        path = str(path)
+        if self.windows and path.startswith("/"):
+            return "Z:" + path.replace("/", "\\")
+        return path
+
+    def dir_native(self, path):
+        """A directory as a configuration gives it: with its separator."""
+        return self.native(path) + ("\\" if self.windows else "/")
+
+
+class Node:
+    def __init__(self, platform, name="nodeward"):
+        self.platform = platform
+        self.dir = pathlib.Path(tempfile.mkdtemp(prefix="nodeward-"))
+        self.name = name
+        if platform.windows:
+            self.exe = self.dir / (name + ".exe")
+            shutil.copy(platform.program, self.exe)
+        else:
+            self.exe = self.dir / name
+            os.symlink(platform.program, self.exe)
+        self.cfg_path = self.dir / (name + "." + platform.cfg_ext)
+        self.dat_path = self.dir / (name + "." + platform.dat_ext)
+        self.netmail = self.dir / "netmail"
+        self.netmail.mkdir()
+
+    def native(self, path):
+        return self.platform.native(path)
+
+    def write_cfg(self, text):
+        """Writes the configuration; lines end in CR LF, as a text file does."""
+        if isinstance(text, str):
+            text = text.encode("latin-1")
+        self.cfg_path.write_bytes(text.replace(b"\r\n", b"\n").replace(b"\n", b"\r\n"))
+
+    def basic_cfg(self, *extra, addr="2:345/67"):
+        """A working configuration for node addr, with extra lines after it."""
+        lines = ["ADDR " + addr, "NMAIL " + self.native(self.netmail)] + list(extra)
+        self.write_cfg("\n".join(lines) + "\n")
+
+    def dat(self):
+        return self.dat_path.read_bytes()
+
+    def messages(self):
+        """The stored messages in the netmail directory, by number."""
+        found = {}
+        for p in self.netmail.iterdir():
+            if p.suffix.lower() == ".msg" and p.stem.isdigit():
+                found[int(p.stem)] = parse_msg(p.read_bytes())
+        return dict(sorted(found.items()))
+
+    def run(self, *args, cwd=None, argv0=None, env=None, timeout=60):
+        if self.platform.windows:
+            command = [self.platform.wine, str(self.exe)] + [str(a) for a in args]
+            full_env = dict(os.environ, WINEDEBUG="-all")
+        else:
+            command = [argv0 or str(self.exe)] + [str(a) for a in args]
+            full_env = dict(os.environ)
+        if env:
+            full_env.update(env)
+        done = subprocess.run(command, cwd=str(cwd or self.dir), env=full_env,
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                              stdin=subprocess.DEVNULL, timeout=timeout,
+                              executable=str(self.exe) if argv0 else None)
+        out = done.stdout
+        if self.platform.windows:
+            out = out.replace(b"\r\n", b"\n")
+        return Result(done.returncode, out, done.stderr)
+
+    def cleanup(self):
+        shutil.rmtree(self.dir, ignore_errors=True)
