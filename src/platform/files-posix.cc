@@ -10,16 +10,9 @@
 
 namespace nw {
 
-FILE* createExclusive(const char* path, bool* exists) {
-  *exists = false;
-  int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    *exists = errno == EEXIST;
-    return nullptr;
-  }
-  FILE* stream = fdopen(fd, "wb");
-  if (!stream) close(fd);
-  return stream;
+FILE* openStream(const char* name, const char* mode) {
+  // The C library of this build knows "x" itself.
+  return std::fopen(name, mode);
 }
 
 bool listMsgFiles(const std::string& dir, void (*onName)(const char*, void*), void* context) {

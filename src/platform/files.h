@@ -7,9 +7,11 @@
 
 namespace nw {
 
-// Creates path for binary writing only when no file of that name exists.
-// Null on failure; *exists then tells whether the name was taken.
-FILE* createExclusive(const char* path, bool* exists);
+// The standard open by name and mode ("rt", "wb", "r+b" and so on), with one
+// addition on every build: an "x" in the mode ("wbx") creates the file only
+// when no file of that name exists, and a failure for that reason leaves
+// errno at EEXIST.
+FILE* openStream(const char* name, const char* mode);
 
 // Calls onName with the bare name of every ordinary file in dir (given with
 // its separator, as withDirSeparator makes it) whose name ends in ".msg" in
