@@ -1,12 +1,33 @@
 #include "driver/entry.h"
 
-#include <cstdio>
+#include <string>
+
+#include "base/str.h"
+#include "driver/check_command.h"
+#include "driver/create_command.h"
+#include "driver/send_command.h"
+#include "driver/signal.h"
+#include "driver/usage.h"
+#include "platform/self_path.h"
 
 namespace nw {
 
-int runNodeward(int, char**) {
-  std::printf("nodeward\n");
-  return kExitOk;
+int runNodeward(int argc, char** argv) {
+  if (argc < 2) {
+    help();
+    return kExitOk;
+  }
+  // The configuration and data file take the name of the program as it was
+  // started, so a link under another name serves another node.
+  const char* word = argv[1];
+  if (strFoldCmp(word, "Create") == 0) return runCreate(programPath(argv[0]).c_str());
+  if (strFoldCmp(word, "Send") == 0) return runSend(programPath(argv[0]).c_str());
+  if (argc >= 3 && strFoldCmp(word, "Check") == 0) {
+    return runCheck(programPath(argv[0]).c_str(), argv[2]);
+  }
+  help();
+  errorBeep();
+  return kExitUsage;
 }
 
 }  // namespace nw

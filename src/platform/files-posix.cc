@@ -34,7 +34,11 @@ bool listMsgFiles(const std::string& dir, void (*onName)(const char*, void*), vo
 }
 
 bool isReadOnlyFile(const char* path) {
-  return access(path, F_OK) == 0 && access(path, W_OK) != 0;
+  struct stat info;
+  if (stat(path, &info) != 0) return false;
+  // A file without any write permission counts as read-only also for a user
+  // whom the system would let write it anyway (root).
+  return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || access(path, W_OK) != 0;
 }
 
 FileReplacement::FileReplacement(const char* path) : path_(path) {
@@ -44,8 +48,18 @@ FileReplacement::FileReplacement(const char* path) : path_(path) {
     tempPath_.clear();
     return;
   }
+  // The replacement keeps the old file's permissions; a new file gets those
+  // that creating it with the standard open would give.
   struct stat old;
-  fchmod(fd, stat(path, &old) == 0 ? (old.st_mode & 07777) : 0644);
+  mode_t mode;
+  if (stat(path, &old) == 0) {
+    mode = old.st_mode & 07777;
+  } else {
+    mode_t mask = umask(0);
+    umask(mask);
+    mode = 0666 & ~mask;
+  }
+  fchmod(fd, mode);
   stream_ = fdopen(fd, "wb");
   if (!stream_) {
     close(fd);
@@ -76,6 +90,8 @@ bool FileReplacement::commit() {
   return true;
 }
 
-bool removeFile(const char* path) { return std::remove(path) == 0; }
+bool removeFile(const char* path) {
+  return std::remove(path) == 0;
+}
 
 }  // namespace nw

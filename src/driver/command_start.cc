@@ -1,0 +1,25 @@
+#include "driver/command_start.h"
+
+#include <cstdio>
+
+#include "driver/signal.h"
+#include "platform/paths.h"
+#include "register/config.h"
+#include "register/data_file.h"
+
+namespace nw {
+
+int startCommand(const char* selfPath, DosStr& dataName, int* datResult) {
+  *datResult = 1;
+  dataName = selfPath;
+  if (dataName.isNull()) {
+    std::printf("Not enough memory\n");
+    errorBeep();
+    return 1;
+  }
+  if (readCfg(dataName.setExt(kCfgExt)) != 0) return 1;
+  *datResult = readDat(dataName.setExt(kDatExt));
+  return 0;
+}
+
+}  // namespace nw

@@ -1,0 +1,188 @@
+#include "register/config.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+
+#include "base/day_number.h"
+#include "driver/fopen.h"
+#include "driver/signal.h"
+#include "netmail/address.h"
+#include "register/point_table.h"
+#include "register/settings.h"
+
+namespace nw {
+
+namespace {
+
+// Lines arrive in pieces of at most this many characters less one; each piece
+// is handled as a line of its own.
+constexpr int kLineBuffer = 2048;
+
+// Passwords must be shorter than this.
+constexpr size_t kPasswordLimit = 10;
+
+enum Keyword { kAddr, kNmail, kAttr, kPl, kSpl, kDay, kPc, kPoint, kAlwaysPoint, kNone };
+
+// In matching order; each keyword includes its one trailing blank.
+const char* const kKeywords[] = {"ADDR ", "NMAIL ", "ATTR ",  "PL ",    "SPL ",
+                                 "DAY ",  "PC ",    "Point ", "!Point "};
+
+Keyword matchKeyword(const char* line) {
+  for (int k = kAddr; k < kNone; ++k) {
+    if (strFoldNCmp(line, kKeywords[k], std::strlen(kKeywords[k])) == 0) {
+      return static_cast<Keyword>(k);
+    }
+  }
+  return kNone;
+}
+
+bool isNumberSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool fail(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Prints a fatal message and sounds the signal; always false, for returning.
+bool fail(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::vprintf(format, args);
+  va_end(args);
+  errorBeep();
+  return false;
+}
+
+bool outOfMemory() {
+  return fail("Not enough memory\n");
+}
+
+// Sets field to value (which holds a text); false when no copy could be had.
+bool assign(Str& field, const Str& value) {
+  field = value;
+  return !field.isNull();
+}
+
+bool readPoint(const char* value, bool alwaysListed, DayNumber today) {
+  int16_t number = static_cast<int16_t>(static_cast<uint16_t>(readDecimal(value)));
+  if (number <= 0) return fail("Invalid point %s\n", value);
+  const char* blank = std::strchr(value, ' ');
+  if (!blank) return fail("Required password for point %d\n", number);
+  const char* password = blank + 1;
+  while (isBlank(*password))
+    ++password;
+  if (std::strlen(password) >= kPasswordLimit) {
+    return fail("Too long password %s for point %d\n", password, number);
+  }
+  if (findPoint(number)) return fail("Point %d defined twice!\n", number);
+  PointEntry* entry = newPoint(number, alwaysListed, password, today);
+  if (!entry) return outOfMemory();
+  if (!addPoint(entry)) {
+    releasePoint(entry);
+    return outOfMemory();
+  }
+  return true;
+}
+
+// Handles one recognised line; value is what follows the keyword. False after
+// a fatal error has been reported.
+bool handleLine(Keyword keyword, Str& value, DayNumber today) {
+  const char* text = value.text;
+  switch (keyword) {
+    case kAddr: {
+      FtnAddress& a = settings.ownAddress;
+      parseAddress(a, text);
+      for (int16_t field : {a.zone, a.net, a.node, a.point}) {
+        if (field == kAddrWildcard || field == kAddrInvalid) {
+          return fail("Invalid address %s\n", text);
+        }
+      }
+      return true;
+    }
+    case kNmail:
+      return assign(settings.netmailDir, value) || outOfMemory();
+    case kAttr:
+      return assign(settings.attrLetters, value + "A") || outOfMemory();
+    case kPl:
+      return assign(settings.pointListPath, value) || outOfMemory();
+    case kSpl:
+      return assign(settings.segmentListPath, value) || outOfMemory();
+    case kDay:
+      settings.activeDays = readDecimal(text);
+      return true;
+    case kPc: {
+      // The address stops at the first blank; a name may follow it.
+      parseAddress(settings.coordAddress, text);
+      const char* blank = std::strchr(text, ' ');
+      if (!blank) return assign(settings.coordName, Str(kDefaultCoordName)) || outOfMemory();
+      Str name(blank + 1);
+      name.trimLeft();
+      return assign(settings.coordName, name) || outOfMemory();
+    }
+    case kPoint:
+    case kAlwaysPoint:
+      return readPoint(text, keyword == kAlwaysPoint, today);
+    case kNone:
+      break;
+  }
+  return true;
+}
+
+}  // namespace
+
+int32_t readDecimal(const char* text) {
+  if (!text) return 0;
+  while (isNumberSpace(*text))
+    ++text;
+  bool negative = *text == '-';
+  if (*text == '-' || *text == '+') ++text;
+  uint32_t value = 0;
+  for (; *text >= '0' && *text <= '9'; ++text)
+    value = value * 10u + uint32_t(*text - '0');
+  if (negative) value = 0u - value;
+  return static_cast<int32_t>(value);
+}
+
+int readCfg(const DosStr& name) {
+  FILE* file = name.isNull() ? nullptr : FOPEN(name.text, "rt");
+  if (!file) {
+    fail("Can not open config %s\n", name.c_str());
+    return 1;
+  }
+  // Every point made by this reading starts with the same day.
+  DayNumber today;
+  char buffer[kLineBuffer];
+  bool ok = true;
+  while (ok && std::fgets(buffer, sizeof buffer, file)) {
+    Str line(buffer);
+    if (line.isNull()) {
+      ok = outOfMemory();
+      break;
+    }
+    line.trimRight().trimLeft();
+    if (line.text[0] == '\0' || line.text[0] == ';') continue;
+    for (char* c = line.text; *c; ++c) {
+      if (*c == '\t') *c = ' ';
+    }
+    Keyword keyword = matchKeyword(line.text);
+    if (keyword == kNone) {
+      std::printf("Invalid string %s\n", line.text);
+      errorBeep();
+      continue;
+    }
+    line.cutLeft(static_cast<int>(std::strlen(kKeywords[keyword]))).trimLeft();
+    ok = handleLine(keyword, line, today);
+  }
+  // A file that cannot be read to its end would leave points out.
+  if (ok && std::ferror(file)) ok = fail("Can not open config %s\n", name.text);
+  std::fclose(file);
+  if (!ok) return 1;
+  if (settings.ownAddress.zone == 0) {
+    fail("Your address is absent\n");
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace nw

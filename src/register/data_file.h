@@ -1,0 +1,36 @@
+// The point data file: the CRC of the segment sent last and every configured
+// point's last-seen day, between runs.
+//
+// Layout, little-endian, no signature:
+//   offset 0  4 bytes  sentListCrc, unsigned
+//   offset 4  2 bytes  N, the number of records, unsigned
+//   offset 6  N records of 16 bytes:
+//     0  2 bytes   point number, signed
+//     2  10 bytes  password field: written as zeros, never read
+//     12 4 bytes   last-seen day number, signed
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "base/str.h"
+
+namespace nw {
+
+constexpr size_t kDatHeadSize = 6;
+constexpr size_t kDatRecordSize = 16;
+
+// Merges the data file `name` into the register: sentListCrc, and the
+// last-seen day of every configured point that has a record. Records of
+// points that are not configured are passed over; a cut-off last record is
+// ignored. 0 when the file was read; 1 when it cannot be opened or is shorter
+// than its 6-byte head (nothing changed then). Prints nothing.
+int readDat(const DosStr& name);
+
+// Writes the register to the data file `name`: a complete new file is written
+// beside the old one, flushed to disk and put in its place in one step. 0 when
+// written; 1 after "Can not create data file ..." and the error signal, with
+// the old file as it was. A data file that is read-only is not replaced.
+int writeDat(const DosStr& name);
+
+}  // namespace nw

@@ -1,0 +1,42 @@
+// The node's settings: the one set of values that the configuration file
+// fills. They hold their defaults from program start until readCfg changes
+// them.
+#pragma once
+
+#include <cstdint>
+
+#include "base/str.h"
+#include "netmail/address.h"
+
+namespace nw {
+
+// The coordinator that receives the segment when the configuration names
+// none (no PC line): 2:2/0, the coordinator of zone 2 itself, rather than any
+// one region or net, so that a forgotten PC line still reaches an address
+// that serves the whole zone.
+constexpr FtnAddress kDefaultCoordAddress = {2, 2, 0, 0};
+constexpr int32_t kDefaultActiveDays = 15;
+constexpr const char* kDefaultAttrLetters = "LKP";
+constexpr const char* kDefaultCoordName = "SysOp";
+
+// The members are built in this order at start-up. A text without a default
+// holds no text at all (null), which readers treat as empty.
+struct Settings {
+  DosStr netmailDir;       // NMAIL: the directory that receives written messages
+  DosStr pointListPath;    // PL: the point list to filter
+  DosStr segmentListPath;  // SPL: the segment point list to write and send
+  FtnAddress ownAddress;   // ADDR; a zone of 0 means that no address is set
+  FtnAddress coordAddress = kDefaultCoordAddress;  // PC: addressee of the segment
+  Str coordName{kDefaultCoordName};                // PC: the addressee's name
+  Str attrLetters{kDefaultAttrLetters};            // ATTR: letters of the segment's letter
+  int32_t activeDays = kDefaultActiveDays;         // DAY: days listed after the last letter
+};
+
+// The process-wide settings.
+extern Settings settings;
+
+// Puts every setting back to its default (for tests, which read several
+// configurations in one process).
+void resetSettings();
+
+}  // namespace nw
