@@ -1,0 +1,262 @@
+#include "register/config.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "register/point_table.h"
+#include "register/register_testing.h"
+#include "register/settings.h"
+
+namespace nw {
+namespace {
+
+class ConfigTest : public RegisterTest {
+ protected:
+  // Reads cfg as a configuration file; out receives what was printed.
+  int read(const std::string& cfg, std::string* out = nullptr) {
+    std::string path = scratchPath(".cfg");
+    writeFile(path, cfg);
+    DosStr name(path.c_str());
+    ::testing::internal::CaptureStdout();
+    int result = readCfg(name);
+    std::string printed = ::testing::internal::GetCapturedStdout();
+    if (out) *out = printed;
+    return result;
+  }
+
+  static std::string points() {
+    std::string list;
+    for (int32_t i = 0; i < pointTable.count; ++i) {
+      const PointEntry* e = pointTable[i];
+      list += (e->alwaysListed ? "!" : "") + std::to_string(e->number) + "=" + e->password + ";";
+    }
+    return list;
+  }
+};
+
+TEST_F(ConfigTest, ReadsAWholeConfiguration) {
+  std::string out;
+  ASSERT_EQ(read("; settings of the boss node\r\n"
+                 "ADDR 2:345/67\r\n"
+                 "NMAIL /fido/netmail/\r\n"
+                 "PL /fido/pointlist.txt\r\n"
+                 "SPL /fido/segment.txt\r\n"
+                 "ATTR LKP\r\n"
+                 "DAY 30\r\n"
+                 "PC 2:345/1 Ivan Petrov\r\n"
+                 "Point 1 secret\r\n"
+                 "!Point 2 other\r\n",
+                 &out),
+            0);
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(tones.steps.size(), 0u);
+  EXPECT_EQ(settings.ownAddress, (FtnAddress{2, 345, 67, 0}));
+  EXPECT_STREQ(settings.netmailDir.text, "/fido/netmail/");
+  EXPECT_STREQ(settings.pointListPath.text, "/fido/pointlist.txt");
+  EXPECT_STREQ(settings.segmentListPath.text, "/fido/segment.txt");
+  EXPECT_STREQ(settings.attrLetters.text, "LKPA");
+  EXPECT_EQ(settings.activeDays, 30);
+  EXPECT_EQ(settings.coordAddress, (FtnAddress{2, 345, 1, 0}));
+  EXPECT_STREQ(settings.coordName.text, "Ivan Petrov");
+  EXPECT_EQ(points(), "1=secret;!2=other;");
+  for (int32_t i = 0; i < pointTable.count; ++i)
+    EXPECT_EQ(pointTable[i]->lastSeen.n, testToday());
+}
+
+TEST_F(ConfigTest, DefaultsStayWithoutTheirLines) {
+  ASSERT_EQ(read("ADDR 2:345/67\n"), 0);
+  EXPECT_TRUE(settings.netmailDir.isNull());
+  EXPECT_TRUE(settings.pointListPath.isNull());
+  EXPECT_TRUE(settings.segmentListPath.isNull());
+  EXPECT_STREQ(settings.attrLetters.text, "LKP");
+  EXPECT_EQ(settings.activeDays, 15);
+  EXPECT_EQ(settings.coordAddress, kDefaultCoordAddress);
+  EXPECT_EQ(settings.coordAddress.zone, 2);
+  EXPECT_STREQ(settings.coordName.text, "SysOp");
+  EXPECT_EQ(pointTable.count, 0);
+}
+
+// Lines that are accepted, each after "ADDR 2:1/1", and what they set.
+TEST_F(ConfigTest, ValueForms) {
+  struct Case {
+    const char* lines;
+    const char* field;  // "own", "coord", "name", "day", "nmail", "attr", "points"
+    std::string expected;
+  } cases[] = {
+      {"addr\t2:345/67", "own", "2:345/67"},
+      {"  ADDR   2:345", "own", "2:345/0"},
+      {"ADDR 2", "own", "2:0/0"},
+      {"ADDR 2:345/67.8", "own", "2:345/67.8"},
+      {"ADDR 2:345/67 ; the boss", "own", "2:345/67"},
+      {"PC *", "coord", "-1:-1/-1.-1"},
+      {"PC *", "name", "SysOp"},
+      {"PC 345/67", "coord", "-2:-2/-2.-2"},
+      {"PC 2:5/6   Ivan  Petrov", "name", "Ivan  Petrov"},
+      {"PC 2:5/6\tIvan", "name", "Ivan"},
+      {"PC 2:5/6 Ivan\nPC 2:7/8", "name", "SysOp"},
+      {"PC 2:5/6 Ivan\nPC 2:7/8", "coord", "2:7/8"},
+      {"DAY abc", "day", "0"},
+      {"DAY -5", "day", "-5"},
+      {"DAY +7 days", "day", "7"},
+      {"DAY \v\f 12", "day", "12"},
+      {"DAY 4294967311", "day", "15"},
+      {"DAY 30\nDAY 40", "day", "40"},
+      {"NMAIL /x;y", "nmail", "/x;y"},
+      {"NMAIL /a b/", "nmail", "/a b/"},
+      {"nmail /a/\nNMAIL /b/", "nmail", "/b/"},
+      {"ATTR", "attr", "LKP"},
+      {"ATTR CH", "attr", "CHA"},
+      {"POINT 3 x\n!point 4 y\n!POINT 5 z", "points", "3=x;!4=y;!5=z;"},
+      {"Point\t6\tpw", "points", "6=pw;"},
+      {"Point 65537 pw", "points", "1=pw;"},
+      {"Point 12x pw", "points", "12=pw;"},
+      {"Point +12 pw", "points", "12=pw;"},
+      {"Point 5    a b c", "points", "5=a b c;"},
+      {"Point 5 a;b", "points", "5=a;b;"},
+      {"Point 32767 123456789", "points", "32767=123456789;"},
+      {"!Point 9 123456789", "points", "!9=123456789;"},
+      {"Point 2 b\nPoint 1 a", "points", "2=b;1=a;"},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    std::string field = c.field;
+    std::string out;
+    // Warnings (ATTR alone) do not change the result.
+    ASSERT_EQ(read(std::string("ADDR 2:1/1\n") + c.lines + "\n", &out), 0) << c.lines << out;
+    std::string got;
+    if (field == "own") got = formatAddress(settings.ownAddress);
+    if (field == "coord") got = formatAddress(settings.coordAddress);
+    if (field == "name") got = settings.coordName.c_str();
+    if (field == "day") got = std::to_string(settings.activeDays);
+    if (field == "nmail") got = settings.netmailDir.c_str();
+    if (field == "attr") got = settings.attrLetters.c_str();
+    if (field == "points") got = points();
+    EXPECT_EQ(got, c.expected) << c.lines;
+  }
+}
+
+// Every message: the configuration, what is printed, the result, how many
+// signals sound.
+TEST_F(ConfigTest, Messages) {
+  struct Case {
+    const char* cfg;
+    const char* out;
+    int result;
+    int signals;
+  } cases[] = {
+      {"ADDR 2:345/*\n", "Invalid address 2:345/*\n", 1, 1},
+      {"ADDR *\n", "Invalid address *\n", 1, 1},
+      {"ADDR 2:345/67.*\n", "Invalid address 2:345/67.*\n", 1, 1},
+      {"ADDR 345/67\n", "Invalid address 345/67\n", 1, 1},
+      {"ADDR 2:345/67;x\n", "Invalid address 2:345/67;x\n", 1, 1},
+      {"ADDR 65535:1/1\n", "Invalid address 65535:1/1\n", 1, 1},
+      {"ADDR 2:65534/1\n", "Invalid address 2:65534/1\n", 1, 1},
+      {"ADDR 0:345/67\n", "Your address is absent\n", 1, 1},
+      {"NMAIL /x/\n", "Your address is absent\n", 1, 1},
+      {"", "Your address is absent\n", 1, 1},
+      {"ADDR\n", "Invalid string ADDR\nYour address is absent\n", 1, 2},
+      {"ADDR 2:1/1\nNMAIL\nFoo\tbar\n", "Invalid string NMAIL\nInvalid string Foo bar\n", 0, 2},
+      {"ADDR 2:1/1\nPL\t\n  SPLx y  \n", "Invalid string PL\nInvalid string SPLx y\n", 0, 2},
+      {"ADDR 2:1/1\nPoint 40000 pw\n", "Invalid point 40000 pw\n", 1, 1},
+      {"ADDR 2:1/1\nPoint 0 pw\n", "Invalid point 0 pw\n", 1, 1},
+      {"ADDR 2:1/1\nPoint -3 pw\n", "Invalid point -3 pw\n", 1, 1},
+      {"ADDR 2:1/1\n!Point abc pw\n", "Invalid point abc pw\n", 1, 1},
+      {"ADDR 2:1/1\nPoint 65536 pw\n", "Invalid point 65536 pw\n", 1, 1},
+      {"ADDR 2:1/1\nPoint 7\n", "Required password for point 7\n", 1, 1},
+      {"ADDR 2:1/1\n!Point 7x\n", "Required password for point 7\n", 1, 1},
+      {"ADDR 2:1/1\nPoint 7 abcdefghij\n", "Too long password abcdefghij for point 7\n", 1, 1},
+      {"ADDR 2:1/1\n!Point 8 a b c d e f\n", "Too long password a b c d e f for point 8\n", 1, 1},
+      {"ADDR 2:1/1\nPoint 3 a\n!Point 3 b\n", "Point 3 defined twice!\n", 1, 1},
+      {"ADDR 2:1/1\n!Point 1 a\nPoint 65537 b\n", "Point 1 defined twice!\n", 1, 1},
+      // The first fatal line ends the reading: nothing after it is looked at.
+      {"Bogus\nPoint 7\nBogus again\n", "Invalid string Bogus\nRequired password for point 7\n", 1,
+       2},
+      {"ADDR *\nADDR 2:1/1\n", "Invalid address *\n", 1, 1},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    std::string out;
+    EXPECT_EQ(read(c.cfg, &out), c.result) << c.cfg;
+    EXPECT_EQ(out, c.out) << c.cfg;
+    EXPECT_EQ(tones.signals(), c.signals) << c.cfg;
+  }
+}
+
+TEST_F(ConfigTest, MissingFile) {
+  std::string path = scratchPath(".cfg");
+  DosStr name(path.c_str());
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(readCfg(name), 1);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Can not open config " + path + "\n");
+  EXPECT_EQ(tones.signals(), 1);
+}
+
+TEST_F(ConfigTest, StateAfterAFatalLineIsWhatCameBefore) {
+  ASSERT_EQ(read("ADDR 2:1/1\nPoint 1 a\nDAY 3\nPoint 2\nDAY 9\nPoint 3 c\n"), 1);
+  EXPECT_EQ(points(), "1=a;");
+  EXPECT_EQ(settings.activeDays, 3);
+}
+
+TEST_F(ConfigTest, LongLinesArriveInPiecesOf2047) {
+  // The first piece is a comment; the rest of the same line is read as a line
+  // of its own.
+  std::string line = ";" + std::string(2046, 'x') + "ADDR 2:5/6";
+  std::string out;
+  ASSERT_EQ(read(line + "\r\n", &out), 0) << out;
+  EXPECT_EQ(settings.ownAddress, (FtnAddress{2, 5, 6, 0}));
+
+  // One character less, and the address is inside the comment.
+  SetUp();
+  line = ";" + std::string(2045, 'x') + "ADDR 2:5/6";
+  EXPECT_EQ(read(line + "\r\n", &out), 1);
+  EXPECT_EQ(out, "Invalid string DDR 2:5/6\nYour address is absent\n");
+}
+
+TEST_F(ConfigTest, NulEndsTheLineText) {
+  std::string cfg = "ADDR 2:1/1\nPoint 5 ab";
+  cfg += '\0';
+  cfg += "cdefghijklmnop\nPoint 6 cd\n";
+  std::string out;
+  ASSERT_EQ(read(cfg, &out), 0) << out;
+  EXPECT_EQ(points(), "5=ab;6=cd;");
+}
+
+TEST_F(ConfigTest, AllPointsOfANode) {
+  std::string cfg = "ADDR 2:1/1\n";
+  for (int n = kMaxPointNumber; n >= 1; --n)
+    cfg += "Point " + std::to_string(n) + " p\n";
+  ASSERT_EQ(read(cfg), 0);
+  ASSERT_EQ(pointTable.count, kMaxPointNumber);
+  for (int32_t i = 0; i < pointTable.count; ++i) {
+    ASSERT_EQ(pointTable[i]->number, kMaxPointNumber - i);
+    ASSERT_EQ(findPoint(kMaxPointNumber - i), pointTable[i]);
+  }
+}
+
+TEST(ReadDecimalTest, Forms) {
+  struct Case {
+    const char* text;
+    int32_t value;
+  } cases[] = {
+      {"", 0},
+      {"abc", 0},
+      {"12", 12},
+      {"  \t\v\f\r\n42x", 42},
+      {"-7", -7},
+      {"+7", 7},
+      {"+-7", 0},
+      {"- 7", 0},
+      {"2147483647", 2147483647},
+      {"2147483648", INT32_MIN},
+      {"4294967296", 0},
+      {"4294967297", 1},
+      {"99999999999999999999", 1661992959},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(readDecimal(c.text), c.value) << c.text;
+  EXPECT_EQ(readDecimal(nullptr), 0);
+}
+
+}  // namespace
+}  // namespace nw

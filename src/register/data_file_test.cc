@@ -1,0 +1,178 @@
+#include "register/data_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+
+#include "register/point_table.h"
+#include "register/register_testing.h"
+
+namespace nw {
+namespace {
+
+std::string u32(uint32_t v) {
+  return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
+}
+std::string u16(uint16_t v) {
+  return std::string{char(v), char(v >> 8)};
+}
+
+// A data file as its bytes: the CRC, the count and (number, day) records,
+// each record's password field filled with fill.
+std::string datBytes(uint32_t crc, std::initializer_list<std::pair<int16_t, int32_t>> records,
+                     char fill = '\0') {
+  std::string bytes = u32(crc) + u16(static_cast<uint16_t>(records.size()));
+  for (const auto& r : records) {
+    bytes += u16(static_cast<uint16_t>(r.first)) + std::string(10, fill) +
+             u32(static_cast<uint32_t>(r.second));
+  }
+  return bytes;
+}
+
+class DataFileTest : public RegisterTest {
+ protected:
+  void configure(std::initializer_list<int16_t> numbers) {
+    for (int16_t n : numbers) {
+      ASSERT_TRUE(addPoint(newPoint(n, false, "pw", DayNumber(testToday()))));
+    }
+  }
+  std::string days() {
+    std::string list;
+    for (int32_t i = 0; i < pointTable.count; ++i) {
+      list += std::to_string(pointTable[i]->number) + ":" +
+              std::to_string(pointTable[i]->lastSeen.n - testToday()) + ";";
+    }
+    return list;
+  }
+  int write(const std::string& path, std::string* out) {
+    DosStr name(path.c_str());
+    ::testing::internal::CaptureStdout();
+    int result = writeDat(name);
+    *out = ::testing::internal::GetCapturedStdout();
+    return result;
+  }
+  int read(const std::string& path) { return readDat(DosStr(path.c_str())); }
+};
+
+TEST_F(DataFileTest, WritesTheRegisterFieldByField) {
+  configure({3, 1, 32767});
+  pointTable[1]->lastSeen.n = -5;
+  pointTable[2]->lastSeen.n = 0x01020304;
+  sentListCrc = 0xDEADBEEF;
+  std::string path = scratchPath(".dat");
+  std::string out;
+  ASSERT_EQ(write(path, &out), 0);
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(readFile(path), datBytes(0xDEADBEEF, {{3, testToday()}, {1, -5}, {32767, 0x01020304}}));
+  EXPECT_EQ(tones.steps.size(), 0u);
+}
+
+TEST_F(DataFileTest, EmptyRegisterIsSixBytes) {
+  std::string path = scratchPath(".dat");
+  std::string out;
+  ASSERT_EQ(write(path, &out), 0);
+  EXPECT_EQ(readFile(path), std::string(6, '\0'));
+}
+
+TEST_F(DataFileTest, ReadMergesConfiguredPointsOnly) {
+  configure({1, 2, 3});
+  std::string path = scratchPath(".dat");
+  // Another order than the configuration's, a point that is not configured,
+  // numbers no point can have, and a password field that is not empty.
+  writeFile(path,
+            datBytes(0x12345678,
+                     {{3, testToday() - 30}, {9, 7}, {0, 1}, {-1, 2}, {1, testToday() + 2}}, 'x'));
+  ASSERT_EQ(read(path), 0);
+  EXPECT_EQ(sentListCrc, 0x12345678u);
+  EXPECT_EQ(days(), "1:2;2:0;3:-30;");
+  std::string out;
+  ASSERT_EQ(write(path, &out), 0);
+  EXPECT_EQ(readFile(path),
+            datBytes(0x12345678, {{1, testToday() + 2}, {2, testToday()}, {3, testToday() - 30}}));
+}
+
+TEST_F(DataFileTest, ShortAndOddFiles) {
+  struct Case {
+    const char* what;
+    std::string bytes;  // "<missing>" for no file
+    int result;
+    uint32_t crc;
+    const char* days;
+  } cases[] = {
+      {"no file", "<missing>", 1, 7, "1:0;2:0;"},
+      {"empty", "", 1, 7, "1:0;2:0;"},
+      {"five bytes", datBytes(0xAABBCCDD, {}).substr(0, 5), 1, 7, "1:0;2:0;"},
+      {"no records", datBytes(0xAABBCCDD, {}), 0, 0xAABBCCDD, "1:0;2:0;"},
+      {"cut-off record",
+       datBytes(0xAABBCCDD, {{1, testToday() - 1}, {2, testToday() - 2}}).substr(0, 6 + 16 + 15), 0,
+       0xAABBCCDD, "1:-1;2:0;"},
+      {"fewer records than counted", datBytes(1, {{2, testToday() - 4}}).replace(4, 2, u16(500)), 0,
+       1, "1:0;2:-4;"},
+      {"bytes after the records", datBytes(1, {{2, testToday() - 4}}) + "tail", 0, 1, "1:0;2:-4;"},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    configure({1, 2});
+    sentListCrc = 7;
+    std::string path = scratchPath(".dat");
+    if (c.bytes != "<missing>") writeFile(path, c.bytes);
+    EXPECT_EQ(read(path), c.result) << c.what;
+    EXPECT_EQ(sentListCrc, c.crc) << c.what;
+    EXPECT_EQ(days(), c.days) << c.what;
+  }
+}
+
+TEST_F(DataFileTest, ReadOnlyFileIsNotReplaced) {
+  configure({1});
+  std::string path = scratchPath(".dat");
+  std::string old = datBytes(5, {{4, 9}});
+  writeFile(path, old);
+  ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+  std::string out;
+  EXPECT_EQ(write(path, &out), 1);
+  EXPECT_EQ(out, "Can not create data file " + path + "\n");
+  EXPECT_EQ(tones.signals(), 1);
+  EXPECT_EQ(readFile(path), old);
+  chmod(path.c_str(), 0644);
+}
+
+TEST_F(DataFileTest, FailedWriteLeavesNoFile) {
+  configure({1});
+  std::string path = scratchPath("-missing-dir/x.dat");
+  std::string out;
+  EXPECT_EQ(write(path, &out), 1);
+  EXPECT_EQ(out, "Can not create data file " + path + "\n");
+  EXPECT_EQ(tones.signals(), 1);
+  EXPECT_EQ(readFile(path), "<missing>");
+}
+
+TEST_F(DataFileTest, ReplacementKeepsThePermissions) {
+  std::string path = scratchPath(".dat");
+  writeFile(path, "old");
+  ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+  std::string out;
+  ASSERT_EQ(write(path, &out), 0);
+  struct stat info;
+  ASSERT_EQ(stat(path.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+}
+
+TEST_F(DataFileTest, AllPointsRoundTrip) {
+  for (int32_t n = 1; n <= kMaxPointNumber; ++n) {
+    ASSERT_TRUE(addPoint(newPoint(static_cast<int16_t>(n), n % 2, "pw", DayNumber(n))));
+  }
+  std::string path = scratchPath(".dat");
+  std::string out;
+  ASSERT_EQ(write(path, &out), 0);
+  std::string bytes = readFile(path);
+  ASSERT_EQ(bytes.size(), 6u + 16u * kMaxPointNumber);
+  for (int32_t i = 0; i < pointTable.count; ++i)
+    pointTable[i]->lastSeen.n = 0;
+  ASSERT_EQ(read(path), 0);
+  for (int32_t i = 0; i < pointTable.count; ++i)
+    ASSERT_EQ(pointTable[i]->lastSeen.n, i + 1);
+}
+
+}  // namespace
+}  // namespace nw

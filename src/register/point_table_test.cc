@@ -1,0 +1,69 @@
+#include "register/point_table.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+
+#include "register/register_testing.h"
+
+namespace nw {
+namespace {
+
+class PointTableTest : public RegisterTest {};
+
+TEST_F(PointTableTest, FindsOnlyNumbersOfPoints) {
+  PointEntry* low = newPoint(1, false, "a", DayNumber(1));
+  PointEntry* high = newPoint(kMaxPointNumber, true, "b", DayNumber(2));
+  ASSERT_TRUE(addPoint(low));
+  ASSERT_TRUE(addPoint(high));
+  EXPECT_EQ(findPoint(1), low);
+  EXPECT_EQ(findPoint(kMaxPointNumber), high);
+  EXPECT_STREQ(findPoint(kMaxPointNumber)->password, "b");
+  EXPECT_EQ(high->alwaysListed, 1);
+  // Numbers whose low 16 bits name a configured point are still not points.
+  for (int32_t n : {0, 2, -1, -32767, 32768, 65537, 65536 + 32767, INT32_MAX, INT32_MIN}) {
+    EXPECT_EQ(findPoint(n), nullptr) << n;
+  }
+}
+
+TEST_F(PointTableTest, FirstEntryWithANumberIsTheOneFound) {
+  PointEntry* first = newPoint(5, false, "a", DayNumber(1));
+  PointEntry* second = newPoint(5, true, "b", DayNumber(1));
+  ASSERT_TRUE(addPoint(first));
+  ASSERT_TRUE(addPoint(second));
+  EXPECT_EQ(pointTable.count, 2);
+  EXPECT_EQ(findPoint(5), first);
+}
+
+TEST_F(PointTableTest, RefusesNumbersThatAreNotPoints) {
+  for (int16_t n : {0, -1, -32768}) {
+    PointEntry* entry = newPoint(n, false, "a", DayNumber(1));
+    EXPECT_FALSE(addPoint(entry)) << n;
+    releasePoint(entry);
+  }
+  EXPECT_FALSE(addPoint(nullptr));
+  EXPECT_EQ(pointTable.count, 0);
+}
+
+TEST_F(PointTableTest, ClearEmptiesTableIndexAndCrc) {
+  ASSERT_TRUE(addPoint(newPoint(7, false, "a", DayNumber(1))));
+  sentListCrc = 99;
+  clearPointTable();
+  EXPECT_EQ(pointTable.count, 0);
+  EXPECT_EQ(findPoint(7), nullptr);
+  EXPECT_EQ(sentListCrc, 0u);
+  PointEntry* again = newPoint(7, false, "b", DayNumber(1));
+  ASSERT_TRUE(addPoint(again));
+  EXPECT_EQ(findPoint(7), again);
+}
+
+TEST_F(PointTableTest, EntryKeepsItsOwnPassword) {
+  char password[] = "secret";
+  PointEntry* entry = newPoint(3, false, password, DayNumber(1));
+  password[0] = 'X';
+  EXPECT_STREQ(entry->password, "secret");
+  releasePoint(entry);
+}
+
+}  // namespace
+}  // namespace nw

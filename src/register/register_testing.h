@@ -1,0 +1,107 @@
+// Test support for the register and the commands: a clean register and
+// settings for each case, a fixed date, a tone device that records instead of
+// sounding, and scratch files.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "base/day_number.h"
+#include "platform/clock.h"
+#include "platform/tone.h"
+#include "register/point_table.h"
+#include "register/settings.h"
+
+namespace nw {
+
+// One step of a played signal: a tone (hertz > 0) or a silence (hertz 0).
+struct ToneStep {
+  int hertz;
+  int milliseconds;
+  bool operator==(const ToneStep& o) const {
+    return hertz == o.hertz && milliseconds == o.milliseconds;
+  }
+};
+
+class RecordingTone : public ToneDevice {
+ public:
+  void tone(int hertz, int milliseconds) override { steps.push_back({hertz, milliseconds}); }
+  void silence(int milliseconds) override { steps.push_back({0, milliseconds}); }
+  // How many error signals were played: each has nine tones.
+  int signals() const {
+    int tones = 0;
+    for (const ToneStep& s : steps)
+      tones += s.hertz > 0;
+    return tones / 9;
+  }
+  std::vector<ToneStep> steps;
+};
+
+// The date every test sees: 1 March 2024.
+inline LocalDateTime fixedTestDate() {
+  return {2024, 3, 1, 12, 0, 0};
+}
+inline int32_t testToday() {
+  return DayNumber::fromDate(2024, 3, 1);
+}
+
+class RegisterTest : public ::testing::Test {
+ protected:
+  // Also called again inside a case, between the rows of a table.
+  void SetUp() override {
+    tones.steps.clear();
+    setToneDeviceForTesting(&tones);
+    setClockForTesting(fixedTestDate, nullptr);
+    resetSettings();
+    clearPointTable();
+  }
+  void TearDown() override {
+    for (const std::string& path : scratch)
+      std::remove(path.c_str());
+    clearPointTable();
+    resetSettings();
+    setClockForTesting(nullptr, nullptr);
+    setToneDeviceForTesting(nullptr);
+  }
+
+  // A scratch file name, removed after the case.
+  std::string scratchPath(const char* suffix) {
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    // Unique per process too, so that two builds may run their tests at once.
+    static const unsigned run = std::random_device()();
+    std::string path = ::testing::TempDir() + "nw" + std::to_string(run) + "_" +
+                       info->test_suite_name() + "_" + info->name() + "_" +
+                       std::to_string(scratch.size()) + suffix;
+    std::remove(path.c_str());
+    scratch.push_back(path);
+    return path;
+  }
+
+  static void writeFile(const std::string& path, const std::string& bytes) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr) << path;
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+  }
+
+  static std::string readFile(const std::string& path) {
+    std::string bytes;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return "<missing>";
+    char buffer[4096];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+      bytes.append(buffer, got);
+    std::fclose(f);
+    return bytes;
+  }
+
+  RecordingTone tones;
+  std::vector<std::string> scratch;
+};
+
+}  // namespace nw
