@@ -19,6 +19,12 @@ std::string withDirSeparator(const char* dir) {
 
 std::string absolutePath(const char* path) {
   if (!path || path[0] == '/') return std::string(path ? path : "");
+  // "./name" is the name in the working directory.
+  while (path[0] == '.' && path[1] == '/') {
+    path += 2;
+    while (path[0] == '/')
+      ++path;
+  }
   char cwd[PATH_MAX];
   if (!getcwd(cwd, sizeof cwd)) return std::string(path);
   std::string result(cwd);
