@@ -1,7 +1,7 @@
 # A thin front for CMake. `make` builds build/nodeward; `make test` runs every suite.
 JOBS        ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE       ?= cmake
-BASE_PKGS    = cmake g++ make libgtest-dev python3
+BASE_PKGS    = cmake g++ make libgtest-dev python3 e2fsprogs
 SUITE_PKGS   = crashmail wine64 g++-mingw-w64-x86-64-posix clang libclang-rt-14-dev
 
 .PHONY: all test check-asan deps clean format

@@ -69,6 +69,7 @@ Str& Str::operator=(const char* source) {
 
 Str Str::operator+(const char* right) const {
   Str result(*this);
+  if (text && !result.text) return result;  // no storage: no text
   result += right;
   return result;
 }
