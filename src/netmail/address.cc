@@ -17,9 +17,13 @@ const char* readDigits(const char* p, int16_t* field) {
   return p;
 }
 
-inline bool endsAddress(char c) { return c == '\0' || c == ' '; }
+inline bool endsAddress(char c) {
+  return c == '\0' || c == ' ';
+}
 
-void setAll(FtnAddress& a, int16_t value) { a.zone = a.net = a.node = a.point = value; }
+void setAll(FtnAddress& a, int16_t value) {
+  a.zone = a.net = a.node = a.point = value;
+}
 
 }  // namespace
 
@@ -38,7 +42,8 @@ void parseAddress(FtnAddress& a, const char* text) {
       if (*p != separators[part]) return setAll(a, kAddrInvalid);
       ++p;
       if (*p == '*') {
-        for (int rest = part; rest < 4; ++rest) *fields[rest] = kAddrWildcard;
+        for (int rest = part; rest < 4; ++rest)
+          *fields[rest] = kAddrWildcard;
         return;
       }
     }

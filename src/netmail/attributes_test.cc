@@ -12,10 +12,18 @@ TEST(ParseAttributesTest, Letters) {
     const char* letters;
     uint16_t attribute, flags;
   } cases[] = {
-      {nullptr, 0, 0},      {"", 0, 0},           {"pcl", 0x103, 0},
-      {"PKL", 0x181, 0},    {"di0", 0, 0x203},    {"A", 0x10, 0},
-      {"0", 0, 0x200},      {"56789 @", 0, 0},    {":;<=>?@", 0, 0},
-      {"LKPA", 0x191, 0},   {"PPPP", 0x1, 0},     {"\xE4\xC4", 0, 0},
+      {nullptr, 0, 0},
+      {"", 0, 0},
+      {"pcl", 0x103, 0},
+      {"PKL", 0x181, 0},
+      {"di0", 0, 0x203},
+      {"A", 0x10, 0},
+      {"0", 0, 0x200},
+      {"56789 @", 0, 0},
+      {":;<=>?@", 0, 0},
+      {"LKPA", 0x191, 0},
+      {"PPPP", 0x1, 0},
+      {"\xE4\xC4", 0, 0},
       {"PCYSATOKLHFQRUG", 0xFBFF, 0},  // every attribute letter; bit 10 has none
       {"DIENWXZVB0MJ1234", 0, 0xFFFF},
   };

@@ -1,0 +1,191 @@
+#include "netmail/msg_reader.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "netmail/attributes.h"
+#include "netmail/msg_header.h"
+
+namespace nw {
+
+namespace {
+
+constexpr size_t kTextBufferSize = 4096;
+constexpr size_t kTextWindow = 4000;
+constexpr char kKludge = '\x01';
+
+bool isSpace(char c) {
+  return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// One "%d" as formatted input reads it: white space skipped, an optional
+// sign, at least one digit. The value is kept modulo 2^32, which leaves its
+// low 16 bits exact; p moves past what was read.
+bool scanNumber(const char*& p, int16_t& value) {
+  const char* q = p;
+  while (isSpace(*q))
+    ++q;
+  bool negative = false;
+  if (*q == '+' || *q == '-') negative = *q++ == '-';
+  if (*q < '0' || *q > '9') return false;
+  uint32_t number = 0;
+  for (; *q >= '0' && *q <= '9'; ++q)
+    number = number * 10u + static_cast<uint32_t>(*q - '0');
+  if (negative) number = 0u - number;
+  value = static_cast<int16_t>(static_cast<uint16_t>(number & 0xffffu));
+  p = q;
+  return true;
+}
+
+bool scanChar(const char*& p, char c) {
+  if (*p != c) return false;
+  ++p;
+  return true;
+}
+
+// "%d:%d/%d %d:%d/%d": the blank matches any run of white space, even none.
+bool scanIntl(const char* p, int16_t numbers[6]) {
+  for (int i = 0; i < 6; ++i) {
+    if (i == 3) {
+      while (isSpace(*p))
+        ++p;
+    } else if (i != 0 && !scanChar(p, (i % 3 == 1) ? ':' : '/')) {
+      return false;
+    }
+    if (!scanNumber(p, numbers[i])) return false;
+  }
+  return true;
+}
+
+int16_t pointAfter(const char* text, const char* tag) {
+  const char* found = std::strstr(text, tag);
+  if (!found) return 0;
+  const char* p = found + std::strlen(tag);
+  int16_t point = 0;
+  return scanNumber(p, point) ? point : 0;
+}
+
+bool containsWithin(const char* begin, const char* end, const char* name) {
+  size_t length = std::strlen(name);
+  for (const char* p = begin; p + length <= end; ++p) {
+    if (std::memcmp(p, name, length) == 0) return true;
+  }
+  return false;
+}
+
+void readFlagsLine(const char* text, uint16_t& attribute, uint16_t& flags) {
+  flags = 0;
+  const char* line = std::strstr(text,
+                                 "\x01"
+                                 "FLAGS ");
+  if (!line) return;
+  const char* end = std::strchr(line, '\r');
+  if (!end) end = line + std::strlen(line);
+  for (int i = 0; i < kFlagNameCount; ++i) {
+    if (!containsWithin(line, end, flagNames[i])) continue;
+    uint16_t& word = flagNameBits[i].inAttribute ? attribute : flags;
+    word = static_cast<uint16_t>(word | flagNameBits[i].bit);
+  }
+}
+
+// The address, the blanks after it and the eight characters of the serial,
+// 49 characters at most in all.
+void readMsgId(const char* text, char* msgId) {
+  constexpr int kLimit = kMsgIdRoom - 1;
+  int n = 0;
+  const char* found = std::strstr(text,
+                                  "\x01"
+                                  "MSGID: ");
+  if (found) {
+    const char* p = found + std::strlen(
+                                "\x01"
+                                "MSGID: ");
+    while (*p == ' ')
+      ++p;
+    while (n < kLimit && *p != '\0' && *p != ' ' && *p != kKludge)
+      msgId[n++] = *p++;
+    while (n < kLimit && *p == ' ')
+      msgId[n++] = *p++;
+    for (int i = 0; i < 8 && n < kLimit && *p != '\0'; ++i)
+      msgId[n++] = *p++;
+  }
+  msgId[n] = '\0';
+}
+
+void readPid(const char* text, char* pid) {
+  constexpr int kLimit = kPidRoom - 1;
+  int n = 0;
+  const char* found = std::strstr(text,
+                                  "\x01"
+                                  "PID:");
+  if (found) {
+    const char* p = found + std::strlen(
+                                "\x01"
+                                "PID:");
+    while (*p == ' ')
+      ++p;
+    while (n < kLimit && *p != '\0' && *p != '\r' && *p != kKludge)
+      pid[n++] = *p++;
+  }
+  pid[n] = '\0';
+}
+
+}  // namespace
+
+int readNetmail(const char* path, unsigned char* headerCopy, char* toName, char* fromName,
+                char* subject, char* msgId, char* pid, FtnAddress& toAddress,
+                FtnAddress& fromAddress, uint16_t& attribute, uint16_t& flags, OpenFn openFn,
+                int16_t defaultZone) {
+  FILE* stream = openFn(path, "r+b");
+  if (!stream) return 1;
+  unsigned char raw[kMsgHeaderSize];
+  if (std::fread(raw, 1, kMsgHeaderSize, stream) != kMsgHeaderSize) {
+    std::fclose(stream);
+    return 1;
+  }
+  char* text = static_cast<char*>(std::malloc(kTextBufferSize));
+  if (!text) {
+    std::fclose(stream);
+    return 2;
+  }
+  size_t length = std::fread(text, 1, kTextWindow, stream);
+  text[length] = '\0';
+  std::fclose(stream);
+
+  MsgHeader header;
+  decodeMsgHeader(raw, header);
+  if (headerCopy) std::memcpy(headerCopy, raw, kMsgHeaderSize);
+  if (toName) getMsgText(toName, header.toName, kMsgNameWidth);
+  if (fromName) getMsgText(fromName, header.fromName, kMsgNameWidth);
+  if (subject) getMsgText(subject, header.subject, kMsgSubjectWidth);
+  toAddress.net = header.destNet;
+  toAddress.node = header.destNode;
+  fromAddress.net = header.origNet;
+  fromAddress.node = header.origNode;
+
+  int16_t intl[6];
+  const char* intlLine = std::strstr(text,
+                                     "\x01"
+                                     "INTL ");
+  bool intlRead = intlLine && scanIntl(intlLine + std::strlen("\x01"
+                                                              "INTL"),
+                                       intl);
+  toAddress.zone = intlRead ? intl[0] : defaultZone;
+  fromAddress.zone = intlRead ? intl[3] : defaultZone;
+  fromAddress.point = pointAfter(text,
+                                 "\x01"
+                                 "FMPT ");
+  toAddress.point = pointAfter(text,
+                               "\x01"
+                               "TOPT ");
+
+  attribute = header.attribute;
+  readFlagsLine(text, attribute, flags);
+  if (msgId) readMsgId(text, msgId);
+  if (pid) readPid(text, pid);
+  std::free(text);
+  return 0;
+}
+
+}  // namespace nw

@@ -1,0 +1,52 @@
+// Writes stored netmail messages (N.msg) into a netmail directory: the header,
+// the kludge lines TOPT, FMPT, INTL, FLAGS, MSGID, REPLY and PID, the body.
+#pragma once
+
+#include <cstdint>
+
+#include "netmail/address.h"
+#include "netmail/open_fn.h"
+
+namespace nw {
+
+// The longest full path of a written message; longer ones are refused.
+constexpr int kMaxMsgPath = 255;
+
+// The highest message number among the *.msg files of dir: each name read as
+// a decimal number at its start (after optional white space and sign), so
+// 12abc.MSG counts as 12. 0 when no name starts with a number; -1 when dir is
+// null, cannot be listed or holds no *.msg file.
+int32_t highestMsgNumber(const char* dir);
+
+// Writes one message into netmailDir as the number after the highest one
+// present (never 1, which the tossers keep for their high-water mark). The
+// file is created exclusively through openFn with the mode "wbx"; a number
+// that another program took in the meantime is passed over. Only the low 16
+// bits of attribute, flags and cost are used; null texts count as empty,
+// except that a null pid writes no PID line and a null body no body at all.
+//
+// Returns the full path of the file written, in a buffer that the next call
+// overwrites, or null: netmailDir null, no number could be created, the path
+// would be longer than kMaxMsgPath, or the header could not be written whole
+// (the file then stays as far as it was written).
+//
+// MSGID serials: the first message of a run takes the calendar time in
+// seconds shifted left by 8, with the sub-second clock in the low 8 bits
+// (slots of 1/256 s); every later message of the run takes the serial after
+// the one before. Before it returns, writeNetmail waits (a few milliseconds at
+// most) until the clock's own value has passed the serial just used, so a run
+// that starts after this one has ended seeds above every serial of this one.
+// That holds for runs that follow each other on one machine whose clock moves
+// forward. It does not hold for runs that overlap in time (two at once may
+// seed the same value, or one's consecutive serials may reach the other's),
+// nor after the clock is set back, and the serial space repeats every
+// 2^32 / 256 seconds (about 194 days).
+const char* writeNetmail(const char* netmailDir, const char* toName, const char* fromName,
+                         const FtnAddress& toAddress, const FtnAddress& fromAddress,
+                         const char* subject, const char* replyId, int attribute, int flags,
+                         int cost, const char* pid, const char* body, OpenFn openFn);
+
+// Forgets the serial of this run, so the next message seeds from the clock.
+void resetMsgSerialForTesting();
+
+}  // namespace nw

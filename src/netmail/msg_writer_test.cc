@@ -1,0 +1,327 @@
+#include "netmail/msg_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "netmail/msg_header.h"
+#include "netmail/msg_test_files.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+
+namespace nw {
+namespace {
+
+using testing::readFile;
+using testing::TempDir;
+using testing::writeFile;
+
+const FtnAddress kNode{2, 5020, 1, 0};
+const FtnAddress kPoint{2, 5020, 1, 7};
+
+LocalDateTime fixedLocal() {
+  return {1997, 1, 5, 13, 45, 7};
+}
+
+// A clock that runs 1 ms per reading, from a given second.
+int64_t clockSeconds = 1000000000;
+int64_t clockMicros = 0;
+CalendarTime steppingClock() {
+  CalendarTime now{clockSeconds + clockMicros / 1000000,
+                   static_cast<int32_t>(clockMicros % 1000000)};
+  clockMicros += 1000;
+  return now;
+}
+
+class MsgWriterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    clockMicros = 0;
+    setClockForTesting(fixedLocal, steppingClock);
+    resetMsgSerialForTesting();
+  }
+  void TearDown() override {
+    setClockForTesting(nullptr, nullptr);
+    resetMsgSerialForTesting();
+  }
+
+  // Writes a message from the node to the point and gives its file's bytes.
+  std::string write(const char* replyId, const char* pid, const char* body, int flags = 0,
+                    FtnAddress to = kPoint, FtnAddress from = kNode) {
+    const char* path = writeNetmail(dir.dir().c_str(), "Point Seven", "SysOp", to, from, "Subject",
+                                    replyId, 0x101, flags, 0, pid, body, openStream);
+    EXPECT_NE(path, nullptr);
+    return path ? readFile(path) : std::string();
+  }
+  // The text after the header.
+  std::string text(const std::string& file) { return file.substr(kMsgHeaderSize); }
+
+  TempDir dir;
+};
+
+uint16_t le16(const std::string& bytes, size_t offset) {
+  return static_cast<uint16_t>(static_cast<unsigned char>(bytes[offset]) |
+                               static_cast<unsigned char>(bytes[offset + 1]) << 8);
+}
+
+TEST_F(MsgWriterTest, HeaderFieldsAtTheirOffsets) {
+  const char* path =
+      writeNetmail(dir.dir().c_str(), "To Name", "From Name", FtnAddress{1, -300, 400, 5},
+                   FtnAddress{3, 600, -700, 0}, "The subject", nullptr, 0x10181, 0, 0x12345,
+                   nullptr, "", openStream);
+  ASSERT_NE(path, nullptr);
+  std::string f = readFile(path);
+  ASSERT_GE(f.size(), kMsgHeaderSize);
+  EXPECT_EQ(f.substr(0, 36), std::string("From Name") + std::string(27, '\0'));
+  EXPECT_EQ(f.substr(36, 36), std::string("To Name") + std::string(29, '\0'));
+  EXPECT_EQ(f.substr(72, 72), std::string("The subject") + std::string(61, '\0'));
+  EXPECT_EQ(f.substr(144, 20), std::string("05 Jan 97  13:45:07", 20));
+  EXPECT_EQ(le16(f, 164), 0);                           // timesRead
+  EXPECT_EQ(le16(f, 166), 400);                         // destNode
+  EXPECT_EQ(static_cast<int16_t>(le16(f, 168)), -700);  // origNode
+  EXPECT_EQ(le16(f, 170), 0x2345);                      // cost, low 16 bits
+  EXPECT_EQ(le16(f, 172), 600);                         // origNet
+  EXPECT_EQ(static_cast<int16_t>(le16(f, 174)), -300);  // destNet
+  EXPECT_EQ(f.substr(176, 8), std::string(8, '\0'));    // reserved
+  EXPECT_EQ(le16(f, 184), 0);                           // replyTo
+  EXPECT_EQ(le16(f, 186), 0x0181);                      // attribute, low 16 bits
+  EXPECT_EQ(le16(f, 188), 0);                           // nextReply
+}
+
+TEST_F(MsgWriterTest, TextFieldsCutToTheirWidthLessOne) {
+  std::string name40(40, 'n'), subject100(100, 's');
+  const char* path =
+      writeNetmail(dir.dir().c_str(), name40.c_str(), nullptr, kNode, kNode, subject100.c_str(),
+                   nullptr, 0, 0, 0, nullptr, nullptr, openStream);
+  ASSERT_NE(path, nullptr);
+  std::string f = readFile(path);
+  EXPECT_EQ(f.substr(0, 36), std::string(36, '\0'));  // null fromName: empty
+  EXPECT_EQ(f.substr(36, 36), std::string(35, 'n') + '\0');
+  EXPECT_EQ(f.substr(72, 72), std::string(71, 's') + '\0');
+}
+
+TEST(MsgDateTimeTest, NineteenCharactersAndNul) {
+  struct Case {
+    int year, month, day, hour, minute, second;
+    const char* text;
+  } cases[] = {
+      {1997, 1, 5, 13, 45, 7, "05 Jan 97  13:45:07"},
+      {2000, 1, 1, 0, 0, 0, "01 Jan 00  00:00:00"},
+      {2023, 12, 31, 23, 59, 59, "31 Dec 23  23:59:59"},
+      {2105, 6, 15, 9, 8, 60, "15 Jun 05  09:08:60"},
+  };
+  for (const Case& c : cases) {
+    char field[kMsgDateTimeWidth];
+    std::memset(field, 'x', sizeof field);
+    formatMsgDateTime(field, c.year, c.month, c.day, c.hour, c.minute, c.second);
+    EXPECT_EQ(std::string(field, sizeof field), std::string(c.text, 20)) << c.text;
+  }
+}
+
+TEST_F(MsgWriterTest, KludgeLinesInOrderWithTheirConditions) {
+  resetMsgSerialForTesting();
+  // Seeds from second 1000000000, slot 0: 0x9aca0000, then one more per message.
+  EXPECT_EQ(text(write("2:5020/1.7 1234abcd", "nodeward 1.0", "Body\r", 0x203)),
+            "\x01TOPT 7\r"
+            "\x01INTL 2:5020/1 2:5020/1\r"
+            "\x01"
+            "FLAGS DIR IMM A/S\r"
+            "\x01MSGID: 2:5020/1 9aca0000\r"
+            "\x01REPLY: 2:5020/1.7 1234abcd\r"
+            "\x01PID: nodeward 1.0\r"
+            "Body\r" +
+                std::string(1, '\0'));
+  // Points on both sides; FLAGS bits 0 and 15 in bit order; an empty replyId
+  // writes no REPLY, an empty pid an empty PID line; no body, nothing after.
+  EXPECT_EQ(
+      text(write("", "", nullptr, 0x18001, FtnAddress{2, 5020, 1, 7}, FtnAddress{1, 100, 200, 3})),
+      "\x01TOPT 7\r"
+      "\x01"
+      "FMPT 3\r"
+      "\x01INTL 2:5020/1 1:100/200\r"
+      "\x01"
+      "FLAGS DIR LET\r"
+      "\x01MSGID: 1:100/200.3 9aca0001\r"
+      "\x01PID: \r");
+  // Points 0: no TOPT or FMPT, the INTL line always; FLAGS 0 and null texts
+  // write none of their lines.
+  EXPECT_EQ(text(write(nullptr, nullptr, "", 0x10000, kNode, kNode)),
+            "\x01INTL 2:5020/1 2:5020/1\r"
+            "\x01MSGID: 2:5020/1 9aca0002\r" +
+                std::string(1, '\0'));
+}
+
+TEST_F(MsgWriterTest, ReplyAndPidValuesEndAtTheirFirstControlByte) {
+  std::string t =
+      text(write("2:5020/1.7 abcd\r\x01"
+                 "FLAGS IMM",
+                 "Tool\x01PID: other", nullptr, 0, kNode, kNode));
+  EXPECT_NE(t.find("\x01REPLY: 2:5020/1.7 abcd\r\x01PID: Tool\r"), std::string::npos) << t;
+  EXPECT_EQ(t.find("IMM"), std::string::npos);
+  // A value that is nothing but control bytes writes no REPLY line.
+  t = text(write("\r\x01x", nullptr, nullptr, 0, kNode, kNode));
+  EXPECT_EQ(t.find("REPLY"), std::string::npos) << t;
+  // Bytes above 0x7f are kept.
+  t = text(write("2:1/2 \xe4\xf6", "\xfc", nullptr, 0, kNode, kNode));
+  EXPECT_NE(t.find("\x01REPLY: 2:1/2 \xe4\xf6\r\x01PID: \xfc\r"), std::string::npos);
+}
+
+TEST_F(MsgWriterTest, SerialsConsecutiveWithinARunAndRisingAcrossRuns) {
+  // Two runs in one second: the second seeds above everything the first used.
+  std::string first = text(write(nullptr, nullptr, nullptr, 0, kNode, kNode));
+  std::string second = text(write(nullptr, nullptr, nullptr, 0, kNode, kNode));
+  resetMsgSerialForTesting();  // a new run
+  std::string third = text(write(nullptr, nullptr, nullptr, 0, kNode, kNode));
+  auto serial = [](const std::string& t) {
+    size_t at = t.find("MSGID: 2:5020/1 ");
+    return std::stoul(t.substr(at + 16, 8), nullptr, 16);
+  };
+  EXPECT_EQ(serial(first), 0x9aca0000ul);
+  EXPECT_EQ(serial(second), serial(first) + 1);
+  EXPECT_GT(serial(third), serial(second));
+  EXPECT_EQ(serial(third) >> 8, 1000000000ul & 0xffffff);  // still the seconds, shifted by 8
+}
+
+TEST_F(MsgWriterTest, SerialWrapsAndAnUnwrittenMessageUsesNoSerial) {
+  clockSeconds = 0xffffff;  // the last second before the serial wraps
+  clockMicros = 999000;     // slot 255
+  std::string a = text(write(nullptr, nullptr, nullptr, 0, kNode, kNode));
+  EXPECT_NE(a.find("MSGID: 2:5020/1 ffffffff\r"), std::string::npos) << a;
+  // A header that cannot be written: null, and the serial is not used up.
+  std::string readOnly = dir.file("readonly");
+  writeFile(readOnly, "");
+  static std::string* target = &readOnly;
+  OpenFn readOnlyOpen = [](const char*, const char*) { return std::fopen(target->c_str(), "rb"); };
+  EXPECT_EQ(writeNetmail(dir.dir().c_str(), "a", "b", kNode, kNode, "s", nullptr, 0, 0, 0, nullptr,
+                         "x", readOnlyOpen),
+            nullptr);
+  std::string b = text(write(nullptr, nullptr, nullptr, 0, kNode, kNode));
+  EXPECT_NE(b.find("MSGID: 2:5020/1 00000000\r"), std::string::npos) << b;
+  clockSeconds = 1000000000;
+}
+
+TEST_F(MsgWriterTest, BodyEndsWithItsNul) {
+  std::string t = text(write(nullptr, nullptr, "Line one\rLine two\r", 0, kNode, kNode));
+  std::string tail = "Line one\rLine two\r" + std::string(1, '\0');
+  ASSERT_GE(t.size(), tail.size());
+  EXPECT_EQ(t.substr(t.size() - tail.size()), tail);
+}
+
+class MsgNumberTest : public MsgWriterTest {
+ protected:
+  std::string next() {
+    const char* path = writeNetmail(dir.dir().c_str(), "a", "b", kNode, kNode, "s", nullptr, 0, 0,
+                                    0, nullptr, "", openStream);
+    return path ? std::filesystem::path(path).filename().string() : "(null)";
+  }
+  void touch(const char* name) { writeFile(dir.file(name), "old"); }
+};
+
+TEST_F(MsgNumberTest, NumberAfterTheHighestAndNeverOne) {
+  EXPECT_EQ(highestMsgNumber(dir.dir().c_str()), -1);
+  EXPECT_EQ(next(), "2.msg");  // an empty directory
+  EXPECT_EQ(next(), "3.msg");
+  std::filesystem::remove(dir.file("2.msg"));
+  std::filesystem::remove(dir.file("3.msg"));
+  touch("NOTES.MSG");
+  touch("readme.txt");
+  EXPECT_EQ(highestMsgNumber(dir.dir().c_str()), 0);
+  EXPECT_EQ(next(), "2.msg");  // no name starts with a number
+  touch("1.MSG");
+  touch("7.MSG");
+  touch("3.MSG");
+  EXPECT_EQ(next(), "8.msg");
+}
+
+TEST_F(MsgNumberTest, NamesReadAsLeadingNumbers) {
+  struct Case {
+    const char* name;
+    int32_t highest;
+  } cases[] = {
+      {"12abc.MSG", 12}, {" 15.msg", 15}, {"+16.Msg", 16},
+      {"-40.msg", 0},    {"x99.msg", 0},  {"99999999999.msg", INT32_MAX},
+      {"1.msg", 1},
+  };
+  for (const Case& c : cases) {
+    TempDir one;
+    writeFile(one.file(c.name), "");
+    EXPECT_EQ(highestMsgNumber(one.dir().c_str()), c.highest) << c.name;
+  }
+  TempDir withSubdir;
+  std::filesystem::create_directory(withSubdir.file("50.msg"));
+  EXPECT_EQ(highestMsgNumber(withSubdir.dir().c_str()), -1);  // directories are not listed
+  EXPECT_EQ(highestMsgNumber(nullptr), -1);
+  EXPECT_EQ(highestMsgNumber(dir.file("missing").c_str()), -1);
+}
+
+TEST_F(MsgNumberTest, TheHighestPossibleNumberLeavesNoRoom) {
+  touch("2147483647.msg");
+  EXPECT_EQ(next(), "(null)");
+}
+
+// Another program takes the next numbers between the listing and the creation.
+int raceTaken;
+FILE* racingOpen(const char* name, const char* mode) {
+  if (raceTaken < 2) {
+    ++raceTaken;
+    testing::writeFile(name, "tosser's message");
+  }
+  return openStream(name, mode);
+}
+
+TEST_F(MsgNumberTest, ATakenNumberIsNeverOverwritten) {
+  touch("4.msg");
+  raceTaken = 0;
+  const char* path = writeNetmail(dir.dir().c_str(), "a", "b", kNode, kNode, "s", nullptr, 0, 0, 0,
+                                  nullptr, "", racingOpen);
+  ASSERT_NE(path, nullptr);
+  EXPECT_EQ(std::filesystem::path(path).filename(), "7.msg");
+  EXPECT_EQ(readFile(dir.file("5.msg")), "tosser's message");
+  EXPECT_EQ(readFile(dir.file("6.msg")), "tosser's message");
+  EXPECT_EQ(readFile(dir.file("4.msg")), "old");
+}
+
+int openCalls;
+FILE* deniedOpen(const char*, const char*) {
+  ++openCalls;
+  errno = EACCES;
+  return nullptr;
+}
+
+TEST_F(MsgNumberTest, OtherOpenFailuresAreNotRetried) {
+  openCalls = 0;
+  EXPECT_EQ(writeNetmail(dir.dir().c_str(), "a", "b", kNode, kNode, "s", nullptr, 0, 0, 0, nullptr,
+                         "", deniedOpen),
+            nullptr);
+  EXPECT_EQ(openCalls, 1);
+  EXPECT_EQ(
+      writeNetmail(nullptr, "a", "b", kNode, kNode, "s", nullptr, 0, 0, 0, nullptr, "", deniedOpen),
+      nullptr);
+  EXPECT_EQ(openCalls, 1);  // a null directory lists and opens nothing
+  EXPECT_EQ(writeNetmail(dir.file("missing").c_str(), "a", "b", kNode, kNode, "s", nullptr, 0, 0, 0,
+                         nullptr, "", openStream),
+            nullptr);
+}
+
+TEST_F(MsgNumberTest, PathsOver255CharactersAreRefused) {
+  // dir + "2.msg" of exactly 255 characters is written; one more is refused.
+  size_t room = 255 - dir.dir().size() - std::strlen("/2.msg");
+  std::string fits = dir.file(std::string(room, 'd'));
+  std::string over = dir.file(std::string(room + 1, 'd'));
+  std::filesystem::create_directory(fits);
+  std::filesystem::create_directory(over);
+  const char* path = writeNetmail(fits.c_str(), "a", "b", kNode, kNode, "s", nullptr, 0, 0, 0,
+                                  nullptr, "", openStream);
+  ASSERT_NE(path, nullptr);
+  EXPECT_EQ(std::strlen(path), 255u);
+  EXPECT_EQ(writeNetmail(over.c_str(), "a", "b", kNode, kNode, "s", nullptr, 0, 0, 0, nullptr, "",
+                         openStream),
+            nullptr);
+  EXPECT_TRUE(std::filesystem::is_empty(over));
+}
+
+}  // namespace
+}  // namespace nw
