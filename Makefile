@@ -4,7 +4,7 @@ CMAKE       ?= cmake
 BASE_PKGS    = cmake g++ make libgtest-dev python3 e2fsprogs
 SUITE_PKGS   = crashmail wine64 g++-mingw-w64-x86-64-posix clang libclang-rt-14-dev man-db groff
 
-.PHONY: all test check-asan deps clean format
+.PHONY: all test check-asan deps clean format windows
 
 all:
 	$(CMAKE) -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
@@ -26,3 +26,8 @@ format:
 
 clean:
 	rm -rf build build-asan build-win
+
+# The Windows console program, cross-built with MinGW-w64.
+windows:
+	$(CMAKE) -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release >/dev/null
+	$(CMAKE) --build build-win -j $(JOBS)

@@ -5,6 +5,7 @@ nodeward.exe for the Windows build), its configuration beside it and a netmail
 directory. Paths handed to the program go through native(), which writes
 them in the program's own form (Z:\\... under Wine)."""
 
+import contextlib
 import os
 import pathlib
 import shutil
@@ -20,6 +21,16 @@ USAGE = (BANNER
          + b"Usage:  nodeward  create       - create datafiles\n"
          + b"        nodeward  send         - send point-list to PC\n"
          + b"        nodeward  check msg    - add point from msg file\n")
+
+
+class Skip(Exception):
+    """Raised by a case that cannot run against this program yet; run.py
+    reports it as skipped, not as failed."""
+
+
+def pending(reason):
+    """Marks a case that waits for a part of the program still to come."""
+    raise Skip(reason)
 
 
 class Result:
@@ -41,6 +52,37 @@ class Platform:
         self.windows = wine is not None
         self.cfg_ext = "CFG" if self.windows else "cfg"
         self.dat_ext = "DAT" if self.windows else "dat"
+
+    @contextlib.contextmanager
+    def session(self):
+        """Holds the program's system ready while the cases of a file run.
+
+        The first Wine process of a prefix starts the Wine server and the
+        prefix's system processes, and they inherit its standard output: a
+        case whose run started them would wait for them to end before it
+        sees the end of its output. So one idle console (cmd reading a pipe
+        that stays open) starts them with no output to hold, and keeps them
+        up until the cases are done; otherwise they would stop whenever no
+        program runs, and the next start would pay for starting them again."""
+        if not self.windows:
+            yield
+            return
+        env = dict(os.environ, WINEDEBUG="-all")
+        env.pop("DISPLAY", None)
+        quiet = dict(stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
+        keeper = subprocess.Popen([self.wine, "cmd"], stdin=subprocess.PIPE, **quiet)
+        try:
+            # Returns once the server and the system processes are up.
+            subprocess.run([self.wine, "cmd", "/c", "exit"], stdin=subprocess.DEVNULL,
+                           timeout=120, **quiet)
+            yield
+        finally:
+            keeper.stdin.close()  # cmd ends at the end of its input
+            try:
+                keeper.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                keeper.kill()
+                keeper.wait()
 
     def native(self, path):
         path = str(path)
@@ -94,23 +136,31 @@ class Node:
                 found[int(p.stem)] = parse_msg(p.read_bytes())
         return dict(sorted(found.items()))
 
-    def run(self, *args, cwd=None, argv0=None, env=None, timeout=60):
+    def run(self, *args, cwd=None, argv0=None, env=None, timeout=60, exe=None):
+        """Runs the program with args in cwd (the node directory by default).
+        exe starts another file of the program (a copy under another name);
+        argv0 sets argument 0 on POSIX, where the program may be found by it.
+        Under Wine the program learns its path from the system, so argv0 has
+        no meaning there; the console's CR LF line ends come back as LF."""
+        exe = str(exe or self.exe)
         if self.platform.windows:
-            command = [self.platform.wine, str(self.exe)] + [str(a) for a in args]
+            command = [self.platform.wine, exe] + [str(a) for a in args]
             full_env = dict(os.environ, WINEDEBUG="-all")
+            full_env.pop("DISPLAY", None)
         else:
-            command = [argv0 or str(self.exe)] + [str(a) for a in args]
+            command = [argv0 or exe] + [str(a) for a in args]
             full_env = dict(os.environ)
         if env:
             full_env.update(env)
         done = subprocess.run(command, cwd=str(cwd or self.dir), env=full_env,
                               stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                               stdin=subprocess.DEVNULL, timeout=timeout,
-                              executable=str(self.exe) if argv0 else None)
-        out = done.stdout
+                              executable=exe if argv0 and not self.platform.windows else None)
+        out, err = done.stdout, done.stderr
         if self.platform.windows:
             out = out.replace(b"\r\n", b"\n")
-        return Result(done.returncode, out, done.stderr)
+            err = err.replace(b"\r\n", b"\n")
+        return Result(done.returncode, out, err)
 
     def cleanup(self):
         shutil.rmtree(self.dir, ignore_errors=True)

@@ -42,21 +42,27 @@ def main():
         started = time.monotonic()
         try:
             fn(node)
-            return name, None, time.monotonic() - started
+            return name, None, None, time.monotonic() - started
+        except harness.Skip as skip:
+            return name, None, str(skip), time.monotonic() - started
         except Exception:
-            return name, traceback.format_exc(), time.monotonic() - started
+            return name, traceback.format_exc(), None, time.monotonic() - started
         finally:
             node.cleanup()
 
-    failed = 0
-    with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
-        for name, error, seconds in pool.map(run_one, tests):
+    failed = skipped = 0
+    with platform.session(), concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
+        for name, error, skip, seconds in pool.map(run_one, tests):
             if error:
                 failed += 1
                 print("FAIL %s (%.2fs)\n%s" % (name, seconds, error))
+            elif skip:
+                skipped += 1
+                print("skip %s: %s" % (name, skip))
             else:
                 print("ok   %s (%.2fs)" % (name, seconds))
-    print("%d of %d cases passed" % (len(tests) - failed, len(tests)))
+    print("%d of %d cases passed%s" % (len(tests) - failed - skipped, len(tests),
+                                       ", %d skipped" % skipped if skipped else ""))
     return 1 if failed or not tests else 0
 
 

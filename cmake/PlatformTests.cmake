@@ -1,0 +1,13 @@
+# A cross build's unit tests of the platform services, to be run on the target
+# system (the Windows build under Wine). GoogleTest is built from its sources
+# for the target.
+set(NODEWARD_GTEST_SOURCE /usr/src/googletest/googletest CACHE PATH "GoogleTest sources")
+set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
+add_subdirectory(${NODEWARD_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+
+file(GLOB platform_tests CONFIGURE_DEPENDS src/platform/*_test.cc)
+list(FILTER platform_tests EXCLUDE REGEX "-${platform_other}_test\\.cc$")
+if(platform_tests)
+  add_executable(nodeward_platform_tests ${platform_tests})
+  target_link_libraries(nodeward_platform_tests PRIVATE nodeward_core gtest_main)
+endif()

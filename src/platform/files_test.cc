@@ -1,0 +1,159 @@
+#include "platform/files.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/paths.h"
+
+namespace nw {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CalendarTime now = calendarNow();
+    dir_ = fs::temp_directory_path() / ("nodeward-files-" + std::to_string(now.seconds) + "-" +
+                                        std::to_string(now.microseconds));
+    ASSERT_TRUE(fs::create_directory(dir_));
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::permissions(dir_ / "5.msg", fs::perms::owner_all, ignored);
+    fs::remove_all(dir_, ignored);
+  }
+
+  std::string path(const char* name) const { return (dir_ / name).string(); }
+  void write(const char* name, const std::string& content) const {
+    std::ofstream(dir_ / name, std::ios::binary) << content;
+  }
+  std::string read(const char* name) const {
+    std::ifstream in(dir_ / name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  std::vector<std::string> names() const {
+    std::vector<std::string> out;
+    for (const auto& entry : fs::directory_iterator(dir_))
+      out.push_back(entry.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+  std::vector<std::string> listed(bool* ok) const {
+    std::vector<std::string> out;
+    *ok = listMsgFiles(
+        withDirSeparator(dir_.string().c_str()),
+        [](const char* name, void* context) {
+          static_cast<std::vector<std::string>*>(context)->push_back(name);
+        },
+        &out);
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(FilesTest, ExclusiveCreationRefusesATakenName) {
+  FILE* first = openStream(path("1.msg").c_str(), "wbx");
+  ASSERT_NE(first, nullptr);
+  std::fputs("first", first);
+  std::fclose(first);
+
+  errno = 0;
+  EXPECT_EQ(openStream(path("1.msg").c_str(), "wbx"), nullptr);
+  EXPECT_EQ(errno, EEXIST);
+  EXPECT_EQ(read("1.msg"), "first");
+
+  // Without "x" the same name is truncated, as the standard open does.
+  FILE* plain = openStream(path("1.msg").c_str(), "wb");
+  ASSERT_NE(plain, nullptr);
+  std::fclose(plain);
+  EXPECT_EQ(read("1.msg"), "");
+}
+
+TEST_F(FilesTest, ExclusiveCreationWritesBytesUnchanged) {
+  FILE* stream = openStream(path("2.msg").c_str(), "wbx");
+  ASSERT_NE(stream, nullptr);
+  std::fwrite("a\nb\r\n\x1a", 1, 6, stream);
+  std::fclose(stream);
+  EXPECT_EQ(read("2.msg"), std::string("a\nb\r\n\x1a", 6));
+}
+
+TEST_F(FilesTest, ListsOrdinaryMessageFilesInAnyCase) {
+  write("1.msg", "");
+  write("7.MSG", "");
+  write("3.Msg", "");
+  write("12abc.msg", "");
+  write("notes.txt", "");
+  write("4.msg.bak", "");
+  write("6.msgx", "");
+  write("5.msg", "");
+  fs::permissions(dir_ / "5.msg", fs::perms::owner_read | fs::perms::group_read);
+  fs::create_directory(dir_ / "9.msg");
+
+  bool ok = false;
+  std::vector<std::string> want = {"1.msg", "12abc.msg", "3.Msg", "5.msg", "7.MSG"};
+  EXPECT_EQ(listed(&ok), want);
+  EXPECT_TRUE(ok);
+}
+
+TEST_F(FilesTest, ListingAnEmptyOrMissingDirectory) {
+  bool ok = false;
+  EXPECT_TRUE(listed(&ok).empty());
+  EXPECT_TRUE(ok);
+
+  std::vector<std::string> none;
+  EXPECT_FALSE(listMsgFiles(
+      withDirSeparator((dir_ / "absent").string().c_str()), [](const char*, void*) {}, &none));
+}
+
+TEST_F(FilesTest, ReplacementTakesEffectOnlyOnCommit) {
+  write("nodeward.dat", "old");
+  {
+    FileReplacement discarded(path("nodeward.dat").c_str());
+    ASSERT_NE(discarded.stream(), nullptr);
+    std::fputs("new", discarded.stream());
+  }
+  EXPECT_EQ(read("nodeward.dat"), "old");
+  EXPECT_EQ(names(), std::vector<std::string>{"nodeward.dat"});
+
+  {
+    FileReplacement replacement(path("nodeward.dat").c_str());
+    ASSERT_NE(replacement.stream(), nullptr);
+    std::fwrite("new\n\0", 1, 5, replacement.stream());
+    EXPECT_TRUE(replacement.commit());
+  }
+  EXPECT_EQ(read("nodeward.dat"), std::string("new\n\0", 5));
+  EXPECT_EQ(names(), std::vector<std::string>{"nodeward.dat"});
+}
+
+TEST_F(FilesTest, ReplacementCreatesAMissingFile) {
+  FileReplacement replacement(path("fresh.dat").c_str());
+  ASSERT_NE(replacement.stream(), nullptr);
+  std::fputs("x", replacement.stream());
+  EXPECT_TRUE(replacement.commit());
+  EXPECT_EQ(read("fresh.dat"), "x");
+}
+
+TEST_F(FilesTest, ReplacementInAMissingDirectoryFails) {
+  FileReplacement replacement(path("absent/nodeward.dat").c_str());
+  EXPECT_EQ(replacement.stream(), nullptr);
+  EXPECT_FALSE(replacement.commit());
+}
+
+TEST_F(FilesTest, RemoveFile) {
+  write("1.msg", "");
+  EXPECT_TRUE(removeFile(path("1.msg").c_str()));
+  EXPECT_FALSE(removeFile(path("1.msg").c_str()));
+}
+
+}  // namespace
+}  // namespace nw
