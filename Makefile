@@ -2,9 +2,10 @@
 JOBS        ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE       ?= cmake
 BASE_PKGS    = cmake g++ make libgtest-dev python3 e2fsprogs
-SUITE_PKGS   = crashmail wine64 g++-mingw-w64-x86-64-posix clang libclang-rt-14-dev man-db groff
+SUITE_PKGS   = crashmail wine64 g++-mingw-w64-x86-64-posix clang libclang-rt-14-dev man-db groff \
+               valgrind
 
-.PHONY: all test check-asan deps clean format windows
+.PHONY: all test check-asan deps clean format windows fuzz
 
 all:
 	$(CMAKE) -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
@@ -25,9 +26,20 @@ format:
 	clang-format -i $$(git ls-files '*.cc' '*.h')
 
 clean:
-	rm -rf build build-asan build-win
+	rm -rf build build-asan build-win build-fuzz
 
 # The Windows console program, cross-built with MinGW-w64.
 windows:
 	$(CMAKE) -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release >/dev/null
 	$(CMAKE) --build build-win -j $(JOBS)
+
+# The libFuzzer targets of fuzz/, built with clang and run for FUZZ_SECONDS
+# seconds each (FUZZ_JOBS at a time); a crash fails with its reproducer in
+# fuzz/out/NAME/.
+FUZZ_SECONDS ?= 30
+FUZZ_JOBS    ?= 2
+fuzz: deps
+	CXX=clang++ $(CMAKE) -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNODEWARD_FUZZ=ON \
+	  -DNODEWARD_TESTS=OFF >/dev/null
+	$(CMAKE) --build build-fuzz -j $(JOBS)
+	FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_JOBS=$(FUZZ_JOBS) fuzz/run

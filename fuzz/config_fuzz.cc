@@ -1,0 +1,56 @@
+// The configuration reader over whole configuration texts: whatever the text,
+// the register it leaves holds unique points numbered 1 to 32767, each with a
+// password of 1 to 9 characters, each found by its number; a successful
+// reading has a complete own address.
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "fuzz/fuzz_support.h"
+#include "register/config.h"
+#include "register/point_table.h"
+#include "register/settings.h"
+
+namespace {
+
+std::string configPath;
+
+bool isUsable(int16_t field) {
+  return field != nw::kAddrWildcard && field != nw::kAddrInvalid;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  nw::fuzz::quietProgram();
+  configPath = nw::fuzz::scratchPath(".cfg");
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  nw::clearPointTable();
+  nw::resetSettings();
+  nw::fuzz::writeBytes(configPath, data, size);
+  int result = nw::readCfg(nw::DosStr(configPath.c_str()));
+  FUZZ_CHECK(result == 0 || result == 1);
+
+  for (int32_t i = 0; i < nw::pointTable.count; ++i) {
+    const nw::PointEntry* entry = nw::pointTable[i];
+    FUZZ_CHECK(entry != nullptr);
+    FUZZ_CHECK(entry->number >= 1 && entry->number <= nw::kMaxPointNumber);
+    // Unique: the lookup by number finds this very entry.
+    FUZZ_CHECK(nw::findPoint(entry->number) == entry);
+    FUZZ_CHECK(entry->alwaysListed == 0 || entry->alwaysListed == 1);
+    FUZZ_CHECK(entry->password != nullptr);
+    size_t length = std::strlen(entry->password);
+    FUZZ_CHECK(length >= 1 && length <= 9);
+    FUZZ_CHECK(!nw::isBlank(entry->password[0]) && !nw::isBlank(entry->password[length - 1]));
+  }
+  if (result == 0) {
+    const nw::FtnAddress& own = nw::settings.ownAddress;
+    FUZZ_CHECK(own.zone != 0);
+    FUZZ_CHECK(isUsable(own.zone) && isUsable(own.net) && isUsable(own.node) &&
+               isUsable(own.point));
+  }
+  return 0;
+}
