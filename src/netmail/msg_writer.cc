@@ -148,9 +148,12 @@ const char* writeNetmail(const char* netmailDir, const char* toName, const char*
   header.attribute = static_cast<uint16_t>(attribute);
   unsigned char raw[kMsgHeaderSize];
   encodeMsgHeader(header, raw);
-  // The header is pushed out at once, so that a full disk shows here.
+  // The header is pushed out at once, so that a full disk shows here. The
+  // file made for it goes again: an empty or cut header in the netmail
+  // directory would be taken for a broken message.
   if (std::fwrite(raw, 1, kMsgHeaderSize, stream) != kMsgHeaderSize || std::fflush(stream) != 0) {
     std::fclose(stream);
+    removeFile(writtenPath);
     return nullptr;
   }
 

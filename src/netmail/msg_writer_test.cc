@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "netmail/msg_header.h"
 #include "netmail/msg_test_files.h"
@@ -201,6 +202,27 @@ TEST_F(MsgWriterTest, SerialWrapsAndAnUnwrittenMessageUsesNoSerial) {
   std::string b = text(write(nullptr, nullptr, nullptr, 0, kNode, kNode));
   EXPECT_NE(b.find("MSGID: 2:5020/1 00000000\r"), std::string::npos) << b;
   clockSeconds = 1000000000;
+}
+
+// Creates the message file as asked, then hands out a stream that cannot
+// write, as on a full disk.
+FILE* fullDiskOpen(const char* name, const char* mode) {
+  FILE* created = std::fopen(name, mode);
+  if (!created) return nullptr;
+  std::fclose(created);
+  return std::fopen(name, "rb");
+}
+
+TEST_F(MsgWriterTest, AFileWhoseHeaderCannotBeWrittenIsRemoved) {
+  writeFile(dir.file("7.msg"), "older");
+  EXPECT_EQ(writeNetmail(dir.dir().c_str(), "a", "b", kNode, kNode, "s", nullptr, 0, 0, 0, nullptr,
+                         "x", fullDiskOpen),
+            nullptr);
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+    left.push_back(entry.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{"7.msg"});
+  EXPECT_EQ(readFile(dir.file("7.msg")), "older");
 }
 
 TEST_F(MsgWriterTest, BodyEndsWithItsNul) {

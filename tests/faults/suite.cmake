@@ -1,0 +1,12 @@
+# Fault tests: full disks, killed runs, unwritable places, many runs at once
+# and malformed input, each file of cases one CTest test run like the CLI
+# cases; and the program once under Valgrind's memcheck.
+
+file(GLOB fault_cases CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/faults/test_*.py)
+foreach(case ${fault_cases})
+  get_filename_component(stem ${case} NAME_WE)
+  string(REGEX REPLACE "^test_" "" name ${stem})
+  add_test(NAME faults.${name}
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/cli/run.py
+            --program $<TARGET_FILE:nodeward> ${case})
+endforeach()

@@ -1,0 +1,97 @@
+"""A full disk under the data file, the netmail directory and the segment:
+every write that cannot be done is reported with status 1, and the files
+already there stay exactly as they were.
+
+The disk is a 64 KiB tmpfs filled to its last byte, which only root can
+mount; without it the cases that need it report themselves skipped."""
+
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from faultlib import can_mount, full_disk, letter, snapshot  # noqa: E402
+from harness import Skip, dat, parse_dat  # noqa: E402
+
+OLD_DAT = dat(0xCAFE, [(5, 2450005), (9, 2450009)])
+MOUNTABLE = can_mount()
+
+
+def need_mount(node):
+    if node.platform.windows or not MOUNTABLE:
+        raise Skip("no tmpfs can be mounted here (needs root)")
+
+
+def node_on_disk(node, disk, *points):
+    """A second link to the program on the disk, with its configuration and
+    the old data file beside it; NMAIL stays on the ordinary disk."""
+    exe = disk / "nodeward"
+    os.symlink(node.platform.program, exe)
+    lines = ["ADDR 2:345/67", "NMAIL " + str(node.netmail)] + list(points)
+    (disk / "nodeward.cfg").write_bytes(("\r\n".join(lines) + "\r\n").encode())
+    (disk / "nodeward.dat").write_bytes(OLD_DAT)
+    return exe
+
+
+def test_create_with_data_file_on_full_disk(node):
+    need_mount(node)
+    disk = node.dir / "disk"
+    with full_disk(disk) as fill:
+        exe = node_on_disk(node, disk, "Point 5 Secret", "Point 9 x", "Point 12 new")
+        before = snapshot(disk)
+        fill()
+        result = node.run("create", exe=exe)
+        assert (result.status, result.out) == (
+            1, b"Can not create data file %s/nodeward.dat\n" % str(disk).encode()), result
+        # Nothing added, nothing changed, no half-written replacement left.
+        assert snapshot(disk) == before
+
+
+def test_check_with_data_file_on_full_disk(node):
+    need_mount(node)
+    disk = node.dir / "disk"
+    path = node.dir / "letter.msg"
+    path.write_bytes(letter())
+    with full_disk(disk) as fill:
+        exe = node_on_disk(node, disk, "Point 5 Secret")
+        before = snapshot(disk)
+        fill()
+        result = node.run("check", str(path), exe=exe)
+        assert (result.status, result.out) == (
+            1, b"Can not create data file %s/nodeward.dat\n" % str(disk).encode()), result
+        assert snapshot(disk) == before
+    # The acceptance is not lost: the letter stays for a later run, and the
+    # SysOp has the notice.
+    assert path.read_bytes() == letter()
+    (notice,) = node.messages().values()
+    assert notice["to_name"] == "SysOp" and notice["body"] == b"Troubles while data file writing!\r\0"
+
+
+def test_check_with_netmail_directory_on_full_disk(node):
+    need_mount(node)
+    disk = node.dir / "disk"
+    with full_disk(disk) as fill:
+        (disk / "7.msg").write_bytes(b"an older message")
+        node.write_cfg("ADDR 2:345/67\nNMAIL %s\nPoint 5 Secret\nPoint 9 x\n" % disk)
+        cases = []
+        for name, subject in (("accepted.msg", "Secret"), ("wrong.msg", "guess")):
+            path = node.dir / name
+            path.write_bytes(letter(subject))
+            cases.append((path, subject))
+        node.dat_path.write_bytes(OLD_DAT)
+        fill()
+        for path, subject in cases:
+            result = node.run("check", str(path))
+            assert (result.status, result.out) == (
+                1, b"Can not write netmail message in %s\n" % str(disk).encode()), result
+            assert path.read_bytes() == letter(subject)
+            # No message file, not even an empty one, is left in the directory.
+            assert snapshot(disk) == {"7.msg": b"an older message"}, sorted(snapshot(disk))
+    # The accepted letter's day was stored before its answer failed; the
+    # letter stays, so its answer comes with a later run.
+    crc, records = parse_days(node.dat())
+    assert crc == 0xCAFE and records[9] == 2450009 and records[5] != 2450005
+
+
+def parse_days(data):
+    crc, records = parse_dat(data)
+    return crc, dict(records)
