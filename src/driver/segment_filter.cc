@@ -1,5 +1,6 @@
 #include "driver/segment_filter.h"
 
+#include <bitset>
 #include <cstring>
 
 #include "base/str.h"
@@ -88,12 +89,27 @@ bool ListPieceReader::next(char*& piece, size_t& length) {
         atEnd_ = true;
         failed_ = std::ferror(in_) != 0;
       }
+      locate(nul_, 0);
+      locate(tab_, 0);
       continue;
     }
     piece = start;
+    pieceStart_ = pos_;
     pos_ += length;
     return true;
   }
+}
+
+void ListPieceReader::locate(NextByte& next, size_t from) {
+  const void* found = std::memchr(buffer_ + from, next.byte, end_ - from);
+  next.at = found ? static_cast<size_t>(static_cast<const char*>(found) - buffer_) : end_;
+}
+
+char* ListPieceReader::firstInPiece(NextByte& next) {
+  // A byte before this piece has been passed (or changed by the caller): look
+  // again from here.
+  if (next.at < pieceStart_) locate(next, pieceStart_);
+  return next.at < pos_ ? buffer_ + next.at : nullptr;
 }
 
 int32_t readListNumber(const char* text, const char* end) {
@@ -120,6 +136,14 @@ bool isListedPoint(int32_t number, int32_t today, int32_t activeDays) {
 }
 
 bool filterPointList(FILE* pointList, FILE* segment, int32_t today, int32_t activeDays) {
+  // Whether each point number is listed, decided once for the run: 4 KiB that
+  // stay in the cache, where judging every line by the register's entries
+  // would fetch them from all over the heap.
+  std::bitset<kMaxPointNumber + 1> listed;
+  for (int32_t i = 0; i < pointTable.count; ++i) {
+    int32_t number = pointTable[i]->number;
+    listed[static_cast<size_t>(number)] = isListedPoint(number, today, activeDays);
+  }
   ListPieceReader reader(pointList);
   SegmentWriter writer(segment);
   char* piece;
@@ -134,8 +158,8 @@ bool filterPointList(FILE* pointList, FILE* segment, int32_t today, int32_t acti
     char lead = foldLetter(piece[first]);
     if (lead != 'b' && lead != 'p') continue;
     // The line as a C string: up to the first NUL, trimmed at its end.
-    const void* nul = std::memchr(piece + first, '\0', length - first);
-    size_t last = nul ? static_cast<size_t>(static_cast<const char*>(nul) - piece) : length;
+    const char* nul = reader.firstNul();
+    size_t last = nul ? static_cast<size_t>(nul - piece) : length;
     while (last > first && isBlank(piece[last - 1]))
       --last;
     char* line = piece + first;
@@ -144,15 +168,17 @@ bool filterPointList(FILE* pointList, FILE* segment, int32_t today, int32_t acti
     if (lead == 'b') {
       keep = hasPrefix(line, lineLength, kBossPrefix, kBossLength);
     } else {
-      keep =
-          hasPrefix(line, lineLength, kPointPrefix, kPointLength) &&
-          isListedPoint(readListNumber(line + kPointLength, line + lineLength), today, activeDays);
+      int32_t number = 0;
+      keep = hasPrefix(line, lineLength, kPointPrefix, kPointLength) &&
+             (number = readListNumber(line + kPointLength, line + lineLength)) >= 1 &&
+             number <= kMaxPointNumber && listed[static_cast<size_t>(number)];
     }
     if (!keep) continue;
     // Tabs never decide whether a line is kept, so they are made blanks only
     // in the lines written.
-    for (size_t i = 0; i < lineLength; ++i) {
-      if (line[i] == '\t') line[i] = ' ';
+    char* lineEnd = line + lineLength;
+    for (char* tab = reader.firstTab(); tab && tab < lineEnd; ++tab) {
+      if (*tab == '\t') *tab = ' ';
     }
     writer.line(line, lineLength);
   }

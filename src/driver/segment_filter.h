@@ -29,13 +29,32 @@ class ListPieceReader {
   bool next(char*& piece, size_t& length);
   bool failed() const { return failed_; }
 
+  // The first NUL byte, or tab, in the piece that next() gave last; null when
+  // it has none. Both are rare in a point list, so the position of the next
+  // one is kept instead of searching every piece.
+  char* firstNul() { return firstInPiece(nul_); }
+  char* firstTab() { return firstInPiece(tab_); }
+
  private:
   static constexpr size_t kBlock = 65536;
+
+  // Where the next `byte` lies at or after the piece it was looked for from:
+  // its index in buffer_, or end_ when there is none before end_.
+  struct NextByte {
+    char byte;
+    size_t at;
+  };
+  void locate(NextByte& next, size_t from);
+  char* firstInPiece(NextByte& next);
+
   FILE* in_;
   size_t pos_ = 0;
   size_t end_ = 0;
+  size_t pieceStart_ = 0;
   bool atEnd_ = false;
   bool failed_ = false;
+  NextByte nul_{'\0', 0};
+  NextByte tab_{'\t', 0};
   char buffer_[kBlock + kMaxListPiece];
 };
 

@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -44,8 +45,13 @@ std::vector<std::string> piecesByReader(const std::string& bytes) {
   ListPieceReader reader(f);
   char* piece;
   size_t length;
-  while (reader.next(piece, length))
+  while (reader.next(piece, length)) {
+    EXPECT_EQ(reader.firstNul(), std::memchr(piece, '\0', length));
+    EXPECT_EQ(reader.firstTab(), std::memchr(piece, '\t', length));
+    // The caller may change the piece; the next pieces stay right.
+    if (char* tab = reader.firstTab()) *tab = ' ';
     pieces.emplace_back(piece, length);
+  }
   EXPECT_FALSE(reader.failed());
   std::fclose(f);
   return pieces;
@@ -67,7 +73,15 @@ TEST(ListPieceReaderTest, GivesThePiecesOfLineReads) {
       bytes += '\n';
     }
     if (round % 2) bytes.pop_back();
-    ASSERT_EQ(piecesByReader(bytes), piecesByLineReads(bytes)) << "round " << round;
+    std::vector<std::string> expected = piecesByLineReads(bytes);
+    std::vector<std::string> got = piecesByReader(bytes);
+    // Compared with the first tab of each piece made a blank, as the reader's
+    // caller did.
+    for (std::string& piece : expected) {
+      size_t tab = piece.find('\t');
+      if (tab != std::string::npos) piece[tab] = ' ';
+    }
+    ASSERT_EQ(got, expected) << "round " << round;
   }
   EXPECT_TRUE(piecesByReader("").empty());
 }
