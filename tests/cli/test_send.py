@@ -336,18 +336,19 @@ def test_read_only_data_file_keeps_old_checksum(node):
 def test_segment_path_the_subject_cannot_name(node):
     room = 71 - len(node.native(node.dir)) - 1 - len(SEG) - 1
     assert room > 1, "temporary directory too deep for this case"
+    sep = "\\" if node.platform.windows else "/"  # as the program writes paths
     rows = [
-        ("a" * room + os.sep + SEG, True),  # 71 characters once absolute
-        ("a" * (room + 1) + os.sep + SEG, False),  # 72
-        ("with blank" + os.sep + SEG, False),
+        ("a" * room, True),  # 71 characters once absolute
+        ("a" * (room + 1), False),  # 72
+        ("with blank", False),
     ]
-    for relative, attached in rows:
-        directory = node.dir / os.path.dirname(relative)
-        directory.mkdir(exist_ok=True)
+    for subdir, attached in rows:
+        (node.dir / subdir).mkdir(exist_ok=True)
+        relative = subdir + sep + SEG
         setup(node, b"Boss,2:345/67\r\n", spl=relative)
         for p in node.netmail.iterdir():
             p.unlink()
-        full = node.native(node.dir / relative)
+        full = node.native(node.dir / subdir / SEG)
         if attached:
             sent_ok(node)
             assert len(full) == 71 and node.messages()[2]["subject"] == full
@@ -359,5 +360,5 @@ def test_segment_path_the_subject_cannot_name(node):
             "SysOp", "Roll Keeper", "Pointlist not sended")
         assert notice["attribute"] == NOTICE_ATTR
         assert notice["body"] == b"See subj! :( Check config!\r\0"
-        assert not (node.dir / relative).exists()
+        assert not (node.dir / subdir / SEG).exists()
         assert parse_dat(node.dat())[0] == 0
