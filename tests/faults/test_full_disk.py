@@ -7,10 +7,11 @@ mount; without it the cases that need it report themselves skipped."""
 
 import os
 import sys
+import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from faultlib import can_mount, full_disk, letter, snapshot  # noqa: E402
-from harness import Skip, dat, parse_dat  # noqa: E402
+from harness import Skip, dat, parse_dat, today  # noqa: E402
 
 OLD_DAT = dat(0xCAFE, [(5, 2450005), (9, 2450009)])
 MOUNTABLE = can_mount()
@@ -95,3 +96,65 @@ def test_check_with_netmail_directory_on_full_disk(node):
 def parse_days(data):
     crc, records = parse_dat(data)
     return crc, dict(records)
+
+
+def send_node(node, netmail, segment, stored=0x1234):
+    (node.dir / "pl.txt").write_bytes(b"Boss,2:345/67\r\nPoint,5,Five\r\n")
+    node.write_cfg("ADDR 2:345/67\nNMAIL %s\nPL %s\nSPL %s\nPoint 5 Secret\n"
+                   % (netmail, node.dir / "pl.txt", segment))
+    old = dat(stored, [(5, today())])
+    node.dat_path.write_bytes(old)
+    return old
+
+
+def test_send_with_segment_on_full_disk(node):
+    need_mount(node)
+    disk = node.dir / "disk"
+    with full_disk(disk) as fill:
+        segment = disk / "seg.txt"
+        old = send_node(node, node.netmail, segment)
+        fill()
+        result = node.run("send")
+        assert (result.status, result.out) == (
+            1, b"Can not create \"SPL\" file %s\n" % str(segment).encode()), result
+        # A segment cut short is never sent, and the checksum stays.
+        assert node.messages() == {} and node.dat() == old
+
+
+def test_send_with_netmail_directory_on_full_disk(node):
+    need_mount(node)
+    disk = node.dir / "disk"
+    with full_disk(disk) as fill:
+        (disk / "7.msg").write_bytes(b"an older message")
+        segment = node.dir / "seg.txt"
+        old = send_node(node, disk, segment)
+        fill()
+        result = node.run("send")
+        assert (result.status, result.out) == (
+            1, b"Can not write netmail message in %s\n" % str(disk).encode()), result
+        assert snapshot(disk) == {"7.msg": b"an older message"}, sorted(snapshot(disk))
+    assert node.dat() == old and not segment.exists()
+
+
+def test_send_with_data_file_on_full_disk(node):
+    # The checksum is written over the first four bytes of the data file:
+    # that needs no room, so send does its job on a full disk.
+    need_mount(node)
+    disk = node.dir / "disk"
+    with full_disk(disk) as fill:
+        exe = disk / "nodeward"
+        os.symlink(node.platform.program, exe)
+        (node.dir / "pl.txt").write_bytes(b"Boss,2:345/67\r\n")
+        (disk / "nodeward.cfg").write_bytes(
+            b"ADDR 2:345/67\r\nNMAIL %s\r\nPL %s\r\nSPL %s\r\n" % (
+                str(node.netmail).encode(), str(node.dir / "pl.txt").encode(),
+                str(node.dir / "seg.txt").encode()))
+        old = dat(0x1234, [(5, 2450005)])
+        (disk / "nodeward.dat").write_bytes(old)
+        fill()
+        result = node.run("send", exe=exe)
+        assert (result.status, result.out) == (0, b""), result
+        crc = zlib.crc32(b"Boss,2:345/67\r\n") ^ 0xFFFFFFFF
+        assert (disk / "nodeward.dat").read_bytes() == crc.to_bytes(4, "little") + old[4:]
+    assert [m["subject"] for m in node.messages().values()] == [str(node.dir / "seg.txt"),
+                                                                "Pointlist"]
