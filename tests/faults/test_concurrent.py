@@ -1,0 +1,136 @@
+"""Many check and send runs at once against one netmail directory, while
+another writer creates N.msg files in it as fast as it can: every message
+lands in a file of its own, none is overwritten, none is lost, none is
+numbered 1."""
+
+import concurrent.futures
+import os
+import sys
+import subprocess
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from faultlib import letter  # noqa: E402
+import harness  # noqa: E402
+from harness import dat, parse_msg  # noqa: E402
+
+CHECK_NODES = 8
+LETTERS_EACH = 25
+SEND_NODES = 8
+SEND_ROUNDS = 4
+WRITER_LIMIT = 30000  # files the other writer makes at most
+CONTENT_PREFIX = b"the other writer's message "
+CONTENT = CONTENT_PREFIX + b"%d"
+
+# The other writer, a process of its own: creates 2.msg, 3.msg, ... each only
+# when no file has the name, until the stop file appears; prints how many it
+# made and how many names it found taken.
+WRITER = r"""
+import os, sys
+folder, stop, limit = sys.argv[1], sys.argv[2], int(sys.argv[3])
+number = 2
+made = taken = 0
+while made < limit and (number % 32 or not os.path.exists(stop)):
+    try:
+        fd = os.open(os.path.join(folder, "%d.msg" % number), os.O_CREAT | os.O_EXCL | os.O_WRONLY)
+    except FileExistsError:
+        taken += 1
+    else:
+        os.write(fd, b"the other writer's message %d" % number)
+        os.close(fd)
+        made += 1
+    number += 1
+print(made, taken)
+"""
+
+
+def test_runs_and_another_writer_share_the_netmail_directory(node):
+    shared = node.netmail
+    platform = node.platform
+    nodes = []
+
+    def new_node(*extra):
+        n = harness.Node(platform)
+        n.write_cfg("\n".join(["ADDR 2:345/67", "NMAIL " + node.native(shared)] + list(extra))
+                    + "\n")
+        nodes.append(n)
+        return n
+
+    stop_file = node.dir / "stop-writer"
+    writer = subprocess.Popen([sys.executable, "-c", WRITER, str(shared), str(stop_file),
+                               str(WRITER_LIMIT)], stdout=subprocess.PIPE)
+
+    def checks(index):
+        n = new_node("Point 5 Secret")
+        n.dat_path.write_bytes(dat(0, [(5, 2450000)]))
+        ids = []
+        for i in range(LETTERS_EACH):
+            msgid = "2:345/67.5 %04x%04x" % (index, i)
+            path = n.dir / ("letter%d.msg" % i)
+            path.write_bytes(letter("Secret" if i % 2 else "guess", msgid=msgid))
+            result = n.run("check", n.native(path))
+            assert (result.status, result.out) == (0, b""), result
+            assert not path.exists()
+            ids.append(msgid)
+        return ids
+
+    def sends(index):
+        n = new_node("PL " + "pl.txt", "SPL " + n_native_segment(index))
+        n.dat_path.write_bytes(dat(0, []))
+        subjects = []
+        rounds = []
+        for r in range(SEND_ROUNDS):
+            rounds += [b"Boss,2:345/%d,%d\r\n" % (index, r), None]
+        for boss in rounds:
+            if boss:
+                (n.dir / "pl.txt").write_bytes(boss)
+            result = n.run("send", cwd=n.dir)
+            assert (result.status, result.out) == (0, b""), result
+            subjects.append(boss)
+        return [b for b in subjects if b]
+
+    segments = {}
+
+    def n_native_segment(index):
+        segments[index] = node.dir / ("seg%d.txt" % index)
+        return node.native(segments[index])
+
+    try:
+        with concurrent.futures.ThreadPoolExecutor(CHECK_NODES + SEND_NODES) as pool:
+            check_jobs = [pool.submit(checks, i) for i in range(CHECK_NODES)]
+            send_jobs = [pool.submit(sends, i) for i in range(SEND_NODES)]
+            letter_ids = [i for job in check_jobs for i in job.result()]
+            sent = [job.result() for job in send_jobs]
+    finally:
+        stop_file.write_bytes(b"")
+        out, _ = writer.communicate(timeout=60)
+        for n in nodes:
+            n.cleanup()
+
+    made, taken = [int(x) for x in out.split()]
+    missing = made
+    names = sorted(p.name for p in shared.iterdir())
+    assert "1.msg" not in names
+    # The other writer's files are all there, each as it was written.
+    ours = []
+    for name in names:
+        data = (shared / name).read_bytes()
+        if data.startswith(CONTENT_PREFIX):
+            assert data == CONTENT % int(name.split(".")[0]), name
+            missing -= 1
+        else:
+            ours.append(parse_msg(data))
+    assert missing == 0, "%d files of the other writer lost" % missing
+    replies = sorted(k[7:] for m in ours for k in m["kludges"] if k.startswith("REPLY: "))
+    assert replies == sorted(letter_ids), (len(replies), len(letter_ids))
+    # Each send round: the segment letter and its copy, then a notice.
+    for index, bosses in enumerate(sent):
+        attached = [m for m in ours if m["subject"] == node.native(segments[index])]
+        assert len(attached) == SEND_ROUNDS, (index, len(attached))
+        copies = sorted(m["body"] for m in ours if m["subject"] == "Pointlist"
+                        and m["body"][:-1] in bosses)
+        assert copies == sorted(b + b"\0" for b in bosses), (index, copies)
+    notices = [m for m in ours if m["subject"] == "Resend pointlist not needed"]
+    assert len(notices) == SEND_NODES * SEND_ROUNDS
+    assert len(ours) == CHECK_NODES * LETTERS_EACH + SEND_NODES * SEND_ROUNDS * 3, len(ours)
+    print("%d messages of the program and %d of the other writer in one directory; "
+          "the other writer found %d numbers taken" % (len(ours), made, taken))
