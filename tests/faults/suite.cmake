@@ -10,3 +10,15 @@ foreach(case ${fault_cases})
     COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/cli/run.py
             --program $<TARGET_FILE:nodeward> ${case})
 endforeach()
+
+# Valgrind cannot run a program built with the sanitizers.
+find_program(NODEWARD_VALGRIND valgrind)
+if(NODEWARD_SANITIZE)
+  # The sanitizer build is checked by the sanitizers themselves.
+elseif(NODEWARD_VALGRIND)
+  add_test(NAME faults.memcheck
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/cli/run.py
+            --program $<TARGET_FILE:nodeward> ${CMAKE_SOURCE_DIR}/tests/faults/memcheck.py)
+else()
+  nodeward_missing_suite(faults.memcheck valgrind)
+endif()

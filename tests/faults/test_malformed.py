@@ -219,3 +219,27 @@ def test_very_long_netmail_path(node):
     assert result.out == (b"Invalid string " + long_dir[len(kept):].encode() + b"\n"
                           b"Can not write netmail message in " + kept.encode() + b"\n"), result
     assert path.read_bytes() == letter("guess")
+
+
+def test_random_point_list(node):
+    # Random bytes with line ends, NUL bytes, tabs and the two prefixes in
+    # among them, and no line end at the end.
+    rng = random.Random(7)
+    pieces = [b"Boss,", b"POINT,", b"point, 5", b"\r\n", b"\n", b"\0", b"\t", b" ", b";"]
+    data = b"".join(rng.choice(pieces) + bytes(rng.randrange(256) for _ in range(rng.randrange(40)))
+                    for _ in range(20000)).rstrip(b"\n")
+    (node.dir / "pl.txt").write_bytes(data)
+    node.basic_cfg("PL pl.txt", "SPL seg.txt", "Point 5 Secret")
+    node.dat_path.write_bytes(harness.dat(0, []))
+    result = node.run("send")
+    assert (result.status, result.out) == (0, b""), result
+    segment = (node.dir / "seg.txt").read_bytes()
+    assert segment.endswith(b"\r\n")
+    lines = segment[:-2].split(b"\r\n")
+    for line in lines:
+        assert line[:5].lower() == b"boss," or line[:6].lower() == b"point,", line
+        assert b"\n" not in line and b"\0" not in line and b"\t" not in line, line
+        assert line == line.strip(b" \t\r\n"), line
+    copy = [m for m in node.messages().values() if m["subject"] == "Pointlist"]
+    assert copy[0]["body"] == segment[:64000] + b"\0"
+    print("random point list: %d bytes, %d lines kept" % (len(data), len(lines)))
