@@ -59,8 +59,8 @@ int showDataFile(const char* path, FILE* out, int32_t today) {
     if (readError) {
       std::fprintf(out, "Can not read data file %s: %s\n", path, std::strerror(errno));
     } else {
-      std::fprintf(out, "Not a point data file: %s holds %zu bytes, fewer than its %zu-byte head\n",
-                   path, got, kDatHeadSize);
+      std::fprintf(out, "Not a point data file: %s holds %zu bytes, fewer than its 6-byte head\n",
+                   path, got);
     }
     return 1;
   }
@@ -101,9 +101,10 @@ int showDataFile(const char* path, FILE* out, int32_t today) {
   bool readError = std::ferror(file) != 0;
   long length = -1;
   if (!readError && std::fseek(file, 0, SEEK_END) == 0) length = std::ftell(file);
+  int readErrno = errno;
   std::fclose(file);
   if (readError || length < 0) {
-    std::fprintf(out, "Can not read data file %s to its end\n", path);
+    std::fprintf(out, "Can not read data file %s: %s\n", path, std::strerror(readErrno));
     return 1;
   }
   unsigned long expected = static_cast<unsigned long>(kDatHeadSize + kDatRecordSize * count);

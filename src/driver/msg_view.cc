@@ -175,9 +175,9 @@ int showMessage(const char* path, FILE* out) {
       std::fprintf(out, "Can not read message file %s: %s\n", path, std::strerror(errno));
     } else {
       std::fprintf(out,
-                   "Not a stored message: %s holds %zu bytes, fewer than the %zu of a "
+                   "Not a stored message: %s holds %zu bytes, fewer than the 190 of a "
                    "message header\n",
-                   path, got, kMsgHeaderSize);
+                   path, got);
     }
     std::fclose(file);
     return 1;
@@ -188,7 +188,11 @@ int showMessage(const char* path, FILE* out) {
   int read = readNetmail(path, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, to, from,
                          attribute, flags, openForLooking, kZoneUnknown);
   if (read != 0) {
-    std::fprintf(out, read == 2 ? "Not enough memory to read %s\n" : "Can not read %s\n", path);
+    if (read == 2) {
+      std::fprintf(out, "Not enough memory to read %s\n", path);
+    } else {
+      std::fprintf(out, "Can not read message file %s: %s\n", path, std::strerror(errno));
+    }
     std::fclose(file);
     return 1;
   }
@@ -251,9 +255,10 @@ int showMessage(const char* path, FILE* out) {
     }
   }
   bool readError = std::ferror(file) != 0;
+  int readErrno = errno;
   std::fclose(file);
   if (readError) {
-    std::fprintf(out, "Can not read message file %s to its end\n", path);
+    std::fprintf(out, "Can not read message file %s: %s\n", path, std::strerror(readErrno));
     return 1;
   }
   if (problems[0]) {
