@@ -126,7 +126,10 @@ bool FileReplacement::commit() {
 }
 
 bool removeFile(const char* path) {
-  return std::remove(path) == 0;
+  // A deletion can be reported done while the name stays (Wine defers it to
+  // the close, where the host may still refuse it); only a name that is gone
+  // counts as deleted.
+  return std::remove(path) == 0 && GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES;
 }
 
 }  // namespace nw

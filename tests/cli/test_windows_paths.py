@@ -4,7 +4,7 @@ may be written with or without its closing backslash, or as a drive alone."""
 
 import shutil
 
-from harness import USAGE, pending, Skip, msg, parse_dat
+from harness import USAGE, Skip, msg, parse_dat
 
 ONLY_ON = "windows"
 
@@ -75,7 +75,6 @@ def letter_from_point(node, password):
 
 
 def test_netmail_directory_forms(node):
-    pending("enable when the check command and the netmail writer have landed")
     netmail = node.native(node.netmail)
     # (NMAIL value, working directory): "Z:" is the current directory of Z:.
     forms = [(netmail, None), (netmail + "\\", None), ("Z:", node.netmail)]
@@ -87,8 +86,8 @@ def test_netmail_directory_forms(node):
         result = node.run("check", node.native(letter), cwd=cwd)
         assert (result.status, result.out) == (0, b""), (value, result)
         answers = node.messages()
-        assert list(answers) == [1], (value, answers)
-        assert answers[1]["body"] == b"Your letter is accepted.\r\0", (value, answers[1])
+        assert list(answers) == [2], (value, answers)
+        assert answers[2]["body"] == b"Your letter is accepted.\r\0", (value, answers[2])
         # Nothing was written beside the directory under a joined name.
         assert not list(node.dir.glob("*.msg")), (value, list(node.dir.iterdir()))
         assert not letter.exists(), value

@@ -37,10 +37,11 @@ AREA "BAD" {aka}.0 MSG "{dir}/bad"
 
 
 class Tools:
-    def __init__(self, probe, crashmail, crashwrite):
+    def __init__(self, probe, crashmail, crashwrite, nodeward=None):
         self.probe = probe
         self.crashmail = crashmail
         self.crashwrite = crashwrite
+        self.nodeward = nodeward
 
 
 class Peer:

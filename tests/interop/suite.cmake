@@ -15,7 +15,8 @@ foreach(case ${interop_cases})
     add_test(NAME interop.${name}
       COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/interop/run.py
               --probe $<TARGET_FILE:nodeward_netmail_probe>
-              --crashmail ${NODEWARD_CRASHMAIL} --crashwrite ${NODEWARD_CRASHWRITE} ${case})
+              --crashmail ${NODEWARD_CRASHMAIL} --crashwrite ${NODEWARD_CRASHWRITE}
+              --nodeward $<TARGET_FILE:nodeward> ${case})
   else()
     nodeward_missing_suite(interop.${name} crashmail)
   endif()
