@@ -27,11 +27,11 @@ check-asan: deps
 
 # The program and the message viewer alone.
 programs:
+	@scripts/ensure-packages $(BASE_PKGS)
 	$(CMAKE) -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
 	$(CMAKE) --build build -j $(JOBS) --target nodeward nodeward-msgview
 
 demo:
-	@scripts/ensure-packages $(BASE_PKGS)
 	@$(MAKE) --no-print-directory programs
 	@scripts/demo build
 
