@@ -1,0 +1,364 @@
+"""The send command: the segment it filters out of the point list, the stored
+checksum, the letter to the coordinator and the notices to the SysOp, and
+every failure it reports."""
+
+import os
+import zlib
+
+from harness import dat, parse_dat, parse_msg, today
+
+SEG = "seg.txt"
+LETTER_ATTR = 0x191
+NOTICE_ATTR = 0x101
+
+
+def crc(data):
+    """The checksum the program keeps: the complement of the standard CRC-32."""
+    return zlib.crc32(data) ^ 0xFFFFFFFF
+
+
+DEFAULT = object()
+
+
+def setup(node, pointlist, points=("Point 1 a",), records=None, stored=0, extra=(),
+          pl=DEFAULT, spl=SEG):
+    """A node with a point list, a configuration and a data file. pl and spl
+    are the values of PL and SPL (None: no such line; the point list is always
+    written as pl.txt). records are (number, day) pairs; None gives every
+    configured point today's day."""
+    (node.dir / "pl.txt").write_bytes(pointlist)
+    lines = list(extra)
+    if pl is DEFAULT:
+        pl = node.native(node.dir / "pl.txt")
+    if pl is not None:
+        lines.append("PL " + pl)
+    if spl is not None:
+        lines.append("SPL " + spl)
+    node.basic_cfg("PC 2:345/1 Ivar Listkeeper", *lines, *points)
+    if records is None:
+        records = [(int(p.split()[1]), today()) for p in points]
+    node.dat_path.write_bytes(dat(stored, records))
+
+
+def segment(node):
+    return (node.dir / SEG).read_bytes()
+
+
+def send(node):
+    return node.run("send", cwd=node.dir)
+
+
+def sent_ok(node):
+    result = send(node)
+    assert (result.status, result.out) == (0, b""), result
+    return result
+
+
+def test_segment_lines(node):
+    t = today()
+    pointlist = b"".join([
+        b";S Segment of 2:345/67\r\n",
+        b"\r\n",
+        b"  \t \r\n",
+        b"Boss,2:345/67\r\n",
+        b"Host,345,Some_Net\r\n",
+        b"Region,34,Somewhere\r\n",
+        b" \t Point,1,Name\twith\ttabs \t \r\n",
+        b"Point,2,listed\n",
+        b"POINT,2,upper\r\n",
+        b"point,2,lower\r\n",
+        b"Point, 2,blank before\r\n",
+        b"Point,+2,plus\r\n",
+        b"Point,2x,digits then letter\r\n",
+        b"Point,\x0b\x0c2,vertical tab and form feed\r\n",
+        b"Point,-2,minus\r\n",
+        b"Point,0,zero\r\n",
+        b"Point,,no digits\r\n",
+        b"Point,99,not configured\r\n",
+        b"Point,65538,beyond 32767\r\n",
+        b"Point,4294967298,beyond 32 bits\r\n",
+        b"Point,99999999999999999999999,far beyond\r\n",
+        b"Point 2,no comma\r\n",
+        b"Points,2,longer word\r\n",
+        b"Boss ,2:345/68 blank before the comma\r\n",
+        b"BOSS,2:345/69\r\n",
+        b"bOsS,2:345/70\r\n",
+        b"Bos,2:345/71\r\n",
+        b"Point,10,exactly DAY days old\r\n",
+        b"Point,11,one day older\r\n",
+        b"Point,12,seen in the future\r\n",
+        b"Point,13,always listed\r\n",
+        b"Point,14,not in the data file\r\n",
+        b"Point,2,again under the next boss\r\n",
+        b"Point,1,no final line end",
+    ])
+    setup(node, pointlist, extra=["DAY 10"],
+          points=["Point 1 a", "Point 2 b", "Point 10 c", "Point 11 d", "Point 12 e",
+                  "!Point 13 f", "Point 14 g"],
+          records=[(1, t), (2, t - 3), (10, t - 10), (11, t - 11), (12, t + 5), (13, t - 9999)])
+    sent_ok(node)
+    assert segment(node) == b"".join(line + b"\r\n" for line in [
+        b"Boss,2:345/67",
+        b"Point,1,Name with tabs",
+        b"Point,2,listed",
+        b"POINT,2,upper",
+        b"point,2,lower",
+        b"Point, 2,blank before",
+        b"Point,+2,plus",
+        b"Point,2x,digits then letter",
+        b"Point,\x0b\x0c2,vertical tab and form feed",
+        b"BOSS,2:345/69",
+        b"bOsS,2:345/70",
+        b"Point,10,exactly DAY days old",
+        b"Point,12,seen in the future",
+        b"Point,13,always listed",
+        b"Point,14,not in the data file",
+        b"Point,2,again under the next boss",
+        b"Point,1,no final line end",
+    ])
+
+
+def test_active_days_bound(node):
+    # (DAY, last seen relative to today, listed)
+    rows = [(0, 0, True), (0, -1, False), (0, 1, True), (15, -15, True), (15, -16, False),
+            (-1, 0, False), (-1, 1, True)]
+    for days, offset, listed in rows:
+        setup(node, b"Point,5,x\r\n", points=["Point 5 p"], extra=["DAY %d" % days],
+              records=[(5, today() + offset)])
+        sent_ok(node)
+        assert segment(node) == (b"Point,5,x\r\n" if listed else b""), (days, offset)
+
+
+def test_pieces_of_long_lines_and_nul_bytes(node):
+    first = b"Point,1," + b"a" * (2047 - 8)
+    second = b"Boss," + b"b" * (2047 - 5)
+    pointlist = b"".join([
+        first + second + b"Point,1,end\r\n",  # one line, three pieces
+        b"Boss," + b"c" * (2046 - 5) + b"\n",  # one piece with its line end
+        b"Boss," + b"d" * (2047 - 5) + b"\r\n",  # 2047 characters, then the line end alone
+        b"Point,1,ab\0cd\r\n",
+        b"Boss,x \0 tail\r\n",
+        b"\0Boss,hidden\r\n",
+        b"  \0Boss,hidden\r\n",
+        b"Point,\0" b"1,number behind a NUL\r\n",
+        b"Boss,last\0",
+    ])
+    setup(node, pointlist)
+    sent_ok(node)
+    assert segment(node) == b"".join(line + b"\r\n" for line in [
+        first, second, b"Point,1,end",
+        b"Boss," + b"c" * (2046 - 5),
+        b"Boss," + b"d" * (2047 - 5),
+        b"Point,1,ab",
+        b"Boss,x",
+        b"Boss,last",
+    ])
+
+
+def test_empty_segment_is_sent_once(node):
+    setup(node, b";nothing to keep\r\n")
+    sent_ok(node)
+    assert segment(node) == b""
+    assert parse_dat(node.dat())[0] == 0xFFFFFFFF
+
+
+def test_checksum_stored_in_place(node):
+    old = dat(0x12345678, [(1, 2460001), (77, -5), (3, 2450000)]) + b"\x7fcut"
+    setup(node, b"Boss,2:345/67\r\nPoint,1,one\r\n", points=["Point 1 a", "!Point 3 b"])
+    node.dat_path.write_bytes(old)
+    sent_ok(node)
+    expected = crc(b"Boss,2:345/67\r\n")
+    assert node.dat() == expected.to_bytes(4, "little") + old[4:]
+
+
+def test_letter_and_copy(node):
+    setup(node, b"Boss,2:345/67\r\nPoint,1,one\r\n")
+    sent_ok(node)
+    seg = segment(node)
+    assert seg == b"Boss,2:345/67\r\nPoint,1,one\r\n"
+    messages = node.messages()
+    assert sorted(messages) == [2, 3], messages
+    letter, copy = messages[2], messages[3]
+    assert (letter["to_name"], letter["from_name"]) == ("Ivar Listkeeper", "SysOp")
+    assert (letter["dest"], letter["orig"]) == ((345, 1), (345, 67))
+    assert letter["subject"] == node.native(node.dir / SEG), letter["subject"]
+    assert letter["attribute"] == LETTER_ATTR
+    assert letter["kludges"][0] == "INTL 2:345/1 2:345/67"
+    assert letter["kludges"][1].startswith("MSGID: 2:345/67 ")
+    assert letter["kludges"][2:] == ["PID: RollKeeper"]
+    assert letter["body"] == b"\0"
+    assert (copy["to_name"], copy["from_name"], copy["subject"]) == (
+        "SysOp", "Roll Keeper", "Pointlist")
+    assert (copy["dest"], copy["orig"]) == ((345, 67), (345, 67))
+    assert copy["attribute"] == NOTICE_ATTR
+    assert copy["kludges"][0] == "INTL 2:345/67 2:345/67"
+    assert copy["kludges"][2:] == ["PID: RollKeeper"]
+    assert copy["body"] == seg + b"\0"
+    assert parse_dat(node.dat())[0] == crc(seg)
+
+
+def test_attribute_letters_and_default_coordinator(node):
+    (node.dir / "pl.txt").write_bytes(b"Boss,2:345/67\r\n")
+    node.basic_cfg("PL " + node.native(node.dir / "pl.txt"), "SPL " + SEG, "ATTR pD0c")
+    node.dat_path.write_bytes(dat(0, []))
+    sent_ok(node)
+    letter = node.messages()[2]
+    assert letter["to_name"] == "SysOp" and letter["dest"] == (2, 0)
+    assert letter["kludges"][0] == "INTL 2:2/0 2:345/67"
+    assert letter["attribute"] == 0x0001 | 0x0002 | 0x0010
+    assert letter["kludges"][1] == "FLAGS DIR A/S"
+
+
+def test_second_run_needs_no_resend(node):
+    setup(node, b"Boss,2:345/67\r\nPoint,1,one\r\n")
+    sent_ok(node)
+    stored = node.dat()
+    sent_ok(node)
+    messages = node.messages()
+    assert sorted(messages) == [2, 3, 4], messages
+    notice = messages[4]
+    assert (notice["to_name"], notice["from_name"], notice["subject"]) == (
+        "SysOp", "Roll Keeper", "Resend pointlist not needed")
+    assert notice["attribute"] == NOTICE_ATTR and notice["dest"] == (345, 67)
+    assert notice["kludges"][2:] == ["PID: RollKeeper"]
+    assert notice["body"] == b"See subj...\r\0"
+    assert not (node.dir / SEG).exists()
+    assert node.dat() == stored
+
+
+def test_segment_over_64000_bytes(node):
+    line = b"Boss,2:345/67," + b"x" * 84  # 100 bytes with CR LF
+    body = line + b"\r\n"
+    setup(node, body * 700)
+    sent_ok(node)
+    seg = segment(node)
+    assert len(seg) == 70000
+    assert parse_dat(node.dat())[0] == crc(seg)
+    letter, copy = node.messages()[2], node.messages()[3]
+    assert copy["body"] == seg[:64000] + b"\0"
+    assert letter["subject"] == node.native(node.dir / SEG)
+    # A change after byte 64000 alone is a change: the segment goes again.
+    (node.dir / "pl.txt").write_bytes(body * 699 + b"Boss,2:345/67,changed\r\n")
+    sent_ok(node)
+    messages = node.messages()
+    assert sorted(messages) == [2, 3, 4, 5], messages
+    assert messages[4]["subject"] == letter["subject"] and messages[4]["attribute"] == LETTER_ATTR
+    assert parse_dat(node.dat())[0] == crc(segment(node)) != crc(seg)
+
+
+def failed(node, message):
+    result = send(node)
+    assert (result.status, result.out) == (1, message), result
+    return result
+
+
+def test_no_data_file(node):
+    setup(node, b"Boss,2:345/67\r\n")
+    node.dat_path.unlink()
+    failed(node, b"Can not read DAT file %s\n" % node.native(node.dat_path).encode())
+    assert not (node.dir / SEG).exists() and node.messages() == {}
+
+
+def test_point_list_and_segment_file_cannot_be_opened(node):
+    missing = node.dir / "missing" / "x.txt"
+    rows = [
+        (dict(pl=None), b"Can not open \"PL\" file (not set in config)\n"),
+        (dict(pl=node.native(missing)),
+         b"Can not open \"PL\" file %s\n" % node.native(missing).encode()),
+        (dict(spl=None), b"Can not create \"SPL\" file (not set in config)\n"),
+        (dict(spl=node.native(missing)),
+         b"Can not create \"SPL\" file %s\n" % node.native(missing).encode()),
+    ]
+    for options, message in rows:
+        setup(node, b"Boss,2:345/67\r\n", **options)
+        (node.dir / SEG).write_bytes(b"old segment\r\n")
+        stored = node.dat()
+        failed(node, message)
+        assert segment(node) == b"old segment\r\n", options
+        assert node.dat() == stored and node.messages() == {}
+
+
+def test_segment_cannot_be_written_whole(node):
+    if node.platform.windows:
+        return
+    setup(node, b"Boss,2:345/67\r\n", spl="/dev/full")
+    failed(node, b"Can not create \"SPL\" file /dev/full\n")
+    assert node.messages() == {} and parse_dat(node.dat())[0] == 0
+
+
+def test_no_netmail_directory(node):
+    setup(node, b"Boss,2:345/67\r\n")
+    node.write_cfg(b"".join(line + b"\r\n" for line in node.cfg_path.read_bytes().splitlines()
+                            if not line.startswith(b"NMAIL")))
+    failed(node, b"Netmail directory (NMAIL) is not set\n")
+    assert not (node.dir / SEG).exists()
+    assert parse_dat(node.dat())[0] == 0
+
+
+def test_netmail_directory_missing(node):
+    setup(node, b"Boss,2:345/67\r\n")
+    node.netmail.rmdir()
+    failed(node, b"Can not write netmail message in %s\n" % node.native(node.netmail).encode())
+    assert not (node.dir / SEG).exists()
+    assert parse_dat(node.dat())[0] == 0
+
+
+def test_no_resend_notice_cannot_be_written(node):
+    setup(node, b"Boss,2:345/67\r\n")
+    sent_ok(node)
+    stored = node.dat()
+    for p in node.netmail.iterdir():
+        p.unlink()
+    node.netmail.rmdir()
+    failed(node, b"Can not write netmail message in %s\n" % node.native(node.netmail).encode())
+    assert not (node.dir / SEG).exists() and node.dat() == stored
+
+
+def test_read_only_data_file_keeps_old_checksum(node):
+    setup(node, b"Boss,2:345/67\r\n", stored=5)
+    stored = node.dat()
+    os.chmod(node.dat_path, 0o444)
+    try:
+        failed(node, b"Can not store checksum in DAT file %s\n"
+               % node.native(node.dat_path).encode())
+    finally:
+        os.chmod(node.dat_path, 0o644)
+    assert node.dat() == stored
+    messages = node.messages()
+    assert [m["subject"] for m in messages.values()] == [node.native(node.dir / SEG), "Pointlist"]
+    assert segment(node) == b"Boss,2:345/67\r\n"
+    # The next run finds the segment changed and sends it again.
+    sent_ok(node)
+    assert sorted(node.messages()) == [2, 3, 4, 5]
+    assert parse_dat(node.dat())[0] == crc(b"Boss,2:345/67\r\n")
+
+
+def test_segment_path_the_subject_cannot_name(node):
+    room = 71 - len(node.native(node.dir)) - 1 - len(SEG) - 1
+    assert room > 1, "temporary directory too deep for this case"
+    sep = "\\" if node.platform.windows else "/"  # as the program writes paths
+    rows = [
+        ("a" * room, True),  # 71 characters once absolute
+        ("a" * (room + 1), False),  # 72
+        ("with blank", False),
+    ]
+    for subdir, attached in rows:
+        (node.dir / subdir).mkdir(exist_ok=True)
+        relative = subdir + sep + SEG
+        setup(node, b"Boss,2:345/67\r\n", spl=relative)
+        for p in node.netmail.iterdir():
+            p.unlink()
+        full = node.native(node.dir / subdir / SEG)
+        if attached:
+            sent_ok(node)
+            assert len(full) == 71 and node.messages()[2]["subject"] == full
+            continue
+        failed(node, b"Can not attach \"SPL\" file %s: over 71 characters or a blank in the path\n"
+               % full.encode())
+        (notice,) = node.messages().values()
+        assert (notice["to_name"], notice["from_name"], notice["subject"]) == (
+            "SysOp", "Roll Keeper", "Pointlist not sended")
+        assert notice["attribute"] == NOTICE_ATTR
+        assert notice["body"] == b"See subj! :( Check config!\r\0"
+        assert not (node.dir / subdir / SEG).exists()
+        assert parse_dat(node.dat())[0] == 0
