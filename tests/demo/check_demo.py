@@ -37,10 +37,26 @@ EXPECTED = [
     "From:       Roll Keeper, 2:345/67\n  To:         Ola Nordmann, 2:345/67.1\n"
     "  Subject:    MOONRISE\n",
     "  Your letter is accepted.\n",
-    # Point 1 back to today, point 5 still 45 days old.
-    "point     1  last seen ",
-    "point     5  last seen ",
+    # The segment letter to the coordinator, the copy to the SysOp, the
+    # segment without the points that are not configured or too long silent.
+    "From:       SysOp, 2:345/67\n  To:         Ivar Listkeeper, 2:345/1\n"
+    "  Subject:    /",
+    "/segment.txt\n",
+    "Attributes: Private FileAttached KillSent Local (0x0191)\n",
+    "To:         SysOp, 2:345/67\n  Subject:    Pointlist\n",
+    "  === segment.txt (CR LF line ends)\n"
+    "  | Boss,2:345/67\n"
+    "  | Point,1,Moonrise_Point,Bergen_Norway,Ola_Nordmann,-Unpublished-,33600,V34,XA\n"
+    "  | Point,2,Tide_Table,Askoy_Norway,Kari_Hansen,-Unpublished-,28800,V34\n"
+    "  | Point,3,Anchor_Rest,Bergen_Norway,Per_Olsen,47-55-123456,14400,V32B,CM\n\n",
+    # The second send: nothing new to send.
+    "Subject:    Resend pointlist not needed\n",
 ]
+
+
+def last_seen(out, number):
+    """The ages of a point in the data file views, in order."""
+    return re.findall(r"^ +point +%d  last seen \d{4}-\d\d-\d\d \(([^)]*)\)$" % number, out, re.M)
 
 
 def check_output(out):
@@ -57,6 +73,15 @@ def check_output(out):
         failures.append("a step did not end with status 0: %r" % steps)
     if out.count("output: none\n") != 4:
         failures.append("a step printed something")
+    # Point 1 dated back, then today again after its letter; point 5 stays old.
+    if last_seen(out, 1) != ["today", "45 days ago", "today", "today", "today"]:
+        failures.append("point 1 was last seen %r" % last_seen(out, 1))
+    if set(last_seen(out, 5)[1:]) != {"45 days ago"}:
+        failures.append("point 5 was last seen %r" % last_seen(out, 5))
+    # The data file after create, dated back, after check, after both sends.
+    crcs = re.findall(r"^  Stored CRC: ([0-9A-F]{8}) ", out, re.M)
+    if len(crcs) != 5 or crcs[:3] != ["00000000"] * 3 or crcs[3] == "00000000" or crcs[4] != crcs[3]:
+        failures.append("the stored CRCs are %r" % crcs)
     return failures
 
 
