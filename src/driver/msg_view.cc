@@ -114,6 +114,7 @@ void passText(FILE* file, FILE* out, bool kludges, TextCount& count) {
   std::fseek(file, static_cast<long>(kMsgHeaderSize), SEEK_SET);
   bool lineStart = true;
   bool inKludge = false;
+  bool afterCr = false;
   int c;
   while ((c = std::getc(file)) != EOF) {
     if (c == '\0') {
@@ -121,6 +122,13 @@ void passText(FILE* file, FILE* out, bool kludges, TextCount& count) {
       break;
     }
     ++count.bytes;
+    // A CR LF pair, as a text file sent as the body has it, ends one line.
+    if (c == '\n' && afterCr) {
+      if (!inKludge) ++count.bodyBytes;
+      afterCr = false;
+      continue;
+    }
+    afterCr = c == '\r';
     if (lineStart) {
       inKludge = c == 0x01;
       lineStart = false;

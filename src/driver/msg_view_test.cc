@@ -162,6 +162,18 @@ TEST_F(MsgViewTest, AnEmptyTextAndBytesAfterTheNul) {
       << padded.out;
 }
 
+TEST_F(MsgViewTest, ACrLfPairInTheBodyEndsOneLine) {
+  // The copy of a segment file carries the file's CR LF line ends; a lone LF
+  // is still shown as a control byte.
+  std::string h = header("A", "B", "C", "01 Jan 00  00:00:00", 0);
+  writeFile(dir.file("2.msg"), h + "Boss,2:345/67\r\nPoint,1\r\nx\ny\r" + std::string(1, '\0'));
+  Shown shown = show(dir.file("2.msg"));
+  EXPECT_EQ(shown.result, 0);
+  EXPECT_NE(shown.out.find("Body:       28 bytes\n  Boss,2:345/67\n  Point,1\n  x^Jy\n"),
+            std::string::npos)
+      << shown.out;
+}
+
 TEST_F(MsgViewTest, FilesThatAreNoMessagesGiveALineAndResultOne) {
   const std::string unterminated(36, 'N');
   struct Case {
