@@ -1,11 +1,15 @@
-# A thin front for CMake. `make` builds build/nodeward; `make test` runs every suite.
+# A thin front for CMake. `make` builds build/nodeward; `make test` runs every suite;
+# `make demo` runs a whole cycle on a copy of the example node; `make install`
+# installs under PREFIX (default /usr/local), below DESTDIR when that is set.
+PREFIX      ?= /usr/local
+DESTDIR     ?=
 JOBS        ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE       ?= cmake
 BASE_PKGS    = cmake g++ make libgtest-dev python3 e2fsprogs
 SUITE_PKGS   = crashmail wine64 g++-mingw-w64-x86-64-posix clang libclang-rt-14-dev man-db groff \
                valgrind
 
-.PHONY: all test check-asan deps clean format windows fuzz
+.PHONY: all test check-asan deps clean format windows programs demo install fuzz
 
 all:
 	$(CMAKE) -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
@@ -21,6 +25,19 @@ check-asan: deps
 	$(CMAKE) -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DNODEWARD_SANITIZE=ON >/dev/null
 	$(CMAKE) --build build-asan -j $(JOBS)
 	cd build-asan && ctest --output-on-failure -j $(JOBS)
+
+# The program and the message viewer alone.
+programs:
+	@scripts/ensure-packages $(BASE_PKGS)
+	$(CMAKE) -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+	$(CMAKE) --build build -j $(JOBS) --target nodeward nodeward-msgview
+
+demo:
+	@$(MAKE) --no-print-directory programs
+	@scripts/demo build
+
+install: programs
+	DESTDIR="$(DESTDIR)" $(CMAKE) --install build --prefix "$(PREFIX)"
 
 format:
 	clang-format -i $$(git ls-files '*.cc' '*.h')

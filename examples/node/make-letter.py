@@ -8,11 +8,10 @@ Usage: make-letter.py [OUTPUT]   (default: point1-letter.msg beside this script)
 """
 
 import pathlib
+import struct
 import sys
 
 here = pathlib.Path(__file__).resolve().parent
-sys.path.insert(0, str(here.parent.parent / "tests" / "lib"))
-import fidofiles  # noqa: E402
 
 PRIVATE = 0x0001
 
@@ -30,10 +29,24 @@ TEXT = (b"\x01INTL 2:345/67 2:345/67\r"
         b"\0")
 
 
+def field(text, width):
+    """A text field of the header: the text, then NUL bytes up to the width."""
+    return text.encode("latin-1")[:width - 1].ljust(width, b"\0")
+
+
 def letter():
-    return fidofiles.msg(from_name="Ola Nordmann", to_name="Roll Keeper",
-                         subject="MOONRISE", orig=(345, 67), dest=(345, 67),
-                         attribute=PRIVATE, date_time="20 Dec 25  18:30:00", text=TEXT)
+    """The 190-byte stored-message header (names, subject, date text, then
+    16-bit little-endian numbers), followed by the text."""
+    orig_net, orig_node = 345, 67
+    dest_net, dest_node = 345, 67
+    header = (field("Ola Nordmann", 36) + field("Roll Keeper", 36) + field("MOONRISE", 72)
+              + field("20 Dec 25  18:30:00", 20)
+              # times read, destination node, origin node, cost, origin net, destination net
+              + struct.pack("<HhhHhh", 0, dest_node, orig_node, 0, orig_net, dest_net)
+              + b"\0" * 8  # reserved
+              # reply to, attribute word, next reply
+              + struct.pack("<HHH", 0, PRIVATE, 0))
+    return header + TEXT
 
 
 def main():

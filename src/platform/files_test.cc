@@ -20,10 +20,17 @@ namespace fs = std::filesystem;
 class FilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // Cases run side by side in separate processes: a name taken by another
+    // one moves on to the next.
+    const char* test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
     CalendarTime now = calendarNow();
-    dir_ = fs::temp_directory_path() / ("nodeward-files-" + std::to_string(now.seconds) + "-" +
-                                        std::to_string(now.microseconds));
-    ASSERT_TRUE(fs::create_directory(dir_));
+    for (int attempt = 0;; ++attempt) {
+      dir_ = fs::temp_directory_path() /
+             ("nodeward-files-" + std::string(test) + "-" + std::to_string(now.seconds) + "-" +
+              std::to_string(now.microseconds) + "-" + std::to_string(attempt));
+      if (fs::create_directory(dir_)) break;
+      ASSERT_LT(attempt, 1000);
+    }
   }
   void TearDown() override {
     std::error_code ignored;

@@ -2,7 +2,8 @@
 """Checks of the SysOp's documentation and example node.
 
   check_docs.py manpages   every page in man/ renders without a warning, and
-                           every line of messages.txt is in nodeward(1)
+                           every line of messages.txt is in nodeward(1), every
+                           line of msgview-messages.txt in nodeward-msgview(1)
   check_docs.py example    the example letter is what make-letter.py writes,
                            and the example point list has CR LF line ends
 """
@@ -33,8 +34,8 @@ def flat(text):
     return re.sub(r"\s+", " ", text)
 
 
-def messages():
-    lines = (ROOT / "tests" / "docs" / "messages.txt").read_text().splitlines()
+def messages(name="messages.txt"):
+    lines = (ROOT / "tests" / "docs" / name).read_text().splitlines()
     return [line for line in lines if line and not line.startswith("#")]
 
 
@@ -47,11 +48,13 @@ def check_manpages():
         status, out, err = render(page, 80)
         if status != 0 or err or not out:
             failures.append("%s: status %d, warnings:\n%s" % (page.name, status, err))
-    status, out, err = render(MAN / "nodeward.1", 80)
-    text = flat(out)
-    for message in messages():
-        if flat(message) not in text:
-            failures.append("nodeward.1 does not document the message %r" % message)
+    for page, listed in (("nodeward.1", "messages.txt"),
+                         ("nodeward-msgview.1", "msgview-messages.txt")):
+        status, out, err = render(MAN / page, 80)
+        text = flat(out)
+        for message in messages(listed):
+            if flat(message) not in text:
+                failures.append("%s does not document the message %r" % (page, message))
     return failures
 
 

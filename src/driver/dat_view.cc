@@ -1,0 +1,119 @@
+#include "driver/dat_view.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "register/data_file.h"
+
+namespace nw {
+
+namespace {
+
+uint32_t getU32(const unsigned char* p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+uint16_t getU16(const unsigned char* p) {
+  return uint16_t(p[0] | p[1] << 8);
+}
+
+void putAge(FILE* out, int64_t days) {
+  if (days == 0) {
+    std::fputs("today", out);
+  } else if (days > 0) {
+    std::fprintf(out, "%lld day%s ago", static_cast<long long>(days), days == 1 ? "" : "s");
+  } else {
+    std::fprintf(out, "in %lld day%s", static_cast<long long>(-days), days == -1 ? "" : "s");
+  }
+}
+
+}  // namespace
+
+bool dateOfDayNumber(int32_t dayNumber, CalendarDate& date) {
+  // 1721425 is 0001-01-01 and 5373483 is 9999-12-31 as day numbers.
+  if (dayNumber < 1721425 || dayNumber > 5373483) return false;
+  // The Julian Day Number to the Gregorian calendar (Fliegel and Van Flandern).
+  int64_t l = int64_t(dayNumber) + 1 + 68569;
+  int64_t n = 4 * l / 146097;
+  l -= (146097 * n + 3) / 4;
+  int64_t i = 4000 * (l + 1) / 1461001;
+  l = l - 1461 * i / 4 + 31;
+  int64_t j = 80 * l / 2447;
+  date.day = static_cast<int>(l - 2447 * j / 80);
+  l = j / 11;
+  date.month = static_cast<int>(j + 2 - 12 * l);
+  date.year = static_cast<int>(100 * (n - 49) + i + l);
+  return true;
+}
+
+int showDataFile(const char* path, FILE* out, int32_t today) {
+  FILE* file = std::fopen(path, "rb");
+  if (!file) {
+    std::fprintf(out, "Can not open data file %s: %s\n", path, std::strerror(errno));
+    return 1;
+  }
+  unsigned char head[kDatHeadSize];
+  size_t got = std::fread(head, 1, sizeof head, file);
+  if (got != sizeof head) {
+    bool readError = std::ferror(file) != 0;
+    std::fclose(file);
+    if (readError) {
+      std::fprintf(out, "Can not read data file %s: %s\n", path, std::strerror(errno));
+    } else {
+      std::fprintf(out, "Not a point data file: %s holds %zu bytes, fewer than its 6-byte head\n",
+                   path, got);
+    }
+    return 1;
+  }
+  uint32_t crc = getU32(head);
+  unsigned count = getU16(head + 4);
+  std::fprintf(out, "=== %s\n", path);
+  if (crc == 0) {
+    std::fputs("Stored CRC: 00000000 (no segment sent yet)\n", out);
+  } else {
+    std::fprintf(out, "Stored CRC: %08lX (the segment sent last)\n",
+                 static_cast<unsigned long>(crc));
+  }
+  std::fprintf(out, "Points:     %u\n", count);
+
+  unsigned shown = 0;
+  unsigned char record[kDatRecordSize];
+  while (shown < count && std::fread(record, sizeof record, 1, file) == 1) {
+    ++shown;
+    int16_t number = static_cast<int16_t>(getU16(record));
+    int32_t day = static_cast<int32_t>(getU32(record + 12));
+    std::fprintf(out, "  point %5d  last seen ", number);
+    CalendarDate date;
+    if (dateOfDayNumber(day, date)) {
+      std::fprintf(out, "%04d-%02d-%02d (", date.year, date.month, date.day);
+      putAge(out, int64_t(today) - day);
+      std::fputc(')', out);
+    } else {
+      std::fprintf(out, "day %ld (not a date)", static_cast<long>(day));
+    }
+    bool passwordClear = true;
+    for (size_t i = 2; i < 12; ++i)
+      passwordClear = passwordClear && record[i] == 0;
+    if (!passwordClear) std::fputs(", password field not zero", out);
+    std::fputc('\n', out);
+  }
+  // Anything left after the records the count names: a cut-off record, or
+  // bytes that do not belong to the file.
+  bool readError = std::ferror(file) != 0;
+  long length = -1;
+  if (!readError && std::fseek(file, 0, SEEK_END) == 0) length = std::ftell(file);
+  int readErrno = errno;
+  std::fclose(file);
+  if (readError || length < 0) {
+    std::fprintf(out, "Can not read data file %s: %s\n", path, std::strerror(readErrno));
+    return 1;
+  }
+  unsigned long expected = static_cast<unsigned long>(kDatHeadSize + kDatRecordSize * count);
+  if (static_cast<unsigned long>(length) != expected) {
+    std::fprintf(out, "Malformed data file %s: %ld bytes, but %u records take %lu\n", path, length,
+                 count, expected);
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace nw

@@ -1,0 +1,5 @@
+#include "driver/msgview_entry.h"
+
+int main(int argc, char** argv) {
+  return nw::runMsgView(argc, argv);
+}
