@@ -3,6 +3,7 @@
 #include <bitset>
 #include <cstring>
 
+#include "base/crc32.h"
 #include "base/str.h"
 #include "register/point_table.h"
 
@@ -34,7 +35,8 @@ bool hasPrefix(const char* text, size_t length, const char* prefix, size_t prefi
   return true;
 }
 
-// Collects the kept lines and writes them in large blocks.
+// Collects the kept lines and writes them in large blocks, taking each block
+// into the CRC register as it goes out.
 class SegmentWriter {
  public:
   explicit SegmentWriter(FILE* out) : out_(out) {}
@@ -49,10 +51,16 @@ class SegmentWriter {
 
   // False once any block could not be written whole.
   bool flush() {
-    if (used_ > 0 && std::fwrite(buffer_, 1, used_, out_) != used_) ok_ = false;
+    if (used_ > 0) {
+      crc_ = updateCrc(crc_, crcTable.data(), buffer_, static_cast<int32_t>(used_));
+      if (std::fwrite(buffer_, 1, used_, out_) != used_) ok_ = false;
+    }
     used_ = 0;
     return ok_;
   }
+
+  // The register over every byte handed to the stream so far.
+  uint32_t crc() const { return crc_; }
 
  private:
   static constexpr size_t kBlock = 65536;
@@ -60,6 +68,7 @@ class SegmentWriter {
   FILE* out_;
   size_t used_ = 0;
   bool ok_ = true;
+  uint32_t crc_ = 0xFFFFFFFFu;
   char buffer_[kBlock];
 };
 
@@ -135,7 +144,8 @@ bool isListedPoint(int32_t number, int32_t today, int32_t activeDays) {
   return entry->alwaysListed != 0 || int64_t(today) - entry->lastSeen.n <= activeDays;
 }
 
-bool filterPointList(FILE* pointList, FILE* segment, int32_t today, int32_t activeDays) {
+bool filterPointList(FILE* pointList, FILE* segment, int32_t today, int32_t activeDays,
+                     uint32_t* crc) {
   // Whether each point number is listed, decided once for the run: 4 KiB that
   // stay in the cache, where judging every line by the register's entries
   // would fetch them from all over the heap.
@@ -182,7 +192,9 @@ bool filterPointList(FILE* pointList, FILE* segment, int32_t today, int32_t acti
     }
     writer.line(line, lineLength);
   }
-  return writer.flush();
+  bool written = writer.flush();
+  if (crc) *crc = writer.crc();
+  return written;
 }
 
 }  // namespace nw

@@ -76,7 +76,10 @@ bool isListedPoint(int32_t number, int32_t today, int32_t activeDays);
 // with its tabs made blanks. Empty lines and ";" comments are dropped, as is
 // every line that begins neither with "Boss," nor with "Point," (letters A
 // to Z in any case).
+// When crc is given, it receives the CRC register (started at 0xFFFFFFFF)
+// over every byte written, so that the segment need not be read back for it.
 // False when the segment could not be written in full.
-bool filterPointList(FILE* pointList, FILE* segment, int32_t today, int32_t activeDays);
+bool filterPointList(FILE* pointList, FILE* segment, int32_t today, int32_t activeDays,
+                     uint32_t* crc = nullptr);
 
 }  // namespace nw

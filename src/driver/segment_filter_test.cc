@@ -1,5 +1,7 @@
 #include "driver/segment_filter.h"
 
+#include "base/crc32.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -116,6 +118,34 @@ TEST(ReadListNumberTest, ReadsLikeTheDecimalConversionOf32BitLongs) {
   // The text ends where the caller says, not at a NUL.
   const char cut[] = "123";
   EXPECT_EQ(readListNumber(cut, cut + 2), 12);
+}
+
+// The CRC handed back covers exactly the bytes written, across the blocks
+// in which they go out.
+TEST(FilterPointListTest, GivesTheCrcOfTheSegmentWritten) {
+  for (size_t lines : {size_t(0), size_t(3), size_t(9000)}) {
+    std::string list;
+    for (size_t i = 0; i < lines; ++i)
+      list += "Boss,2:" + std::to_string(i) + "/1\t x \r\n;\r\n";
+    FILE* in = streamOf(list);
+    FILE* out = std::tmpfile();
+    ASSERT_TRUE(in && out);
+    uint32_t crc = 0;
+    ASSERT_TRUE(filterPointList(in, out, 0, 0, &crc));
+    std::string written(static_cast<size_t>(std::ftell(out)), '\0');
+    std::rewind(out);
+    ASSERT_EQ(std::fread(&written[0], 1, written.size(), out), written.size());
+    if (lines > 0) {
+      EXPECT_EQ(written.substr(0, 15), "Boss,2:0/1  x\r\n");
+    }
+    if (lines == 9000) {
+      EXPECT_GT(written.size(), 2u * 65536u);
+    }
+    EXPECT_EQ(crc, updateCrc(0xFFFFFFFFu, crcTable.data(), written.data(),
+                             static_cast<int32_t>(written.size())));
+    std::fclose(in);
+    std::fclose(out);
+  }
 }
 
 }  // namespace
