@@ -2,9 +2,10 @@
 JOBS        ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE       ?= cmake
 BASE_PKGS    = cmake g++ make libgtest-dev python3 e2fsprogs
-SUITE_PKGS   = crashmail wine64 g++-mingw-w64-x86-64-posix clang libclang-rt-14-dev man-db groff
+SUITE_PKGS   = crashmail wine64 g++-mingw-w64-x86-64-posix clang libclang-rt-14-dev man-db groff mawk
+BENCH_PKGS   = libbenchmark-dev mawk time
 
-.PHONY: all test check-asan deps clean format windows
+.PHONY: all test check-asan deps clean format windows bench
 
 all:
 	$(CMAKE) -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
@@ -31,3 +32,13 @@ clean:
 windows:
 	$(CMAKE) -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release >/dev/null
 	$(CMAKE) --build build-win -j $(JOBS)
+
+# Measurements: the microbenchmarks, then every command as a process against
+# cat and an awk peer (bench/run.py; ROUNDS=N sets the rounds). Not part of test.
+ROUNDS ?= 15
+bench: all
+	@scripts/ensure-packages $(BENCH_PKGS)
+	$(CMAKE) -S . -B build >/dev/null
+	$(CMAKE) --build build --target nodeward_micro -j $(JOBS)
+	build/nodeward_micro
+	python3 bench/run.py --program build/nodeward --rounds $(ROUNDS)
