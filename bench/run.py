@@ -68,6 +68,10 @@ class Node:
         self.letter_path = self.inbound / "letter.msg"
         sender = gen.config_points(points, seed)[0]
         self.letter_bytes = gen.letter(sender[0], sender[2])
+        # One with a wrong password: answered, but the data file is not
+        # rewritten (and so not flushed to disk).
+        self.wrong_path = self.inbound / "wrong.msg"
+        self.wrong_bytes = gen.letter(sender[0], "WRONG")
 
     def reset(self):
         """Puts the node back as it was made: the data file (stored CRC 0, so
@@ -82,6 +86,7 @@ class Node:
         if self.segment.exists():
             self.segment.unlink()
         self.letter_path.write_bytes(self.letter_bytes)
+        self.wrong_path.write_bytes(self.wrong_bytes)
 
     def command(self, *args):
         return Command([str(self.exe)] + list(args), cwd=self.dir, before=self.reset)
@@ -284,9 +289,13 @@ def full(program, work, rounds, scale):
     commands = {"nodeward (no argument)": Command([str(nodes[0].exe)], cwd=nodes[0].dir)}
     for n in nodes:
         commands["nodeward check %d messages" % n.messages] = n.command("check", n.letter_path)
+    commands["nodeward check 1000 messages, wrong password"] = nodes[0].command(
+        "check", nodes[0].wrong_path)
     r = measure("check by messages in the netmail directory (20 points)", commands, rounds)
     figures.ratio("check with 1000 messages / no argument", r, "nodeward check 1000 messages",
                   "nodeward (no argument)", 2)
+    figures.note("check with 1000 messages, wrong password / no argument", r,
+                 "nodeward check 1000 messages, wrong password", "nodeward (no argument)")
     for small, big in zip(nodes, nodes[1:]):
         figures.ratio("check, %d -> %d messages" % (small.messages, big.messages), r,
                       "nodeward check %d messages" % big.messages,

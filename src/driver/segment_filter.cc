@@ -120,23 +120,28 @@ bool filterPointList(FILE* pointList, FILE* segment, int32_t today, int32_t acti
     if (first == length) continue;
     char lead = foldLetter(piece[first]);
     if (lead != 'b' && lead != 'p') continue;
-    // The line as a C string: up to the first NUL, trimmed at its end.
+    // Whether the line is kept is judged on the piece as it came: the
+    // prefixes hold no blank and no NUL, and the number stops at the first
+    // byte that is neither white space nor a digit, so the NUL and the blanks
+    // that end the prepared line give the same result as cutting them off.
+    char* line = piece + first;
+    size_t rest = length - first;
+    bool keep;
+    if (lead == 'b') {
+      keep = hasPrefix(line, rest, kBossPrefix, kBossLength);
+    } else {
+      int32_t number = 0;
+      keep = hasPrefix(line, rest, kPointPrefix, kPointLength) &&
+             (number = readListNumber(line + kPointLength, line + rest)) >= 1 &&
+             number <= kMaxPointNumber && listed[static_cast<size_t>(number)];
+    }
+    if (!keep) continue;
+    // The kept line as a C string: up to the first NUL, trimmed at its end.
     const char* nul = reader.firstNul();
     size_t last = nul ? static_cast<size_t>(nul - piece) : length;
     while (last > first && isBlank(piece[last - 1]))
       --last;
-    char* line = piece + first;
     size_t lineLength = last - first;
-    bool keep;
-    if (lead == 'b') {
-      keep = hasPrefix(line, lineLength, kBossPrefix, kBossLength);
-    } else {
-      int32_t number = 0;
-      keep = hasPrefix(line, lineLength, kPointPrefix, kPointLength) &&
-             (number = readListNumber(line + kPointLength, line + lineLength)) >= 1 &&
-             number <= kMaxPointNumber && listed[static_cast<size_t>(number)];
-    }
-    if (!keep) continue;
     // Tabs never decide whether a line is kept, so they are made blanks only
     // in the lines written.
     char* lineEnd = line + lineLength;
