@@ -7,9 +7,10 @@ JOBS        ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE       ?= cmake
 BASE_PKGS    = cmake g++ make libgtest-dev python3 e2fsprogs
 SUITE_PKGS   = crashmail wine64 g++-mingw-w64-x86-64-posix clang libclang-rt-14-dev man-db groff \
-               valgrind
+               valgrind mawk
+BENCH_PKGS   = libbenchmark-dev mawk time
 
-.PHONY: all test check-asan deps clean format windows programs demo install fuzz
+.PHONY: all test check-asan deps clean format windows programs demo install fuzz bench
 
 all:
 	$(CMAKE) -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
@@ -60,3 +61,13 @@ fuzz: deps
 	  -DNODEWARD_TESTS=OFF >/dev/null
 	$(CMAKE) --build build-fuzz -j $(JOBS)
 	FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_JOBS=$(FUZZ_JOBS) fuzz/run
+
+# Measurements: the microbenchmarks, then every command as a process against
+# cat and an awk peer (bench/run.py; ROUNDS=N sets the rounds). Not part of test.
+ROUNDS ?= 15
+bench: all
+	@scripts/ensure-packages $(BENCH_PKGS)
+	$(CMAKE) -S . -B build >/dev/null
+	$(CMAKE) --build build --target nodeward_micro -j $(JOBS)
+	build/nodeward_micro
+	python3 bench/run.py --program build/nodeward --rounds $(ROUNDS)

@@ -43,5 +43,29 @@ TEST(CrcTest, TakesInALongRunCompletely) {
   EXPECT_NE(shorter, whole);
 }
 
+// The process-wide table takes in many bytes per step; any other table goes
+// byte by byte. Both must give the same register for every length and start,
+// at every split point.
+TEST(CrcTest, ManyBytesPerStepMatchesByteWise) {
+  uint32_t* copy = makeCrcTable(nullptr, kCrcPolynomial);
+  ASSERT_NE(copy, nullptr);
+  std::vector<unsigned char> data(300);
+  uint32_t seed = 12345;
+  for (auto& byte : data) {
+    seed = seed * 1103515245u + 12345u;
+    byte = static_cast<unsigned char>(seed >> 16);
+  }
+  for (int32_t length = 0; length <= 300; length += (length < 40 ? 1 : 13)) {
+    for (uint32_t start : {0xFFFFFFFFu, 0u, 0x89ABCDEFu}) {
+      uint32_t expected = updateCrc(start, copy, data.data(), length);
+      EXPECT_EQ(updateCrc(start, crcTable.data(), data.data(), length), expected) << length;
+      int32_t split = length / 3;
+      uint32_t first = updateCrc(start, crcTable.data(), data.data(), split);
+      EXPECT_EQ(updateCrc(first, crcTable.data(), data.data() + split, length - split), expected);
+    }
+  }
+  free(copy);
+}
+
 }  // namespace
 }  // namespace nw

@@ -1,6 +1,8 @@
 // tArray: a growable array of item pointers. It owns its slot vector, never
-// the items. Growth is 100 slots at a time; a failed growth leaves the array
-// as it was.
+// the items. The capacity is always a multiple of 100 slots: it grows by 100
+// while small and by half of itself (in hundreds) once larger, so that adding
+// n items copies O(n) slots in all; a failed growth leaves the array as it
+// was.
 #pragma once
 
 #include <cstdint>
@@ -34,12 +36,14 @@ class tArray {
   // Appends item; false (and nothing changed) when the slots cannot grow.
   bool add(T* item) {
     if (count == capacity) {
-      T** grown = static_cast<T**>(Alloc::allocate((capacity + kGrowth) * sizeof(T*)));
+      int32_t step = capacity / (2 * kGrowth) * kGrowth;
+      if (step < kGrowth) step = kGrowth;
+      T** grown = static_cast<T**>(Alloc::allocate((capacity + step) * sizeof(T*)));
       if (!grown) return false;
       if (count > 0) std::memcpy(grown, items, count * sizeof(T*));
       Alloc::release(items);
       items = grown;
-      capacity += kGrowth;
+      capacity += step;
     }
     items[count++] = item;
     return true;

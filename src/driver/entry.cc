@@ -8,15 +8,14 @@
 #include "driver/send_command.h"
 #include "driver/signal.h"
 #include "driver/usage.h"
+#include "netmail/msg_writer.h"
 #include "platform/self_path.h"
 
 namespace nw {
 
-int runNodeward(int argc, char** argv) {
-  if (argc < 2) {
-    help();
-    return kExitOk;
-  }
+namespace {
+
+int runCommand(int argc, char** argv) {
   // The configuration and data file take the name of the program as it was
   // started, so a link under another name serves another node.
   const char* word = argv[1];
@@ -28,6 +27,21 @@ int runNodeward(int argc, char** argv) {
   help();
   errorBeep();
   return kExitUsage;
+}
+
+}  // namespace
+
+int runNodeward(int argc, char** argv) {
+  if (argc < 2) {
+    help();
+    return kExitOk;
+  }
+  // The serials of the messages a command writes start from the clock as it
+  // starts, and the next run may only start from a later one.
+  seedMsgSerial();
+  int status = runCommand(argc, argv);
+  waitPastMsgSerials();
+  return status;
 }
 
 }  // namespace nw

@@ -3,6 +3,7 @@
 #include <bitset>
 #include <cstring>
 
+#include "base/crc32.h"
 #include "base/str.h"
 #include "register/point_table.h"
 
@@ -34,7 +35,8 @@ bool hasPrefix(const char* text, size_t length, const char* prefix, size_t prefi
   return true;
 }
 
-// Collects the kept lines and writes them in large blocks.
+// Collects the kept lines and writes them in large blocks, taking each block
+// into the CRC register as it goes out.
 class SegmentWriter {
  public:
   explicit SegmentWriter(FILE* out) : out_(out) {}
@@ -49,10 +51,16 @@ class SegmentWriter {
 
   // False once any block could not be written whole.
   bool flush() {
-    if (used_ > 0 && std::fwrite(buffer_, 1, used_, out_) != used_) ok_ = false;
+    if (used_ > 0) {
+      crc_ = updateCrc(crc_, crcTable.data(), buffer_, static_cast<int32_t>(used_));
+      if (std::fwrite(buffer_, 1, used_, out_) != used_) ok_ = false;
+    }
     used_ = 0;
     return ok_;
   }
+
+  // The register over every byte handed to the stream so far.
+  uint32_t crc() const { return crc_; }
 
  private:
   static constexpr size_t kBlock = 65536;
@@ -60,57 +68,11 @@ class SegmentWriter {
   FILE* out_;
   size_t used_ = 0;
   bool ok_ = true;
+  uint32_t crc_ = 0xFFFFFFFFu;
   char buffer_[kBlock];
 };
 
 }  // namespace
-
-bool ListPieceReader::next(char*& piece, size_t& length) {
-  for (;;) {
-    char* start = buffer_ + pos_;
-    size_t available = end_ - pos_;
-    size_t window = available < kMaxListPiece ? available : kMaxListPiece;
-    if (const void* lineFeed = std::memchr(start, '\n', window)) {
-      length = static_cast<size_t>(static_cast<const char*>(lineFeed) - start) + 1;
-    } else if (available >= kMaxListPiece) {
-      length = kMaxListPiece;
-    } else if (atEnd_) {
-      if (available == 0) return false;
-      length = available;
-    } else {
-      // Less than a full piece is left and no line end in it: move it to the
-      // front and read the next block behind it.
-      std::memmove(buffer_, start, available);
-      pos_ = 0;
-      end_ = available;
-      size_t got = std::fread(buffer_ + end_, 1, kBlock, in_);
-      end_ += got;
-      if (got == 0) {
-        atEnd_ = true;
-        failed_ = std::ferror(in_) != 0;
-      }
-      locate(nul_, 0);
-      locate(tab_, 0);
-      continue;
-    }
-    piece = start;
-    pieceStart_ = pos_;
-    pos_ += length;
-    return true;
-  }
-}
-
-void ListPieceReader::locate(NextByte& next, size_t from) {
-  const void* found = std::memchr(buffer_ + from, next.byte, end_ - from);
-  next.at = found ? static_cast<size_t>(static_cast<const char*>(found) - buffer_) : end_;
-}
-
-char* ListPieceReader::firstInPiece(NextByte& next) {
-  // A byte before this piece has been passed (or changed by the caller): look
-  // again from here.
-  if (next.at < pieceStart_) locate(next, pieceStart_);
-  return next.at < pos_ ? buffer_ + next.at : nullptr;
-}
 
 int32_t readListNumber(const char* text, const char* end) {
   while (text < end && isNumberSpace(*text))
@@ -135,7 +97,8 @@ bool isListedPoint(int32_t number, int32_t today, int32_t activeDays) {
   return entry->alwaysListed != 0 || int64_t(today) - entry->lastSeen.n <= activeDays;
 }
 
-bool filterPointList(FILE* pointList, FILE* segment, int32_t today, int32_t activeDays) {
+bool filterPointList(FILE* pointList, FILE* segment, int32_t today, int32_t activeDays,
+                     uint32_t* crc) {
   // Whether each point number is listed, decided once for the run: 4 KiB that
   // stay in the cache, where judging every line by the register's entries
   // would fetch them from all over the heap.
@@ -157,23 +120,28 @@ bool filterPointList(FILE* pointList, FILE* segment, int32_t today, int32_t acti
     if (first == length) continue;
     char lead = foldLetter(piece[first]);
     if (lead != 'b' && lead != 'p') continue;
-    // The line as a C string: up to the first NUL, trimmed at its end.
+    // Whether the line is kept is judged on the piece as it came: the
+    // prefixes hold no blank and no NUL, and the number stops at the first
+    // byte that is neither white space nor a digit, so the NUL and the blanks
+    // that end the prepared line give the same result as cutting them off.
+    char* line = piece + first;
+    size_t rest = length - first;
+    bool keep;
+    if (lead == 'b') {
+      keep = hasPrefix(line, rest, kBossPrefix, kBossLength);
+    } else {
+      int32_t number = 0;
+      keep = hasPrefix(line, rest, kPointPrefix, kPointLength) &&
+             (number = readListNumber(line + kPointLength, line + rest)) >= 1 &&
+             number <= kMaxPointNumber && listed[static_cast<size_t>(number)];
+    }
+    if (!keep) continue;
+    // The kept line as a C string: up to the first NUL, trimmed at its end.
     const char* nul = reader.firstNul();
     size_t last = nul ? static_cast<size_t>(nul - piece) : length;
     while (last > first && isBlank(piece[last - 1]))
       --last;
-    char* line = piece + first;
     size_t lineLength = last - first;
-    bool keep;
-    if (lead == 'b') {
-      keep = hasPrefix(line, lineLength, kBossPrefix, kBossLength);
-    } else {
-      int32_t number = 0;
-      keep = hasPrefix(line, lineLength, kPointPrefix, kPointLength) &&
-             (number = readListNumber(line + kPointLength, line + lineLength)) >= 1 &&
-             number <= kMaxPointNumber && listed[static_cast<size_t>(number)];
-    }
-    if (!keep) continue;
     // Tabs never decide whether a line is kept, so they are made blanks only
     // in the lines written.
     char* lineEnd = line + lineLength;
@@ -182,7 +150,9 @@ bool filterPointList(FILE* pointList, FILE* segment, int32_t today, int32_t acti
     }
     writer.line(line, lineLength);
   }
-  return writer.flush();
+  bool written = writer.flush();
+  if (crc) *crc = writer.crc();
+  return written;
 }
 
 }  // namespace nw

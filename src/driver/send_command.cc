@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "base/crc32.h"
 #include "base/day_number.h"
 #include "driver/command_start.h"
 #include "driver/entry.h"
@@ -61,20 +60,14 @@ bool hasText(const Str& value) {
   return value.text && value.text[0] != '\0';
 }
 
-// Reads the segment file back: the CRC register over all of it, and its first
-// kSegmentTextSize bytes as a C string in text (which has room for them and
-// the terminator). False when it cannot be opened or read.
-bool readSegment(const char* path, char* text, uint32_t& crc) {
+// Reads the first kSegmentTextSize bytes of the segment file back, as a C
+// string in text (which has room for them and the terminator). False when it
+// cannot be opened or read.
+bool readSegmentText(const char* path, char* text) {
   FILE* file = FOPEN(path, "rb");
   if (!file) return false;
   size_t got = std::fread(text, 1, kSegmentTextSize, file);
   text[got] = '\0';
-  crc = updateCrc(0xFFFFFFFFu, crcTable.data(), text, static_cast<int32_t>(got));
-  if (got == kSegmentTextSize) {
-    static char block[65536];
-    while ((got = std::fread(block, 1, sizeof block, file)) > 0)
-      crc = updateCrc(crc, crcTable.data(), block, static_cast<int32_t>(got));
-  }
   bool ok = std::ferror(file) == 0;
   std::fclose(file);
   return ok;
@@ -153,14 +146,16 @@ int filterAndSend(const DosStr& dataName, char* text) {
                 segmentPath && *segmentPath ? segmentPath : "(not set in config)");
   }
   DayNumber today;
-  bool written = filterPointList(pointList, segment, today.n, settings.activeDays);
+  // The CRC covers the whole segment. It is taken over the bytes as they are
+  // written: the write is checked to the end, so they are the file's bytes.
+  uint32_t crc;
+  bool written = filterPointList(pointList, segment, today.n, settings.activeDays, &crc);
   written = std::fclose(segment) == 0 && written;
   std::fclose(pointList);
   // A segment cut short by a full disk is never sent.
   if (!written) return fail("Can not create \"SPL\" file %s\n", segmentPath);
 
-  uint32_t crc;
-  if (!readSegment(segmentPath, text, crc))
+  if (!readSegmentText(segmentPath, text))
     return fail("Can not read \"SPL\" file %s\n", segmentPath);
   if (crc == sentListCrc) {
     int status =

@@ -22,12 +22,14 @@ constexpr char kKludge = '\x01';
 // bound only stops a runaway.
 constexpr int kMaxNumberTries = 10000;
 
-// Longest wait for the clock to pass the serial just used. In a run the gap
-// is at most one slot of 1/256 s; a clock that was set back is not waited for.
+// Longest wait for the clock to pass the last serial of a run. The gap is at
+// most a slot of 1/256 s for each message of a run shorter than that; a clock
+// that was set back is not waited for.
 constexpr int kMaxSerialWaitMs = 8;
 
 uint32_t msgSerial = 0;
 bool serialSeeded = false;
+bool serialUsed = false;
 char writtenPath[kMaxMsgPath + 1];
 
 // The number at the start of a name, read as "%ld" reads it: white space, an
@@ -72,20 +74,12 @@ uint32_t clockSerial() {
 
 uint32_t nextSerial() {
   if (!serialSeeded) {
-    msgSerial = clockSerial();
-    serialSeeded = true;
-  } else {
+    seedMsgSerial();
+  } else if (serialUsed) {
     ++msgSerial;
   }
+  serialUsed = true;
   return msgSerial;
-}
-
-// Waits until a later run would seed above the serial just used.
-void waitPastSerial(uint32_t serial) {
-  for (int waited = 0; waited < kMaxSerialWaitMs; ++waited) {
-    if (static_cast<int32_t>(clockSerial() - serial) > 0) return;
-    sleepMilliseconds(1);
-  }
 }
 
 // The length of a kludge value up to its first control byte, so that the
@@ -171,23 +165,35 @@ const char* writeNetmail(const char* netmailDir, const char* toName, const char*
     }
     std::fputc('\r', stream);
   }
-  uint32_t serial = nextSerial();
   std::fprintf(stream, "%cMSGID: %s %08lx\r", kKludge, formatAddress(fromAddress),
-               static_cast<unsigned long>(serial));
+               static_cast<unsigned long>(nextSerial()));
   if (replyId && lineValueLength(replyId) > 0) {
     std::fprintf(stream, "%cREPLY: %.*s\r", kKludge, lineValueLength(replyId), replyId);
   }
   if (pid) std::fprintf(stream, "%cPID: %.*s\r", kKludge, lineValueLength(pid), pid);
   if (body) std::fwrite(body, 1, std::strlen(body) + 1, stream);
   std::fclose(stream);
-
-  waitPastSerial(serial);
   return writtenPath;
+}
+
+void seedMsgSerial() {
+  if (serialSeeded) return;
+  msgSerial = clockSerial();
+  serialSeeded = true;
+}
+
+void waitPastMsgSerials() {
+  if (!serialUsed) return;
+  for (int waited = 0; waited < kMaxSerialWaitMs; ++waited) {
+    if (static_cast<int32_t>(clockSerial() - msgSerial) > 0) return;
+    sleepMilliseconds(1);
+  }
 }
 
 void resetMsgSerialForTesting() {
   msgSerial = 0;
   serialSeeded = false;
+  serialUsed = false;
 }
 
 }  // namespace nw

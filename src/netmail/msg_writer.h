@@ -32,10 +32,12 @@ int32_t highestMsgNumber(const char* dir);
 //
 // MSGID serials: the first message of a run takes the calendar time in
 // seconds shifted left by 8, with the sub-second clock in the low 8 bits
-// (slots of 1/256 s); every later message of the run takes the serial after
-// the one before. Before it returns, writeNetmail waits (a few milliseconds at
-// most) until the clock's own value has passed the serial just used, so a run
-// that starts after this one has ended seeds above every serial of this one.
+// (slots of 1/256 s), as seedMsgSerial took it or, without that, as the
+// message is written; every later message of the run takes the serial after
+// the one before. When the run ends, waitPastMsgSerials waits (a few
+// milliseconds at most) until the clock's own value has passed the last serial
+// used, so a run that starts after this one has ended seeds above every serial
+// of this one.
 // That holds for runs that follow each other on one machine whose clock moves
 // forward. It does not hold for runs that overlap in time (two at once may
 // seed the same value, or one's consecutive serials may reach the other's),
@@ -45,6 +47,15 @@ const char* writeNetmail(const char* netmailDir, const char* toName, const char*
                          const FtnAddress& toAddress, const FtnAddress& fromAddress,
                          const char* subject, const char* replyId, int attribute, int flags,
                          int cost, const char* pid, const char* body, OpenFn openFn);
+
+// Takes the clock value for this run's first serial now, unless it has one.
+// A command calls it when it starts, so that the time the run takes before
+// its messages shortens the wait when it ends, or spares it.
+void seedMsgSerial();
+
+// Waits until the clock has passed the last serial this run used (nothing
+// when it used none); called once, when the run ends.
+void waitPastMsgSerials();
 
 // Forgets the serial of this run, so the next message seeds from the clock.
 void resetMsgSerialForTesting();

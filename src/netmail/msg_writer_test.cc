@@ -174,7 +174,9 @@ TEST_F(MsgWriterTest, SerialsConsecutiveWithinARunAndRisingAcrossRuns) {
   // Two runs in one second: the second seeds above everything the first used.
   std::string first = text(write(nullptr, nullptr, nullptr, 0, kNode, kNode));
   std::string second = text(write(nullptr, nullptr, nullptr, 0, kNode, kNode));
+  waitPastMsgSerials();        // the run ends
   resetMsgSerialForTesting();  // a new run
+  seedMsgSerial();             // it seeds as it starts
   std::string third = text(write(nullptr, nullptr, nullptr, 0, kNode, kNode));
   auto serial = [](const std::string& t) {
     size_t at = t.find("MSGID: 2:5020/1 ");

@@ -6,6 +6,7 @@
 #include <initializer_list>
 
 #include "base/day_number.h"
+#include "base/line_pieces.h"
 #include "driver/fopen.h"
 #include "driver/signal.h"
 #include "netmail/address.h"
@@ -15,10 +16,6 @@
 namespace nw {
 
 namespace {
-
-// Lines arrive in pieces of at most this many characters less one; each piece
-// is handled as a line of its own.
-constexpr int kLineBuffer = 2048;
 
 // Passwords must be shorter than this.
 constexpr size_t kPasswordLimit = 10;
@@ -85,10 +82,9 @@ bool readPoint(const char* value, bool alwaysListed, DayNumber today) {
   return true;
 }
 
-// Handles one recognised line; value is what follows the keyword. False after
+// Handles one recognised line; text is what follows the keyword. False after
 // a fatal error has been reported.
-bool handleLine(Keyword keyword, Str& value, DayNumber today) {
-  const char* text = value.text;
+bool handleLine(Keyword keyword, const char* text, DayNumber today) {
   switch (keyword) {
     case kAddr: {
       FtnAddress& a = settings.ownAddress;
@@ -101,13 +97,16 @@ bool handleLine(Keyword keyword, Str& value, DayNumber today) {
       return true;
     }
     case kNmail:
-      return assign(settings.netmailDir, value) || outOfMemory();
-    case kAttr:
-      return assign(settings.attrLetters, value + "A") || outOfMemory();
+      return assign(settings.netmailDir, Str(text)) || outOfMemory();
+    case kAttr: {
+      Str letters(text);
+      if (letters.isNull()) return outOfMemory();
+      return assign(settings.attrLetters, letters + "A") || outOfMemory();
+    }
     case kPl:
-      return assign(settings.pointListPath, value) || outOfMemory();
+      return assign(settings.pointListPath, Str(text)) || outOfMemory();
     case kSpl:
-      return assign(settings.segmentListPath, value) || outOfMemory();
+      return assign(settings.segmentListPath, Str(text)) || outOfMemory();
     case kDay:
       settings.activeDays = readDecimal(text);
       return true;
@@ -152,30 +151,41 @@ int readCfg(const DosStr& name) {
   }
   // Every point made by this reading starts with the same day.
   DayNumber today;
-  char buffer[kLineBuffer];
+  // Lines arrive in the pieces of a 2048-byte line buffer; each piece is
+  // handled as a line of its own, its text ending at its first NUL byte.
+  LinePieceReader reader(file);
+  char* piece;
+  size_t length;
   bool ok = true;
-  while (ok && std::fgets(buffer, sizeof buffer, file)) {
-    Str line(buffer);
-    if (line.isNull()) {
-      ok = outOfMemory();
-      break;
-    }
-    line.trimRight().trimLeft();
-    if (line.text[0] == '\0' || line.text[0] == ';') continue;
-    for (char* c = line.text; *c; ++c) {
+  while (ok && reader.next(piece, length)) {
+    const char* nul = reader.firstNul();
+    size_t end = nul ? static_cast<size_t>(nul - piece) : length;
+    size_t first = 0;
+    while (first < end && isBlank(piece[first]))
+      ++first;
+    while (end > first && isBlank(piece[end - 1]))
+      --end;
+    if (first == end || piece[first] == ';') continue;
+    char line[kMaxLinePiece + 1];
+    size_t lineLength = end - first;
+    std::memcpy(line, piece + first, lineLength);
+    line[lineLength] = '\0';
+    for (char* c = line; *c; ++c) {
       if (*c == '\t') *c = ' ';
     }
-    Keyword keyword = matchKeyword(line.text);
+    Keyword keyword = matchKeyword(line);
     if (keyword == kNone) {
-      std::printf("Invalid string %s\n", line.text);
+      std::printf("Invalid string %s\n", line);
       errorBeep();
       continue;
     }
-    line.cutLeft(static_cast<int>(std::strlen(kKeywords[keyword]))).trimLeft();
-    ok = handleLine(keyword, line, today);
+    const char* value = line + std::strlen(kKeywords[keyword]);
+    while (isBlank(*value))
+      ++value;
+    ok = handleLine(keyword, value, today);
   }
   // A file that cannot be read to its end would leave points out.
-  if (ok && std::ferror(file)) ok = fail("Can not open config %s\n", name.text);
+  if (ok && reader.failed()) ok = fail("Can not open config %s\n", name.text);
   std::fclose(file);
   if (!ok) return 1;
   if (settings.ownAddress.zone == 0) {

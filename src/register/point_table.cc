@@ -26,16 +26,15 @@ PointEntry* findPoint(int32_t number) {
 }
 
 PointEntry* newPoint(int16_t number, bool alwaysListed, const char* password, DayNumber day) {
-  PointEntry* entry = new (std::nothrow) PointEntry;
+  // Made with its day given, so that no entry reads the clock.
+  PointEntry* entry =
+      new (std::nothrow) PointEntry{number, int16_t(alwaysListed ? 1 : 0), nullptr, day};
   if (!entry) return nullptr;
   entry->password = dupText(password);
   if (!entry->password) {
     delete entry;
     return nullptr;
   }
-  entry->number = number;
-  entry->alwaysListed = alwaysListed ? 1 : 0;
-  entry->lastSeen = day;
   return entry;
 }
 

@@ -48,6 +48,7 @@ int write(char** argv) {
                        static_cast<int>(std::strtol(argv[7], nullptr, 0)),
                        static_cast<int>(std::strtol(argv[8], nullptr, 0)), 0, textArg(argv[9]),
                        textArg(argv[10]), nw::openStream);
+  nw::waitPastMsgSerials();
   if (!path) {
     std::printf("null\n");
     return 1;

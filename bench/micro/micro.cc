@@ -1,0 +1,144 @@
+// Microbenchmarks of the hot paths of send and of every command's start: the
+// CRC, the segment filter, the configuration reader.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "base/crc32.h"
+#include "base/day_number.h"
+#include "driver/segment_filter.h"
+#include "register/config.h"
+#include "register/point_table.h"
+#include "register/settings.h"
+
+namespace {
+
+constexpr int32_t kToday = 2460000;
+
+std::vector<unsigned char> randomBytes(size_t size) {
+  std::mt19937 random(7);
+  std::vector<unsigned char> bytes(size);
+  for (auto& b : bytes)
+    b = static_cast<unsigned char>(random());
+  return bytes;
+}
+
+// The process-wide table: many bytes per step.
+void BM_Crc(benchmark::State& state) {
+  auto bytes = randomBytes(static_cast<size_t>(state.range(0)));
+  uint32_t crc = 0xFFFFFFFFu;
+  for (auto _ : state) {
+    crc = nw::updateCrc(crc, nw::crcTable.data(), bytes.data(), static_cast<int32_t>(bytes.size()));
+    benchmark::DoNotOptimize(crc);
+  }
+  state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_Crc)->Arg(64)->Arg(64000);
+
+// Any other table goes byte by byte: what the CRC cost before.
+void BM_CrcByteWise(benchmark::State& state) {
+  auto bytes = randomBytes(static_cast<size_t>(state.range(0)));
+  uint32_t* table = nw::makeCrcTable(nullptr, nw::kCrcPolynomial);
+  uint32_t crc = 0xFFFFFFFFu;
+  for (auto _ : state) {
+    crc = nw::updateCrc(crc, table, bytes.data(), static_cast<int32_t>(bytes.size()));
+    benchmark::DoNotOptimize(crc);
+  }
+  std::free(table);
+  state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_CrcByteWise)->Arg(64000);
+
+// A point list of boss sections whose point numbers overlap the register.
+std::string pointList(size_t lines) {
+  std::mt19937 random(11);
+  std::string text;
+  int number = 0;
+  for (size_t i = 0; i < lines; ++i) {
+    if (number == 0 || random() % 40 == 0) {
+      text += "Boss,2:" + std::to_string(100 + random() % 900) + "/" +
+              std::to_string(random() % 9999) + "\r\n";
+      number = 0;
+      continue;
+    }
+    if (random() % 60 == 0) {
+      text += "; a comment\r\n";
+      continue;
+    }
+    number += 1 + static_cast<int>(random() % 3);
+    text += "Point," + std::to_string(number) +
+            ",Ivan_Petrov,Moscow_Center,Ivan_Petrov,7-095-123-4567,9600,XA,V34\r\n";
+  }
+  return text;
+}
+
+FILE* streamOf(const std::string& bytes) {
+  FILE* f = std::tmpfile();
+  if (f) {
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::rewind(f);
+  }
+  return f;
+}
+
+// The register: points 1..count, every third seen long ago, every tenth
+// always listed.
+void fillRegister(int32_t count) {
+  nw::clearPointTable();
+  for (int32_t n = 1; n <= count; ++n) {
+    nw::DayNumber day(n % 3 == 0 ? kToday - 100 : kToday);
+    nw::addPoint(nw::newPoint(static_cast<int16_t>(n), n % 10 == 0, "secret", day));
+  }
+}
+
+void BM_FilterPointList(benchmark::State& state) {
+  std::string list = pointList(static_cast<size_t>(state.range(0)));
+  fillRegister(32767);
+  FILE* in = streamOf(list);
+  FILE* out = std::tmpfile();
+  for (auto _ : state) {
+    std::rewind(in);
+    std::rewind(out);
+    uint32_t crc;
+    benchmark::DoNotOptimize(nw::filterPointList(in, out, kToday, 15, &crc));
+    benchmark::DoNotOptimize(crc);
+  }
+  std::fclose(in);
+  std::fclose(out);
+  nw::clearPointTable();
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(list.size()));
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_FilterPointList)->Arg(10000)->Arg(100000);
+
+void BM_ReadCfg(benchmark::State& state) {
+  std::string path = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") +
+                     "/nodeward-micro-" + std::to_string(state.range(0)) + ".cfg";
+  std::string text = "ADDR 2:345/67\r\nNMAIL /tmp/netmail\r\nPL list\r\nSPL segment\r\n";
+  for (int32_t n = 1; n <= state.range(0); ++n) {
+    if (n % 500 == 1) text += "; points\r\n";
+    text += std::string(n % 10 == 0 ? "!Point " : "Point ") + std::to_string(n) + " PASS" +
+            std::to_string(n % 1000) + "\r\n";
+  }
+  FILE* f = std::fopen(path.c_str(), "wb");
+  std::fwrite(text.data(), 1, text.size(), f);
+  std::fclose(f);
+  nw::DosStr name(path.c_str());
+  for (auto _ : state) {
+    nw::resetSettings();
+    nw::clearPointTable();
+    benchmark::DoNotOptimize(nw::readCfg(name));
+  }
+  nw::clearPointTable();
+  std::remove(path.c_str());
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ReadCfg)->Arg(3277)->Arg(32767);
+
+}  // namespace
+
+BENCHMARK_MAIN();
