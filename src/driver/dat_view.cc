@@ -3,18 +3,12 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/little_endian.h"
 #include "register/data_file.h"
 
 namespace nw {
 
 namespace {
-
-uint32_t getU32(const unsigned char* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-uint16_t getU16(const unsigned char* p) {
-  return uint16_t(p[0] | p[1] << 8);
-}
 
 void putAge(FILE* out, int64_t days) {
   if (days == 0) {

@@ -3,21 +3,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/little_endian.h"
+
 namespace nw {
 
 const char* const monthNames[13] = {"",    "Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                     "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 namespace {
-
-void put16(unsigned char* out, size_t offset, uint16_t value) {
-  out[offset] = static_cast<unsigned char>(value & 0xff);
-  out[offset + 1] = static_cast<unsigned char>(value >> 8);
-}
-
-uint16_t get16(const unsigned char* in, size_t offset) {
-  return static_cast<uint16_t>(in[offset] | (in[offset + 1] << 8));
-}
 
 // Two decimal digits, whatever the clock delivered.
 int twoDigits(int value) {
@@ -37,16 +30,16 @@ void encodeMsgHeader(const MsgHeader& h, unsigned char out[kMsgHeaderSize]) {
   std::memcpy(out + kOffToName, h.toName, kMsgNameWidth);
   std::memcpy(out + kOffSubject, h.subject, kMsgSubjectWidth);
   std::memcpy(out + kOffDateTime, h.dateTime, kMsgDateTimeWidth);
-  put16(out, kOffTimesRead, h.timesRead);
-  put16(out, kOffDestNode, static_cast<uint16_t>(h.destNode));
-  put16(out, kOffOrigNode, static_cast<uint16_t>(h.origNode));
-  put16(out, kOffCost, h.cost);
-  put16(out, kOffOrigNet, static_cast<uint16_t>(h.origNet));
-  put16(out, kOffDestNet, static_cast<uint16_t>(h.destNet));
+  putU16(out + kOffTimesRead, h.timesRead);
+  putU16(out + kOffDestNode, static_cast<uint16_t>(h.destNode));
+  putU16(out + kOffOrigNode, static_cast<uint16_t>(h.origNode));
+  putU16(out + kOffCost, h.cost);
+  putU16(out + kOffOrigNet, static_cast<uint16_t>(h.origNet));
+  putU16(out + kOffDestNet, static_cast<uint16_t>(h.destNet));
   std::memcpy(out + kOffReserved, h.reserved, sizeof h.reserved);
-  put16(out, kOffReplyTo, h.replyTo);
-  put16(out, kOffAttribute, h.attribute);
-  put16(out, kOffNextReply, h.nextReply);
+  putU16(out + kOffReplyTo, h.replyTo);
+  putU16(out + kOffAttribute, h.attribute);
+  putU16(out + kOffNextReply, h.nextReply);
 }
 
 void decodeMsgHeader(const unsigned char in[kMsgHeaderSize], MsgHeader& h) {
@@ -54,16 +47,16 @@ void decodeMsgHeader(const unsigned char in[kMsgHeaderSize], MsgHeader& h) {
   std::memcpy(h.toName, in + kOffToName, kMsgNameWidth);
   std::memcpy(h.subject, in + kOffSubject, kMsgSubjectWidth);
   std::memcpy(h.dateTime, in + kOffDateTime, kMsgDateTimeWidth);
-  h.timesRead = get16(in, kOffTimesRead);
-  h.destNode = static_cast<int16_t>(get16(in, kOffDestNode));
-  h.origNode = static_cast<int16_t>(get16(in, kOffOrigNode));
-  h.cost = get16(in, kOffCost);
-  h.origNet = static_cast<int16_t>(get16(in, kOffOrigNet));
-  h.destNet = static_cast<int16_t>(get16(in, kOffDestNet));
+  h.timesRead = getU16(in + kOffTimesRead);
+  h.destNode = static_cast<int16_t>(getU16(in + kOffDestNode));
+  h.origNode = static_cast<int16_t>(getU16(in + kOffOrigNode));
+  h.cost = getU16(in + kOffCost);
+  h.origNet = static_cast<int16_t>(getU16(in + kOffOrigNet));
+  h.destNet = static_cast<int16_t>(getU16(in + kOffDestNet));
   std::memcpy(h.reserved, in + kOffReserved, sizeof h.reserved);
-  h.replyTo = get16(in, kOffReplyTo);
-  h.attribute = get16(in, kOffAttribute);
-  h.nextReply = get16(in, kOffNextReply);
+  h.replyTo = getU16(in + kOffReplyTo);
+  h.attribute = getU16(in + kOffAttribute);
+  h.nextReply = getU16(in + kOffNextReply);
 }
 
 void formatMsgDateTime(char out[kMsgDateTimeWidth], int year, int month, int day, int hour,

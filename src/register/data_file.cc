@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "base/little_endian.h"
 #include "driver/fopen.h"
 #include "driver/signal.h"
 #include "platform/files.h"
@@ -10,24 +11,6 @@
 namespace nw {
 
 namespace {
-
-uint32_t getU32(const unsigned char* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-uint16_t getU16(const unsigned char* p) {
-  return uint16_t(p[0] | p[1] << 8);
-}
-
-void putU32(unsigned char* p, uint32_t v) {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
-  p[2] = uint8_t(v >> 16);
-  p[3] = uint8_t(v >> 24);
-}
-void putU16(unsigned char* p, uint16_t v) {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
-}
 
 bool writeRegister(FILE* file) {
   unsigned char head[kDatHeadSize];
