@@ -1,0 +1,40 @@
+#include "platform/byte_scan.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace nw {
+namespace {
+
+// Every length up to past two words, at every offset into the data, with the
+// line feeds, NULs and tabs placed anywhere.
+TEST(ByteScanTest, MarksEveryLineFeedAndTellsOfNulsAndTabs) {
+  std::string data(200, 'a');
+  uint32_t seed = 5;
+  for (char& c : data) {
+    seed = seed * 1103515245u + 12345u;
+    int r = static_cast<int>((seed >> 16) % 10);
+    c = r == 0 ? '\n' : r == 1 ? '\r' : static_cast<char>('A' + r);
+  }
+  for (size_t offset = 0; offset < 9; ++offset) {
+    for (size_t size = 0; size + offset <= data.size(); ++size) {
+      for (char extra : {'b', '\0', '\t'}) {
+        std::string bytes = data.substr(offset, size);
+        if (size > 0) bytes[size / 2] = extra;
+        std::vector<uint64_t> masks((size + 63) / 64 + 1, ~uint64_t(0));
+        bool special = markLineFeeds(bytes.data(), size, masks.data());
+        EXPECT_EQ(special, size > 0 && extra != 'b') << size;
+        for (size_t i = 0; i < (size + 63) / 64 * 64; ++i) {
+          bool marked = (masks[i / 64] >> (i % 64)) & 1u;
+          ASSERT_EQ(marked, i < size && bytes[i] == '\n') << "size " << size << " at " << i;
+        }
+        EXPECT_EQ(masks[(size + 63) / 64], ~uint64_t(0)) << "written past the words";
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace nw
