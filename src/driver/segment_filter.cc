@@ -13,28 +13,43 @@ namespace nw {
 
 namespace {
 
-constexpr char kBossPrefix[] = "boss,";
-constexpr char kPointPrefix[] = "point,";
-constexpr size_t kBossLength = sizeof kBossPrefix - 1;
-constexpr size_t kPointLength = sizeof kPointPrefix - 1;
-
 // The white space that the decimal conversion skips.
 bool isNumberSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-char foldLetter(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+// The count bytes at p (at most 8) as a little-endian number, on any byte
+// order.
+inline uint64_t loadBytes(const char* p, size_t count) {
+  uint64_t value = 0;
+  for (size_t i = 0; i < count; ++i)
+    value |= uint64_t(static_cast<unsigned char>(p[i])) << (8 * i);
+  return value;
 }
 
-// True when text (length bytes) begins with the lower-case prefix, letters
-// A to Z folded.
-bool hasPrefix(const char* text, size_t length, const char* prefix, size_t prefixLength) {
-  if (length < prefixLength) return false;
-  for (size_t i = 0; i < prefixLength; ++i) {
-    if (foldLetter(text[i]) != prefix[i]) return false;
-  }
-  return true;
+constexpr uint64_t textBytes(const char* text, size_t count) {
+  uint64_t value = 0;
+  for (size_t i = 0; i < count; ++i)
+    value |= uint64_t(static_cast<unsigned char>(text[i])) << (8 * i);
+  return value;
+}
+
+// A prefix of letters and a comma, compared 8 bytes at a time: 0x20 added
+// to a letter A to Z makes it small, and only the two cases of a letter
+// become that small letter.
+struct Prefix {
+  uint64_t bytes;    // the prefix in small letters
+  uint64_t letters;  // 0x20 in the bytes that hold a letter
+  size_t length;
+};
+
+constexpr Prefix kBoss{textBytes("boss,", 5), 0x20202020u, 5};
+constexpr Prefix kPoint{textBytes("point,", 6), 0x2020202020u, 6};
+
+// True when text (length bytes) begins with the prefix, letters A to Z folded.
+inline bool hasPrefix(const char* text, size_t length, const Prefix& prefix) {
+  return length >= prefix.length &&
+         (loadBytes(text, prefix.length) | prefix.letters) == prefix.bytes;
 }
 
 // Collects the kept lines and writes them in large blocks, taking each block
@@ -79,7 +94,7 @@ class SegmentWriter {
   uint32_t crc() const { return crc_; }
 
  private:
-  static constexpr size_t kBlock = 65536;
+  static constexpr size_t kBlock = 131072;
   static_assert(kBlock >= kMaxListPiece + 2, "a whole line fits in one block");
 
   void put(const char* bytes, size_t length) {
@@ -100,8 +115,10 @@ class SegmentWriter {
 // the file.
 class SegmentFilter {
  public:
-  SegmentFilter(FILE* in, SegmentWriter& writer, const std::bitset<kMaxPointNumber + 1>& listed)
-      : in_(in), writer_(writer), listed_(listed) {}
+  SegmentFilter(FILE* in, FILE* out, const std::bitset<kMaxPointNumber + 1>& listed)
+      : in_(in), writer_(out), listed_(listed) {}
+
+  SegmentWriter& writer() { return writer_; }
 
   void run() {
     size_t end = 0;  // bytes in buffer_: a piece left unfinished, then the block read
@@ -109,10 +126,10 @@ class SegmentFilter {
       size_t got = std::fread(buffer_ + end, 1, kReadBlock, in_);
       end += got;
       bool atEnd = got == 0;
-      special_ = markLineFeeds(buffer_, end, masks_);
+      markLineFeeds(buffer_, end, lineFeeds_, others_);
       size_t start = 0;
       for (size_t word = 0; word * 64 < end; ++word) {
-        for (uint64_t mask = masks_[word]; mask != 0; mask &= mask - 1) {
+        for (uint64_t mask = lineFeeds_[word]; mask != 0; mask &= mask - 1) {
           size_t lineEnd = word * 64 + static_cast<size_t>(__builtin_ctzll(mask)) + 1;
           while (lineEnd - start > kMaxListPiece) {
             judge(start, kMaxListPiece);
@@ -154,26 +171,25 @@ class SegmentFilter {
     if (first == length) return;
     const char* line = piece + first;
     size_t rest = length - first;
-    char lead = foldLetter(*line);
+    char lead = static_cast<char>(*line | 0x20);
     if (lead == 'b') {
-      if (!hasPrefix(line, rest, kBossPrefix, kBossLength)) return;
+      if (!hasPrefix(line, rest, kBoss)) return;
     } else if (lead == 'p') {
-      if (!hasPrefix(line, rest, kPointPrefix, kPointLength) ||
-          !isListedNumber(line + kPointLength, piece + length))
+      if (!hasPrefix(line, rest, kPoint) || !isListedNumber(line + kPoint.length, piece + length))
         return;
     } else {
       return;
     }
     // The kept line as a C string: up to the first NUL, trimmed at its end.
-    const char* nul =
-        special_ ? static_cast<const char*>(std::memchr(piece, '\0', length)) : nullptr;
+    bool others = hasOthers(at, length);
+    const char* nul = others ? static_cast<const char*>(std::memchr(piece, '\0', length)) : nullptr;
     size_t last = nul ? static_cast<size_t>(nul - piece) : length;
     while (last > first && isBlank(piece[last - 1]))
       --last;
     // A line that had no NUL, no blank before it, no tab and ended in CR LF
     // goes out as it came, joined to the kept lines before it.
     bool asItCame = !nul && first == 0 && length - last == 2 && piece[last] == '\r' &&
-                    piece[last + 1] == '\n' && !(special_ && std::memchr(piece, '\t', last));
+                    piece[last + 1] == '\n' && !(others && std::memchr(piece, '\t', last));
     if (asItCame) {
       if (runEnd_ != at) {
         endRun();
@@ -190,6 +206,27 @@ class SegmentFilter {
   // A sign of minus gives no number above 0, and digits past the highest
   // point number can only give a number above it, so reading stops there.
   bool isListedNumber(const char* text, const char* end) const {
+    // Most lines give 1 to 5 digits and then another byte: those are read
+    // 8 bytes at once, without a branch for each digit. Take '0' from each
+    // byte; a digit leaves 0 to 9, and only a byte past the first non-digit
+    // can be changed by a borrow or carry. Each byte that is no digit gets its
+    // top bit set, the digits are moved to the top bytes (the bytes below
+    // become leading zeros), and pairs, fours and eights of them combine by
+    // multiplication into one number.
+    if (end - text >= 8) {
+      uint64_t values = loadBytes(text, 8) - 0x3030303030303030u;
+      uint64_t nonDigits = (values | (values + 0x7676767676767676u)) & 0x8080808080808080u;
+      size_t digits = nonDigits ? static_cast<size_t>(__builtin_ctzll(nonDigits)) / 8 : 8;
+      if (digits >= 1 && digits <= 5) {
+        uint64_t v = values << (8 * (8 - digits));
+        v = v * 10 + (v >> 8);
+        v = ((v & 0x000000FF000000FFu) * (100 + (uint64_t(1000000) << 32)) +
+             ((v >> 16) & 0x000000FF000000FFu) * (1 + (uint64_t(10000) << 32))) >>
+            32;
+        uint32_t value = static_cast<uint32_t>(v);
+        return value >= 1 && value <= uint32_t(kMaxPointNumber) && listed_[value];
+      }
+    }
     while (text < end && isNumberSpace(*text))
       ++text;
     if (text < end && (*text == '-' || *text == '+')) {
@@ -203,19 +240,31 @@ class SegmentFilter {
     return value >= 1 && listed_[static_cast<size_t>(value)];
   }
 
+  // Whether the piece of length bytes at buffer_[at] holds a NUL or a tab.
+  bool hasOthers(size_t at, size_t length) const {
+    size_t last = at + length - 1;
+    size_t word = at / 64;
+    uint64_t bits = others_[word] & (~uint64_t(0) << (at % 64));
+    for (; word < last / 64; bits = others_[++word]) {
+      if (bits != 0) return true;
+    }
+    return (bits & (~uint64_t(0) >> (63 - last % 64))) != 0;
+  }
+
   void endRun() {
     if (runEnd_ > runStart_) writer_.span(buffer_ + runStart_, runEnd_ - runStart_);
     runStart_ = runEnd_ = 0;
   }
 
   FILE* in_;
-  SegmentWriter& writer_;
+  SegmentWriter writer_;
   const std::bitset<kMaxPointNumber + 1>& listed_;
-  bool special_ = false;  // the block holds a NUL or a tab
   // Kept lines that go out as they came and lie one after the other.
   size_t runStart_ = 0;
   size_t runEnd_ = 0;
-  uint64_t masks_[(kBufferSize + 63) / 64];
+  // Where the line feeds, and the NULs and tabs, of the buffer lie.
+  uint64_t lineFeeds_[(kBufferSize + 63) / 64];
+  uint64_t others_[(kBufferSize + 63) / 64];
   char buffer_[kBufferSize];
 };
 
@@ -254,14 +303,17 @@ bool filterPointList(FILE* pointList, FILE* segment, int32_t today, int32_t acti
     int32_t number = pointTable[i]->number;
     listed[static_cast<size_t>(number)] = isListedPoint(number, today, activeDays);
   }
-  SegmentWriter writer(segment);
+  // Both streams are read and written in blocks far larger than a stream's
+  // own buffer, which would only split each block into several calls.
+  std::setvbuf(pointList, nullptr, _IONBF, 0);
+  std::setvbuf(segment, nullptr, _IONBF, 0);
   // Large enough to be kept off the stack.
-  SegmentFilter* filter = new (std::nothrow) SegmentFilter(pointList, writer, listed);
+  SegmentFilter* filter = new (std::nothrow) SegmentFilter(pointList, segment, listed);
   if (!filter) return false;
   filter->run();
+  bool written = filter->writer().flush();
+  if (crc) *crc = filter->writer().crc();
   delete filter;
-  bool written = writer.flush();
-  if (crc) *crc = writer.crc();
   return written;
 }
 

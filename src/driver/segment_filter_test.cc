@@ -116,10 +116,10 @@ std::string segmentByLineReads(FILE* in, int32_t today, int32_t activeDays) {
 TEST(FilterPointListTest, KeepsWhatLineReadsKeepAcrossBlocks) {
   constexpr int32_t kToday = 2460000;
   clearPointTable();
-  for (int n = 1; n <= 300; ++n) {
+  for (int n = 1; n <= 301; ++n) {
     DayNumber day;
     day.n = kToday - (n % 40);
-    PointEntry* entry = newPoint(static_cast<int16_t>(n), n % 9 == 0, "pw", day);
+    PointEntry* entry = newPoint(static_cast<int16_t>(n == 301 ? 32767 : n), n % 9 == 0, "pw", day);
     ASSERT_TRUE(entry && addPoint(entry));
   }
   const char* kinds[] = {"Point,%d,Name,Place,SysOp,-Unpublished-,300,XA",
@@ -135,22 +135,28 @@ TEST(FilterPointListTest, KeepsWhatLineReadsKeepAcrossBlocks) {
                          "",
                          "   ",
                          "Point,%d,with\ttabs\tin it",
-                         "Point,%d,cut\x01here"};
+                         "Point,%d,cut\x01here",
+                         "Point,%05d,zeros",
+                         "Point,0000000%d",
+                         "pOiNt,32767,top%d",
+                         "Point,32768,over%d",
+                         "Point,%d"};
   std::mt19937 random(2024);
   for (bool carriageReturns : {true, false}) {
     std::string list;
     while (list.size() < 700000) {
-      int pick = static_cast<int>(random() % 40);
+      constexpr int kKinds = static_cast<int>(sizeof kinds / sizeof kinds[0]);
+      int pick = static_cast<int>(random() % (kKinds + 26));
       std::string line;
-      if (pick < 14) {
+      if (pick < kKinds) {
         char text[200];
         std::snprintf(text, sizeof text, kinds[pick], static_cast<int>(random() % 330));
         line = text;
         if (pick == 13) line[line.find('\x01')] = '\0';
-      } else if (pick < 16) {
+      } else if (pick < kKinds + 2) {
         // Around the piece length, so that the rest of a long line is judged
         // as a line of its own.
-        line = (pick == 14 ? "Point,5," : "Boss,");
+        line = (pick == kKinds ? "Point,5," : "Boss,");
         line += std::string(2030 + random() % 40, 'x');
         if (random() % 2) line += "Point,7," + std::string(random() % 30, 'y');
       } else {

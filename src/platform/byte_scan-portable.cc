@@ -3,19 +3,19 @@
 
 namespace nw {
 
-bool markLineFeeds(const char* data, size_t size, uint64_t* masks) {
-  bool special = false;
+void markLineFeeds(const char* data, size_t size, uint64_t* lineFeeds, uint64_t* others) {
   for (size_t word = 0; word * 64 < size; ++word) {
     size_t count = size - word * 64 < 64 ? size - word * 64 : 64;
     const char* chunk = data + word * 64;
-    uint64_t mask = 0;
+    uint64_t feeds = 0;
+    uint64_t other = 0;
     for (size_t j = 0; j < count; ++j) {
-      mask |= uint64_t(chunk[j] == '\n') << j;
-      special |= chunk[j] == '\0' || chunk[j] == '\t';
+      feeds |= uint64_t(chunk[j] == '\n') << j;
+      other |= uint64_t(chunk[j] == '\0' || chunk[j] == '\t') << j;
     }
-    masks[word] = mask;
+    lineFeeds[word] = feeds;
+    others[word] = other;
   }
-  return special;
 }
 
 }  // namespace nw

@@ -7,9 +7,10 @@
 
 namespace nw {
 
-// Sets bit j of masks[i] exactly when data[64 * i + j] is a line feed, for the
-// size bytes of data; masks has room for (size + 63) / 64 words, and the bits
-// past size are 0. True when data holds a NUL byte or a tab.
-bool markLineFeeds(const char* data, size_t size, uint64_t* masks);
+// Sets bit j of lineFeeds[i] exactly when data[64 * i + j] is a line feed,
+// and the same bit of others exactly when it is a NUL byte or a tab, for the
+// size bytes of data. Both have room for (size + 63) / 64 words; the bits
+// past size are 0.
+void markLineFeeds(const char* data, size_t size, uint64_t* lineFeeds, uint64_t* others);
 
 }  // namespace nw

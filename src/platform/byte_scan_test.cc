@@ -10,7 +10,7 @@ namespace {
 
 // Every length up to past two words, at every offset into the data, with the
 // line feeds, NULs and tabs placed anywhere.
-TEST(ByteScanTest, MarksEveryLineFeedAndTellsOfNulsAndTabs) {
+TEST(ByteScanTest, MarksEveryLineFeedNulAndTab) {
   std::string data(200, 'a');
   uint32_t seed = 5;
   for (char& c : data) {
@@ -23,14 +23,18 @@ TEST(ByteScanTest, MarksEveryLineFeedAndTellsOfNulsAndTabs) {
       for (char extra : {'b', '\0', '\t'}) {
         std::string bytes = data.substr(offset, size);
         if (size > 0) bytes[size / 2] = extra;
-        std::vector<uint64_t> masks((size + 63) / 64 + 1, ~uint64_t(0));
-        bool special = markLineFeeds(bytes.data(), size, masks.data());
-        EXPECT_EQ(special, size > 0 && extra != 'b') << size;
-        for (size_t i = 0; i < (size + 63) / 64 * 64; ++i) {
-          bool marked = (masks[i / 64] >> (i % 64)) & 1u;
-          ASSERT_EQ(marked, i < size && bytes[i] == '\n') << "size " << size << " at " << i;
+        size_t words = (size + 63) / 64;
+        std::vector<uint64_t> feeds(words + 1, ~uint64_t(0)), others(words + 1, ~uint64_t(0));
+        markLineFeeds(bytes.data(), size, feeds.data(), others.data());
+        for (size_t i = 0; i < words * 64; ++i) {
+          bool feed = (feeds[i / 64] >> (i % 64)) & 1u;
+          bool other = (others[i / 64] >> (i % 64)) & 1u;
+          ASSERT_EQ(feed, i < size && bytes[i] == '\n') << "size " << size << " at " << i;
+          ASSERT_EQ(other, i < size && (bytes[i] == '\0' || bytes[i] == '\t'))
+              << "size " << size << " at " << i;
         }
-        EXPECT_EQ(masks[(size + 63) / 64], ~uint64_t(0)) << "written past the words";
+        EXPECT_EQ(feeds[words], ~uint64_t(0)) << "written past the words";
+        EXPECT_EQ(others[words], ~uint64_t(0)) << "written past the words";
       }
     }
   }
