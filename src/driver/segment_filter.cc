@@ -303,10 +303,6 @@ bool filterPointList(FILE* pointList, FILE* segment, int32_t today, int32_t acti
     int32_t number = pointTable[i]->number;
     listed[static_cast<size_t>(number)] = isListedPoint(number, today, activeDays);
   }
-  // Both streams are read and written in blocks far larger than a stream's
-  // own buffer, which would only split each block into several calls.
-  std::setvbuf(pointList, nullptr, _IONBF, 0);
-  std::setvbuf(segment, nullptr, _IONBF, 0);
   // Large enough to be kept off the stack.
   SegmentFilter* filter = new (std::nothrow) SegmentFilter(pointList, segment, listed);
   if (!filter) return false;
