@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdlib>
 
+#include "platform/crc_accel.h"
+
 namespace nw {
 
 namespace {
@@ -84,7 +86,18 @@ uint32_t* makeCrcTable(uint32_t* table, uint32_t polynomial) {
 
 uint32_t updateCrc(uint32_t running, const uint32_t* table, const void* data, int32_t length) {
   const unsigned char* p = static_cast<const unsigned char*>(data);
-  if (table == crcTable.data()) return updateSliced(running, p, length);
+  if (table == crcTable.data()) {
+    // Long runs are folded by the processor where it can; the 16 bytes it
+    // leaves carry the register on from 0.
+    unsigned char folded[kCrcFoldBlock];
+    size_t done = length > 0 ? foldCrc(running, p, static_cast<size_t>(length), folded) : 0;
+    if (done > 0) {
+      running = updateSliced(0, folded, kCrcFoldBlock);
+      p += done;
+      length -= static_cast<int32_t>(done);
+    }
+    return updateSliced(running, p, length);
+  }
   for (; length > 0; --length)
     running = crcByte(running, table, *p++);
   return running;

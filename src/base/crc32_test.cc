@@ -67,5 +67,36 @@ TEST(CrcTest, ManyBytesPerStepMatchesByteWise) {
   free(copy);
 }
 
+// Long runs are folded by the processor where it can: the register must be
+// the byte-wise one for every length around the folding steps, at every
+// alignment of the data and from any start.
+TEST(CrcTest, FoldedRunsMatchByteWise) {
+  uint32_t* copy = makeCrcTable(nullptr, kCrcPolynomial);
+  ASSERT_NE(copy, nullptr);
+  std::vector<unsigned char> data(4200);
+  uint32_t seed = 777;
+  for (auto& byte : data) {
+    seed = seed * 1103515245u + 12345u;
+    byte = static_cast<unsigned char>(seed >> 16);
+  }
+  for (size_t offset = 0; offset < 16; offset += (offset < 4 ? 1 : 5)) {
+    for (int32_t length = 0; length <= 1100; ++length) {
+      for (uint32_t start : {0xFFFFFFFFu, 0u, 0x5A5A1234u}) {
+        const unsigned char* at = data.data() + offset;
+        ASSERT_EQ(updateCrc(start, crcTable.data(), at, length), updateCrc(start, copy, at, length))
+            << "offset " << offset << " length " << length;
+      }
+    }
+  }
+  // All ones and all zeros, and a whole run across the blocks.
+  std::vector<unsigned char> ones(4096, 0xFF), zeros(4096, 0);
+  for (auto* run : {&ones, &zeros, &data}) {
+    int32_t n = static_cast<int32_t>(run->size());
+    EXPECT_EQ(updateCrc(0xFFFFFFFFu, crcTable.data(), run->data(), n),
+              updateCrc(0xFFFFFFFFu, copy, run->data(), n));
+  }
+  free(copy);
+}
+
 }  // namespace
 }  // namespace nw

@@ -37,6 +37,8 @@ bool isListedPoint(int32_t number, int32_t today, int32_t activeDays);
 // to Z in any case).
 // When crc is given, it receives the CRC register (started at 0xFFFFFFFF)
 // over every byte written, so that the segment need not be read back for it.
+// Both streams are read and written in blocks of 128 KiB, so a file stream
+// gains from being made unbuffered before the first call.
 // False when the segment could not be written in full.
 bool filterPointList(FILE* pointList, FILE* segment, int32_t today, int32_t activeDays,
                      uint32_t* crc = nullptr);

@@ -145,6 +145,10 @@ int filterAndSend(const DosStr& dataName, char* text) {
     return fail("Can not create \"SPL\" file %s\n",
                 segmentPath && *segmentPath ? segmentPath : "(not set in config)");
   }
+  // The filter reads and writes blocks far larger than a stream's own
+  // buffer, which would only split each of them into several calls.
+  std::setvbuf(pointList, nullptr, _IONBF, 0);
+  std::setvbuf(segment, nullptr, _IONBF, 0);
   DayNumber today;
   // The CRC covers the whole segment. It is taken over the bytes as they are
   // written: the write is checked to the end, so they are the file's bytes.

@@ -26,8 +26,16 @@ enum Keyword { kAddr, kNmail, kAttr, kPl, kSpl, kDay, kPc, kPoint, kAlwaysPoint,
 const char* const kKeywords[] = {"ADDR ", "NMAIL ", "ATTR ",  "PL ",    "SPL ",
                                  "DAY ",  "PC ",    "Point ", "!Point "};
 
+// No two keywords can both begin a line, so only those that begin with the
+// line's first letter need comparing; with thousands of point lines, the
+// others would cost most of the reading.
 Keyword matchKeyword(const char* line) {
+  char lead = *line >= 'a' && *line <= 'z' ? static_cast<char>(*line - 'a' + 'A') : *line;
   for (int k = kAddr; k < kNone; ++k) {
+    char keywordLead = kKeywords[k][0];
+    if (keywordLead >= 'a' && keywordLead <= 'z')
+      keywordLead = static_cast<char>(keywordLead - 'a' + 'A');
+    if (keywordLead != lead) continue;
     if (strFoldNCmp(line, kKeywords[k], std::strlen(kKeywords[k])) == 0) {
       return static_cast<Keyword>(k);
     }

@@ -1,0 +1,21 @@
+// Processors without a known vector unit: one byte at a time.
+#include "platform/byte_scan.h"
+
+namespace nw {
+
+void markLineFeeds(const char* data, size_t size, uint64_t* lineFeeds, uint64_t* others) {
+  for (size_t word = 0; word * 64 < size; ++word) {
+    size_t count = size - word * 64 < 64 ? size - word * 64 : 64;
+    const char* chunk = data + word * 64;
+    uint64_t feeds = 0;
+    uint64_t other = 0;
+    for (size_t j = 0; j < count; ++j) {
+      feeds |= uint64_t(chunk[j] == '\n') << j;
+      other |= uint64_t(chunk[j] == '\0' || chunk[j] == '\t') << j;
+    }
+    lineFeeds[word] = feeds;
+    others[word] = other;
+  }
+}
+
+}  // namespace nw

@@ -1,0 +1,47 @@
+// x86-64: SSE2, which every such processor has, compares 16 bytes at a time.
+#include <emmintrin.h>
+
+#include <cstring>
+
+#include "platform/byte_scan.h"
+
+namespace nw {
+
+namespace {
+
+inline uint64_t bits(__m128i matches, int part) {
+  return uint64_t(static_cast<uint32_t>(_mm_movemask_epi8(matches))) << (16 * part);
+}
+
+// The bits of 64 bytes.
+inline void markChunk(const char* chunk, uint64_t& lineFeeds, uint64_t& others) {
+  const __m128i lineFeed = _mm_set1_epi8('\n');
+  const __m128i nul = _mm_setzero_si128();
+  const __m128i tab = _mm_set1_epi8('\t');
+  uint64_t feeds = 0;
+  uint64_t other = 0;
+  for (int part = 0; part < 4; ++part) {
+    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chunk + 16 * part));
+    feeds |= bits(_mm_cmpeq_epi8(bytes, lineFeed), part);
+    other |= bits(_mm_or_si128(_mm_cmpeq_epi8(bytes, nul), _mm_cmpeq_epi8(bytes, tab)), part);
+  }
+  lineFeeds = feeds;
+  others = other;
+}
+
+}  // namespace
+
+void markLineFeeds(const char* data, size_t size, uint64_t* lineFeeds, uint64_t* others) {
+  size_t whole = size / 64;
+  for (size_t word = 0; word < whole; ++word)
+    markChunk(data + 64 * word, lineFeeds[word], others[word]);
+  if (size_t rest = size % 64) {
+    // The last bytes, padded with a byte that is none of the three.
+    char chunk[64];
+    std::memset(chunk, 'x', sizeof chunk);
+    std::memcpy(chunk, data + 64 * whole, rest);
+    markChunk(chunk, lineFeeds[whole], others[whole]);
+  }
+}
+
+}  // namespace nw

@@ -1,0 +1,44 @@
+#include "platform/byte_scan.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace nw {
+namespace {
+
+// Every length up to past two words, at every offset into the data, with the
+// line feeds, NULs and tabs placed anywhere.
+TEST(ByteScanTest, MarksEveryLineFeedNulAndTab) {
+  std::string data(200, 'a');
+  uint32_t seed = 5;
+  for (char& c : data) {
+    seed = seed * 1103515245u + 12345u;
+    int r = static_cast<int>((seed >> 16) % 10);
+    c = r == 0 ? '\n' : r == 1 ? '\r' : static_cast<char>('A' + r);
+  }
+  for (size_t offset = 0; offset < 9; ++offset) {
+    for (size_t size = 0; size + offset <= data.size(); ++size) {
+      for (char extra : {'b', '\0', '\t'}) {
+        std::string bytes = data.substr(offset, size);
+        if (size > 0) bytes[size / 2] = extra;
+        size_t words = (size + 63) / 64;
+        std::vector<uint64_t> feeds(words + 1, ~uint64_t(0)), others(words + 1, ~uint64_t(0));
+        markLineFeeds(bytes.data(), size, feeds.data(), others.data());
+        for (size_t i = 0; i < words * 64; ++i) {
+          bool feed = (feeds[i / 64] >> (i % 64)) & 1u;
+          bool other = (others[i / 64] >> (i % 64)) & 1u;
+          ASSERT_EQ(feed, i < size && bytes[i] == '\n') << "size " << size << " at " << i;
+          ASSERT_EQ(other, i < size && (bytes[i] == '\0' || bytes[i] == '\t'))
+              << "size " << size << " at " << i;
+        }
+        EXPECT_EQ(feeds[words], ~uint64_t(0)) << "written past the words";
+        EXPECT_EQ(others[words], ~uint64_t(0)) << "written past the words";
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace nw

@@ -1,0 +1,10 @@
+// Processors without a carry-less multiply: the table does all the work.
+#include "platform/crc_accel.h"
+
+namespace nw {
+
+size_t foldCrc(uint32_t, const unsigned char*, size_t, unsigned char*) {
+  return 0;
+}
+
+}  // namespace nw
