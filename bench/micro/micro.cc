@@ -10,6 +10,7 @@
 
 #include "base/crc32.h"
 #include "base/day_number.h"
+#include "base/memory_stream_testing.h"
 #include "driver/segment_filter.h"
 #include "register/config.h"
 #include "register/point_table.h"
@@ -76,15 +77,6 @@ std::string pointList(size_t lines) {
   return text;
 }
 
-FILE* streamOf(const std::string& bytes) {
-  FILE* f = std::tmpfile();
-  if (f) {
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::rewind(f);
-  }
-  return f;
-}
-
 // The register: points 1..count, every third seen long ago, every tenth
 // always listed.
 void fillRegister(int32_t count) {
@@ -98,7 +90,7 @@ void fillRegister(int32_t count) {
 void BM_FilterPointList(benchmark::State& state) {
   std::string list = pointList(static_cast<size_t>(state.range(0)));
   fillRegister(32767);
-  FILE* in = streamOf(list);
+  FILE* in = nw::streamOf(list);
   FILE* out = std::tmpfile();
   for (auto _ : state) {
     std::rewind(in);

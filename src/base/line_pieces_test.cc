@@ -1,4 +1,5 @@
 #include "base/line_pieces.h"
+#include "base/memory_stream_testing.h"
 
 #include <gtest/gtest.h>
 
@@ -10,15 +11,6 @@
 
 namespace nw {
 namespace {
-
-FILE* streamOf(const std::string& bytes) {
-  FILE* f = std::tmpfile();
-  if (f) {
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::rewind(f);
-  }
-  return f;
-}
 
 // The pieces that line reads into a 2048-byte buffer give.
 std::vector<std::string> piecesByLineReads(const std::string& bytes) {

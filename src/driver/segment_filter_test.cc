@@ -1,6 +1,7 @@
 #include "driver/segment_filter.h"
 
 #include "base/crc32.h"
+#include "base/memory_stream_testing.h"
 #include "base/str.h"
 #include "register/point_table.h"
 
@@ -17,15 +18,6 @@
 
 namespace nw {
 namespace {
-
-FILE* streamOf(const std::string& bytes) {
-  FILE* f = std::tmpfile();
-  if (f) {
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::rewind(f);
-  }
-  return f;
-}
 
 TEST(ReadListNumberTest, ReadsLikeTheDecimalConversionOf32BitLongs) {
   const char* cases[] = {"7",
