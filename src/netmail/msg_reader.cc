@@ -58,12 +58,16 @@ bool scanIntl(const char* p, int16_t numbers[6]) {
   return true;
 }
 
-int16_t pointAfter(const char* text, const char* tag) {
+// Where the text goes on after the first occurrence of tag; null without one.
+const char* findAfter(const char* text, const char* tag) {
   const char* found = std::strstr(text, tag);
-  if (!found) return 0;
-  const char* p = found + std::strlen(tag);
+  return found ? found + std::strlen(tag) : nullptr;
+}
+
+int16_t pointAfter(const char* text, const char* tag) {
+  const char* p = findAfter(text, tag);
   int16_t point = 0;
-  return scanNumber(p, point) ? point : 0;
+  return p && scanNumber(p, point) ? point : 0;
 }
 
 bool containsWithin(const char* begin, const char* end, const char* name) {
@@ -94,13 +98,9 @@ void readFlagsLine(const char* text, uint16_t& attribute, uint16_t& flags) {
 void readMsgId(const char* text, char* msgId) {
   constexpr int kLimit = kMsgIdRoom - 1;
   int n = 0;
-  const char* found = std::strstr(text,
-                                  "\x01"
-                                  "MSGID: ");
-  if (found) {
-    const char* p = found + std::strlen(
+  if (const char* p = findAfter(text,
                                 "\x01"
-                                "MSGID: ");
+                                "MSGID: ")) {
     while (*p == ' ')
       ++p;
     while (n < kLimit && *p != '\0' && *p != ' ' && *p != kKludge)
@@ -116,13 +116,9 @@ void readMsgId(const char* text, char* msgId) {
 void readPid(const char* text, char* pid) {
   constexpr int kLimit = kPidRoom - 1;
   int n = 0;
-  const char* found = std::strstr(text,
-                                  "\x01"
-                                  "PID:");
-  if (found) {
-    const char* p = found + std::strlen(
+  if (const char* p = findAfter(text,
                                 "\x01"
-                                "PID:");
+                                "PID:")) {
     while (*p == ' ')
       ++p;
     while (n < kLimit && *p != '\0' && *p != '\r' && *p != kKludge)

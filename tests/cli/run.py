@@ -26,9 +26,9 @@ def main():
     args = parser.parse_args()
 
     platform = harness.Platform(args.program, args.wine)
-    spec = importlib.util.spec_from_file_location("cases", args.cases)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    module_spec = importlib.util.spec_from_file_location("cases", args.cases)
+    module = importlib.util.module_from_spec(module_spec)
+    module_spec.loader.exec_module(module)
     tests = [(name, fn) for name, fn in vars(module).items()
              if name.startswith("test_") and callable(fn) and (not args.k or args.k in name)]
     only = getattr(module, "ONLY_ON", None)
