@@ -12,8 +12,8 @@ TEST(DayNumberTest, ReferenceDates) {
     int year, month, day;
     int32_t n;
   } cases[] = {
-      {1980, 1, 1, 2444239},  {1996, 1, 1, 2450083},  {2000, 1, 1, 2451544},
-      {2000, 2, 29, 2451603}, {2000, 3, 1, 2451604},  {2099, 12, 31, 2488068},
+      {1980, 1, 1, 2444239},  {1996, 1, 1, 2450083},   {2000, 1, 1, 2451544},
+      {2000, 2, 29, 2451603}, {2000, 3, 1, 2451604},   {2099, 12, 31, 2488068},
       {1, 1, 1, 1721425},     {2026, 12, 22, 2461396},
   };
   for (const Case& c : cases) {
@@ -41,8 +41,12 @@ TEST(DayNumberTest, NeighbouringDaysAreOneApart) {
   }
 }
 
-LocalDateTime morning() { return {2000, 1, 1, 0, 0, 1}; }
-LocalDateTime evening() { return {2000, 1, 1, 23, 59, 59}; }
+LocalDateTime morning() {
+  return {2000, 1, 1, 0, 0, 1};
+}
+LocalDateTime evening() {
+  return {2000, 1, 1, 23, 59, 59};
+}
 
 TEST(DayNumberTest, TodayComesFromTheLocalDateOnly) {
   setClockForTesting(morning, nullptr);

@@ -7,7 +7,9 @@ namespace nw {
 
 namespace {
 
-inline unsigned char fold(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; }
+inline unsigned char fold(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c;
+}
 
 // Each file-name component keeps at most this many characters.
 constexpr size_t kComponentMax = 255;
@@ -105,7 +107,8 @@ Str& Str::cutLeft(int count) {
 Str& Str::trimLeft() {
   if (!text || !text[0]) return *this;
   size_t skip = 0;
-  while (text[skip] && isBlank(text[skip])) ++skip;
+  while (text[skip] && isBlank(text[skip]))
+    ++skip;
   if (skip > 0) std::memmove(text, text + skip, std::strlen(text + skip) + 1);
   return *this;
 }
@@ -113,11 +116,14 @@ Str& Str::trimLeft() {
 Str& Str::trimRight() {
   if (!text || !text[0]) return *this;
   size_t len = std::strlen(text);
-  while (len > 0 && isBlank(text[len - 1])) text[--len] = '\0';
+  while (len > 0 && isBlank(text[len - 1]))
+    text[--len] = '\0';
   return *this;
 }
 
-size_t Str::length() const { return text ? std::strlen(text) : 0; }
+size_t Str::length() const {
+  return text ? std::strlen(text) : 0;
+}
 
 DosStr& DosStr::setExt(const char* ext) {
   if (!ext || !text) return *this;

@@ -21,7 +21,9 @@ int strFoldCmp(const char* a, const char* b);
 int strFoldNCmp(const char* a, const char* b, size_t n);
 
 // The blanks that trimming removes: space, tab, carriage return, line feed.
-inline bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+inline bool isBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
 class Str {
  public:

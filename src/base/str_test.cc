@@ -27,7 +27,8 @@ TEST(StrTest, CutLeft) {
   struct Case {
     int count;
     const char* expected;
-  } cases[] = {{4, " 1:2/3"}, {5, "1:2/3"}, {0, "ADDR 1:2/3"}, {-2, "ADDR 1:2/3"}, {10, ""}, {99, ""}};
+  } cases[] = {{4, " 1:2/3"},      {5, "1:2/3"}, {0, "ADDR 1:2/3"},
+               {-2, "ADDR 1:2/3"}, {10, ""},     {99, ""}};
   for (const Case& c : cases) {
     Str s("ADDR 1:2/3");
     s.cutLeft(c.count);

@@ -10,8 +10,12 @@ LocalNowFn fixedLocal = nullptr;
 CalendarNowFn fixedCalendar = nullptr;
 }  // namespace
 
-LocalDateTime localNow() { return fixedLocal ? fixedLocal() : systemLocalNow(); }
-CalendarTime calendarNow() { return fixedCalendar ? fixedCalendar() : systemCalendarNow(); }
+LocalDateTime localNow() {
+  return fixedLocal ? fixedLocal() : systemLocalNow();
+}
+CalendarTime calendarNow() {
+  return fixedCalendar ? fixedCalendar() : systemCalendarNow();
+}
 
 void setClockForTesting(LocalNowFn local, CalendarNowFn calendar) {
   fixedLocal = local;

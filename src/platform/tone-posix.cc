@@ -22,7 +22,8 @@ int openSpeakerEvents() {
   if (!listing) return -1;
   int fd = -1;
   while (struct dirent* entry = readdir(listing)) {
-    if (!std::strstr(entry->d_name, "pcspkr") || !std::strstr(entry->d_name, "event-spkr")) continue;
+    if (!std::strstr(entry->d_name, "pcspkr") || !std::strstr(entry->d_name, "event-spkr"))
+      continue;
     fd = open((std::string(dir) + "/" + entry->d_name).c_str(), O_WRONLY | O_CLOEXEC);
     if (fd >= 0) break;
   }

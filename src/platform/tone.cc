@@ -6,7 +6,11 @@ namespace {
 ToneDevice* installed = nullptr;
 }
 
-ToneDevice& toneDevice() { return installed ? *installed : systemToneDevice(); }
-void setToneDeviceForTesting(ToneDevice* device) { installed = device; }
+ToneDevice& toneDevice() {
+  return installed ? *installed : systemToneDevice();
+}
+void setToneDeviceForTesting(ToneDevice* device) {
+  installed = device;
+}
 
 }  // namespace nw
