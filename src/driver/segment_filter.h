@@ -14,9 +14,6 @@ namespace nw {
 // The longest piece of a point list that is handled as one line.
 constexpr size_t kMaxListPiece = kMaxLinePiece;
 
-// The point list is read in the pieces of a 2048-byte line buffer.
-using ListPieceReader = LinePieceReader;
-
 // The number after "Point," read as the standard decimal conversion of a
 // 32-bit long reads it: white space (blank, \t, \n, \v, \f, \r) skipped, an
 // optional sign, digits up to the first other byte; no digits give 0, and a
