@@ -11,6 +11,7 @@
 #include "driver/signal.h"
 #include "driver/usage.h"
 #include "netmail/address.h"
+#include "netmail/attributes.h"
 #include "netmail/msg_reader.h"
 #include "netmail/msg_writer.h"
 #include "platform/files.h"
@@ -22,9 +23,7 @@ namespace nw {
 
 namespace {
 
-// Private, kill when sent, local.
-constexpr int kAnswerAttribute = 0x181;
-constexpr const char* kAnswerPid = "RollKeeper";
+constexpr int kAnswerAttribute = kAttrPrivate | kAttrKillSent | kAttrLocal;
 constexpr int16_t kLetterDefaultZone = 2;
 
 // Every answer body is shorter than this.
@@ -63,15 +62,15 @@ void showSubject(const char* subject, char* shown, size_t room) {
 const char* replyTo(const Letter& letter, const char* body) {
   return writeNetmail(settings.netmailDir.text, letter.fromName, letter.toName, letter.fromAddress,
                       settings.ownAddress, letter.subject, letter.msgId, kAnswerAttribute, 0, 0,
-                      kAnswerPid, body, FOPEN);
+                      kRobotPid, body, FOPEN);
 }
 
 // The notice to the node's own SysOp that an accepted letter could not be
 // recorded; it names the point as its sender.
 const char* noticeTrouble(const Letter& letter) {
-  return writeNetmail(settings.netmailDir.text, "SysOp", letter.fromName, settings.ownAddress,
+  return writeNetmail(settings.netmailDir.text, kSysOpName, letter.fromName, settings.ownAddress,
                       settings.ownAddress, letter.subject, letter.msgId, kAnswerAttribute, 0, 0,
-                      kAnswerPid, "Troubles while data file writing!\r", FOPEN);
+                      kRobotPid, "Troubles while data file writing!\r", FOPEN);
 }
 
 }  // namespace

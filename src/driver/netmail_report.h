@@ -1,7 +1,13 @@
-// How the commands report a message that could not be written.
+// The names the commands write in their messages, and how they report a
+// message that could not be written.
 #pragma once
 
 namespace nw {
+
+// The names in the messages that the commands write.
+constexpr const char* kSysOpName = "SysOp";        // the node's operator
+constexpr const char* kRobotName = "Roll Keeper";  // the program as a sender
+constexpr const char* kRobotPid = "RollKeeper";    // its PID kludge
 
 // Takes the result of writeNetmail. When it is null, prints why no message
 // could be written ("Netmail directory (NMAIL) is not set" when the

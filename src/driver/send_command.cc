@@ -28,9 +28,6 @@ constexpr size_t kSegmentTextSize = 64000;
 // The longest path that the subject of a file-attach letter can name.
 constexpr size_t kMaxAttachPath = 71;
 
-constexpr const char* kSysOp = "SysOp";
-constexpr const char* kRobotName = "Roll Keeper";
-constexpr const char* kPid = "RollKeeper";
 constexpr int kNoticeAttribute = kAttrPrivate | kAttrLocal;
 
 int fail(const char* format, const char* value) {
@@ -42,18 +39,18 @@ int fail(const char* format, const char* value) {
 // A notice to the SysOp at the node itself; false after its failure has been
 // reported.
 bool writeNotice(const char* subject, const char* body) {
-  const char* written = writeNetmail(settings.netmailDir.text, kSysOp, kRobotName,
+  const char* written = writeNetmail(settings.netmailDir.text, kSysOpName, kRobotName,
                                      settings.ownAddress, settings.ownAddress, subject, nullptr,
-                                     kNoticeAttribute, 0, 0, kPid, body, FOPEN);
+                                     kNoticeAttribute, 0, 0, kRobotPid, body, FOPEN);
   return !reportUnwritten(written);
 }
 
 // Writes the failure notice; the failure that led to it has been reported
 // already, so its own result adds nothing.
 void writeFailureNotice() {
-  writeNetmail(settings.netmailDir.text, kSysOp, kRobotName, settings.ownAddress,
-               settings.ownAddress, "Pointlist not sended", nullptr, kNoticeAttribute, 0, 0, kPid,
-               "See subj! :( Check config!\r", FOPEN);
+  writeNetmail(settings.netmailDir.text, kSysOpName, kRobotName, settings.ownAddress,
+               settings.ownAddress, "Pointlist not sended", nullptr, kNoticeAttribute, 0, 0,
+               kRobotPid, "See subj! :( Check config!\r", FOPEN);
 }
 
 bool hasText(const Str& value) {
@@ -110,9 +107,9 @@ int sendSegment(const DosStr& dataName, const char* segmentPath, const char* tex
     uint16_t flags;
     parseAttributes(settings.attrLetters.text, attribute, flags);
     attribute |= kAttrFileAttached;
-    written = writeNetmail(settings.netmailDir.text, settings.coordName.c_str(), kSysOp,
+    written = writeNetmail(settings.netmailDir.text, settings.coordName.c_str(), kSysOpName,
                            settings.coordAddress, settings.ownAddress, subject.c_str(), nullptr,
-                           attribute, flags, 0, kPid, "", FOPEN);
+                           attribute, flags, 0, kRobotPid, "", FOPEN);
     reportUnwritten(written);
   }
   if (!written) {
