@@ -8,6 +8,16 @@
 namespace nw {
 namespace {
 
+// The same pseudo-random bytes on every run.
+std::vector<unsigned char> seededBytes(size_t count, uint32_t seed) {
+  std::vector<unsigned char> bytes(count);
+  for (auto& byte : bytes) {
+    seed = seed * 1103515245u + 12345u;
+    byte = static_cast<unsigned char>(seed >> 16);
+  }
+  return bytes;
+}
+
 uint32_t crcOf(const char* text) {
   return updateCrc(0xFFFFFFFFu, crcTable.data(), text, static_cast<int32_t>(std::strlen(text)));
 }
@@ -49,12 +59,7 @@ TEST(CrcTest, TakesInALongRunCompletely) {
 TEST(CrcTest, ManyBytesPerStepMatchesByteWise) {
   uint32_t* copy = makeCrcTable(nullptr, kCrcPolynomial);
   ASSERT_NE(copy, nullptr);
-  std::vector<unsigned char> data(300);
-  uint32_t seed = 12345;
-  for (auto& byte : data) {
-    seed = seed * 1103515245u + 12345u;
-    byte = static_cast<unsigned char>(seed >> 16);
-  }
+  std::vector<unsigned char> data = seededBytes(300, 12345);
   for (int32_t length = 0; length <= 300; length += (length < 40 ? 1 : 13)) {
     for (uint32_t start : {0xFFFFFFFFu, 0u, 0x89ABCDEFu}) {
       uint32_t expected = updateCrc(start, copy, data.data(), length);
@@ -73,12 +78,7 @@ TEST(CrcTest, ManyBytesPerStepMatchesByteWise) {
 TEST(CrcTest, FoldedRunsMatchByteWise) {
   uint32_t* copy = makeCrcTable(nullptr, kCrcPolynomial);
   ASSERT_NE(copy, nullptr);
-  std::vector<unsigned char> data(4200);
-  uint32_t seed = 777;
-  for (auto& byte : data) {
-    seed = seed * 1103515245u + 12345u;
-    byte = static_cast<unsigned char>(seed >> 16);
-  }
+  std::vector<unsigned char> data = seededBytes(4200, 777);
   for (size_t offset = 0; offset < 16; offset += (offset < 4 ? 1 : 5)) {
     for (int32_t length = 0; length <= 1100; ++length) {
       for (uint32_t start : {0xFFFFFFFFu, 0u, 0x5A5A1234u}) {
