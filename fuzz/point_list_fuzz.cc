@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/crc32.h"
 #include "base/str.h"
 #include "driver/segment_filter.h"
 #include "fuzz/fuzz_support.h"
@@ -80,12 +81,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size_t writtenSize = 0;
   FILE* out = open_memstream(&written, &writtenSize);
   FUZZ_CHECK(out != nullptr);
-  bool ok = nw::filterPointList(in, out, kToday, kActiveDays);
+  uint32_t crc = 0;
+  bool ok = nw::filterPointList(in, out, kToday, kActiveDays, &crc);
   std::fclose(in);
   std::fclose(out);
   std::string segment(written, writtenSize);
   std::free(written);
   FUZZ_CHECK(ok);
+  // The CRC handed back is the byte-wise one of the bytes written, whatever
+  // way the processor folded it.
+  static uint32_t* byteWise = nw::makeCrcTable(nullptr, nw::kCrcPolynomial);
+  FUZZ_CHECK(byteWise != nullptr);
+  FUZZ_CHECK(crc == nw::updateCrc(0xFFFFFFFFu, byteWise, segment.data(),
+                                  static_cast<int32_t>(segment.size())));
 
   // Every kept line ends with CR LF and begins with one of the two prefixes.
   size_t start = 0;

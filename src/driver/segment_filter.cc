@@ -52,39 +52,50 @@ inline bool hasPrefix(const char* text, size_t length, const Prefix& prefix) {
          (loadBytes(text, prefix.length) | prefix.letters) == prefix.bytes;
 }
 
-// Collects the kept lines and writes them in large blocks, taking each block
-// into the CRC register as it goes out. A long run of lines that go out as
-// they came is written straight from where it lies.
+// Collects the kept lines and writes them in whole blocks of kSegmentBlock
+// bytes (the last one excepted), taking each block into the CRC register as
+// it goes out: every write starts and ends on a page of the file, so none
+// has to merge with a page written before. A line that does not fit the
+// block is carried over to the next one. Whole blocks of a long run of lines
+// that go out as they came are written straight from where they lie.
 class SegmentWriter {
  public:
   explicit SegmentWriter(FILE* out) : out_(out) {}
 
   // Bytes that go out as they are.
   void span(const char* bytes, size_t length) {
-    if (length > sizeof buffer_ - used_) {
-      flush();
-      if (length >= sizeof buffer_) {
-        put(bytes, length);
-        return;
-      }
+    if (used_ > 0) {
+      size_t piece = length < kSegmentBlock - used_ ? length : kSegmentBlock - used_;
+      std::memcpy(buffer_ + used_, bytes, piece);
+      used_ += piece;
+      if (used_ < kSegmentBlock) return;
+      put(buffer_, kSegmentBlock);
+      bytes += piece;
+      length -= piece;
     }
-    std::memcpy(buffer_ + used_, bytes, length);
-    used_ += length;
+    size_t whole = length - length % kSegmentBlock;
+    if (whole > 0) put(bytes, whole);
+    used_ = length - whole;
+    std::memcpy(buffer_, bytes + whole, used_);
   }
 
   // A prepared line: its tabs made blanks, then "\r\n".
   void line(const char* text, size_t length) {
-    if (used_ + length + 2 > sizeof buffer_) flush();
     char* to = buffer_ + used_;
     for (size_t i = 0; i < length; ++i)
       to[i] = text[i] == '\t' ? ' ' : text[i];
-    used_ += length;
-    buffer_[used_++] = '\r';
-    buffer_[used_++] = '\n';
+    to[length] = '\r';
+    to[length + 1] = '\n';
+    used_ += length + 2;
+    if (used_ >= kSegmentBlock) {
+      put(buffer_, kSegmentBlock);
+      used_ -= kSegmentBlock;
+      std::memcpy(buffer_, buffer_ + kSegmentBlock, used_);
+    }
   }
 
-  // False once any block could not be written whole.
-  bool flush() {
+  // Writes what is left; false once any block could not be written whole.
+  bool finish() {
     if (used_ > 0) put(buffer_, used_);
     used_ = 0;
     return ok_;
@@ -94,19 +105,17 @@ class SegmentWriter {
   uint32_t crc() const { return crc_; }
 
  private:
-  static constexpr size_t kBlock = 131072;
-  static_assert(kBlock >= kMaxListPiece + 2, "a whole line fits in one block");
-
   void put(const char* bytes, size_t length) {
     crc_ = updateCrc(crc_, crcTable.data(), bytes, static_cast<int32_t>(length));
     if (std::fwrite(bytes, 1, length, out_) != length) ok_ = false;
   }
 
   FILE* out_;
-  size_t used_ = 0;
+  size_t used_ = 0;  // bytes of the block being collected, always < kSegmentBlock
   bool ok_ = true;
   uint32_t crc_ = 0xFFFFFFFFu;
-  char buffer_[kBlock];
+  // A block and room for the line that crosses its end.
+  char buffer_[kSegmentBlock + kMaxListPiece + 2];
 };
 
 // Reads the list in large blocks, finds the line feeds of a block in one
@@ -307,7 +316,7 @@ bool filterPointList(FILE* pointList, FILE* segment, int32_t today, int32_t acti
   SegmentFilter* filter = new (std::nothrow) SegmentFilter(pointList, segment, listed);
   if (!filter) return false;
   filter->run();
-  bool written = filter->writer().flush();
+  bool written = filter->writer().finish();
   if (crc) *crc = filter->writer().crc();
   delete filter;
   return written;

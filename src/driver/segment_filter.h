@@ -14,6 +14,9 @@ namespace nw {
 // The longest piece of a point list that is handled as one line.
 constexpr size_t kMaxListPiece = kMaxLinePiece;
 
+// The segment goes out in writes of this many bytes, each but the last.
+constexpr size_t kSegmentBlock = 131072;
+
 // The number after "Point," read as the standard decimal conversion of a
 // 32-bit long reads it: white space (blank, \t, \n, \v, \f, \r) skipped, an
 // optional sign, digits up to the first other byte; no digits give 0, and a
@@ -34,7 +37,8 @@ bool isListedPoint(int32_t number, int32_t today, int32_t activeDays);
 // to Z in any case).
 // When crc is given, it receives the CRC register (started at 0xFFFFFFFF)
 // over every byte written, so that the segment need not be read back for it.
-// Both streams are read and written in blocks of 128 KiB, so a file stream
+// The list is read in blocks of 128 KiB and the segment written in whole
+// blocks of kSegmentBlock bytes (the last one excepted), so a file stream
 // gains from being made unbuffered before the first call.
 // False when the segment could not be written in full.
 bool filterPointList(FILE* pointList, FILE* segment, int32_t today, int32_t activeDays,
