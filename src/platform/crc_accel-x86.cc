@@ -20,9 +20,9 @@
 // one's blocks into one block, and the blocks left over in 16 bytes at a time.
 // What remains is congruent to the message modulo P, so its own CRC from
 // register 0 is the register after the message.
-#include <cpuid.h>
 #include <immintrin.h>
 
+#include "platform/cpu_support.h"
 #include "platform/crc_accel.h"
 
 namespace nw {
@@ -199,52 +199,13 @@ NW_TARGET_512 size_t fold512(uint32_t running, const unsigned char* data, size_t
 
 #pragma GCC diagnostic pop
 
-// What the processor has and the operating system saves on a task switch
-// (XCR0: the SSE and AVX state for 32-byte registers, and the opmask and
-// upper register state as well for 64-byte ones).
-struct Support {
-  bool lanes128 = false;
-  bool lanes256 = false;
-  bool lanes512 = false;
-};
-
-uint64_t savedState() {
-  uint32_t low;
-  uint32_t high;
-  __asm__ volatile("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
-  return (uint64_t(high) << 32) | low;
-}
-
-Support findSupport() {
-  Support support;
-  unsigned a, b, c, d;
-  if (!__get_cpuid(1, &a, &b, &c, &d)) return support;
-  bool sse2 = (d & bit_SSE2) != 0;
-  bool pclmul = (c & bit_PCLMUL) != 0;
-  bool avx = (c & bit_AVX) != 0 && (c & bit_OSXSAVE) != 0;
-  support.lanes128 = sse2 && pclmul;
-  if (!support.lanes128 || !avx || __get_cpuid_max(0, nullptr) < 7) return support;
-  uint64_t state = savedState();
-  unsigned b7, c7;
-  __cpuid_count(7, 0, a, b7, c7, d);
-  bool vpclmul = (c7 & bit_VPCLMULQDQ) != 0;
-  support.lanes256 = (state & 0x6) == 0x6 && (b7 & bit_AVX2) != 0 && vpclmul;
-  support.lanes512 = support.lanes256 && (state & 0xE6) == 0xE6 && (b7 & bit_AVX512F) != 0;
-  return support;
-}
-
-const Support& support() {
-  static const Support found = findSupport();
-  return found;
-}
-
 }  // namespace
 
 CrcFold bestCrcFold() {
-  static const CrcFold best = support().lanes512   ? CrcFold::kLanes512
-                              : support().lanes256 ? CrcFold::kLanes256
-                              : support().lanes128 ? CrcFold::kLanes128
-                                                   : CrcFold::kNone;
+  static const CrcFold best = cpuSupport().clmul512   ? CrcFold::kLanes512
+                              : cpuSupport().clmul256 ? CrcFold::kLanes256
+                              : cpuSupport().clmul128 ? CrcFold::kLanes128
+                                                      : CrcFold::kNone;
   return best;
 }
 
@@ -253,11 +214,11 @@ bool isCrcFoldSupported(CrcFold way) {
     case CrcFold::kNone:
       return true;
     case CrcFold::kLanes128:
-      return support().lanes128;
+      return cpuSupport().clmul128;
     case CrcFold::kLanes256:
-      return support().lanes256;
+      return cpuSupport().clmul256;
     case CrcFold::kLanes512:
-      return support().lanes512;
+      return cpuSupport().clmul512;
   }
   return false;
 }
