@@ -1,6 +1,8 @@
 #include "driver/segment_filter.h"
 
+#include <algorithm>
 #include <bitset>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -47,7 +49,13 @@ constexpr Prefix kBoss{textBytes("boss,", 5), 0x20202020u, 5};
 constexpr Prefix kPoint{textBytes("point,", 6), 0x2020202020u, 6};
 
 // True when text (length bytes) begins with the prefix, letters A to Z folded.
+// A piece that holds 8 bytes is read in one load and the bytes past the
+// prefix are masked off.
 inline bool hasPrefix(const char* text, size_t length, const Prefix& prefix) {
+  if (length >= 8) {
+    uint64_t within = ~uint64_t(0) >> (8 * (8 - prefix.length));
+    return ((loadBytes(text, 8) & within) | prefix.letters) == prefix.bytes;
+  }
   return length >= prefix.length &&
          (loadBytes(text, prefix.length) | prefix.letters) == prefix.bytes;
 }
@@ -137,9 +145,13 @@ class SegmentFilter {
       bool atEnd = got == 0;
       markLineFeeds(buffer_, end, lineFeeds_, others_);
       size_t start = 0;
-      for (size_t word = 0; word * 64 < end; ++word) {
-        for (uint64_t mask = lineFeeds_[word]; mask != 0; mask &= mask - 1) {
-          size_t lineEnd = word * 64 + static_cast<size_t>(__builtin_ctzll(mask)) + 1;
+      size_t words = (end + 63) / 64;
+      words_ = words;
+      otherFrom_ = SIZE_MAX;
+      for (size_t word = 0; word < words; word += kWordsAtOnce) {
+        size_t count = listLineEnds(word, std::min(words, word + kWordsAtOnce));
+        for (size_t i = 0; i < count; ++i) {
+          size_t lineEnd = lineEnds_[i];
           while (lineEnd - start > kMaxListPiece) {
             judge(start, kMaxListPiece);
             start += kMaxListPiece;
@@ -164,6 +176,39 @@ class SegmentFilter {
  private:
   static constexpr size_t kReadBlock = 131072;
   static constexpr size_t kBufferSize = kMaxListPiece + kReadBlock;
+  // Line ends are listed for this many words of the marks at a time.
+  static constexpr size_t kWordsAtOnce = 64;
+
+  // Lists in lineEnds_ the offset after each line feed that words first to
+  // last (not included) mark; returns how many. The ends of a word are
+  // written without a branch for each: four at once, whatever the word
+  // holds (the count moves on by the ones that are there), so that the
+  // processor need not guess the number of lines in a word, which changes
+  // from word to word.
+  size_t listLineEnds(size_t first, size_t last) {
+    size_t count = 0;
+    for (size_t word = first; word < last; ++word) {
+      uint64_t mask = lineFeeds_[word];
+      uint32_t base = static_cast<uint32_t>(word * 64 + 1);
+      uint32_t* to = lineEnds_ + count;
+      for (int k = 0; k < 4; ++k) {
+        to[k] = base + lowestBit(mask);
+        count += mask != 0;
+        mask &= mask - 1;
+      }
+      for (to += 4; mask != 0; mask &= mask - 1) {
+        *to++ = base + lowestBit(mask);
+        ++count;
+      }
+    }
+    return count;
+  }
+
+  // The place of the lowest bit set; any place when none is (that end lies
+  // past the count, and is not read).
+  static uint32_t lowestBit(uint64_t mask) {
+    return static_cast<uint32_t>(__builtin_ctzll(mask | (uint64_t(1) << 63)));
+  }
 
   // Judges the piece of length bytes at buffer_[at] and hands on a kept one.
   void judge(size_t at, size_t length) {
@@ -189,17 +234,11 @@ class SegmentFilter {
     } else {
       return;
     }
-    // The kept line as a C string: up to the first NUL, trimmed at its end.
+    // A line that has no NUL, no tab and no blank around its text and ends in
+    // CR LF goes out as it came, joined to the kept lines before it.
     bool others = hasOthers(at, length);
-    const char* nul = others ? static_cast<const char*>(std::memchr(piece, '\0', length)) : nullptr;
-    size_t last = nul ? static_cast<size_t>(nul - piece) : length;
-    while (last > first && isBlank(piece[last - 1]))
-      --last;
-    // A line that had no NUL, no blank before it, no tab and ended in CR LF
-    // goes out as it came, joined to the kept lines before it.
-    bool asItCame = !nul && first == 0 && length - last == 2 && piece[last] == '\r' &&
-                    piece[last + 1] == '\n' && !(others && std::memchr(piece, '\t', last));
-    if (asItCame) {
+    if (!others && first == 0 && piece[length - 1] == '\n' && piece[length - 2] == '\r' &&
+        !isBlank(piece[length - 3])) {
       if (runEnd_ != at) {
         endRun();
         runStart_ = at;
@@ -207,6 +246,12 @@ class SegmentFilter {
       runEnd_ = at + length;
       return;
     }
+    // Any other kept line as a C string: up to the first NUL, trimmed at
+    // its end.
+    const char* nul = others ? static_cast<const char*>(std::memchr(piece, '\0', length)) : nullptr;
+    size_t last = nul ? static_cast<size_t>(nul - piece) : length;
+    while (last > first && isBlank(piece[last - 1]))
+      --last;
     endRun();
     writer_.line(line, last - first);
   }
@@ -250,14 +295,18 @@ class SegmentFilter {
   }
 
   // Whether the piece of length bytes at buffer_[at] holds a NUL or a tab.
-  bool hasOthers(size_t at, size_t length) const {
-    size_t last = at + length - 1;
-    size_t word = at / 64;
-    uint64_t bits = others_[word] & (~uint64_t(0) << (at % 64));
-    for (; word < last / 64; bits = others_[++word]) {
-      if (bits != 0) return true;
+  // They are rare: the first one at or after a place is looked for once and
+  // kept, and serves every piece up to it.
+  bool hasOthers(size_t at, size_t length) {
+    if (otherFrom_ > at || nextOther_ < at) {
+      size_t word = at / 64;
+      uint64_t bits = others_[word] & (~uint64_t(0) << (at % 64));
+      while (bits == 0 && ++word < words_)
+        bits = others_[word];
+      otherFrom_ = at;
+      nextOther_ = bits ? word * 64 + static_cast<size_t>(__builtin_ctzll(bits)) : SIZE_MAX;
     }
-    return (bits & (~uint64_t(0) >> (63 - last % 64))) != 0;
+    return nextOther_ < at + length;
   }
 
   void endRun() {
@@ -271,7 +320,15 @@ class SegmentFilter {
   // Kept lines that go out as they came and lie one after the other.
   size_t runStart_ = 0;
   size_t runEnd_ = 0;
-  // Where the line feeds, and the NULs and tabs, of the buffer lie.
+  // The line ends that listLineEnds found, and room for the four it writes
+  // past the last.
+  uint32_t lineEnds_[kWordsAtOnce * 64 + 4];
+  // Where the line feeds, and the NULs and tabs, of the buffer lie, in
+  // words_ words; the first NUL or tab at or after otherFrom_ (SIZE_MAX:
+  // none looked for yet) lies at nextOther_ (SIZE_MAX: none).
+  size_t words_ = 0;
+  size_t otherFrom_ = SIZE_MAX;
+  size_t nextOther_ = SIZE_MAX;
   uint64_t lineFeeds_[(kBufferSize + 63) / 64];
   uint64_t others_[(kBufferSize + 63) / 64];
   char buffer_[kBufferSize];
