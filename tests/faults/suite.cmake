@@ -16,9 +16,15 @@ find_program(NODEWARD_VALGRIND valgrind)
 if(NODEWARD_SANITIZE)
   # The sanitizer build is checked by the sanitizers themselves.
 elseif(NODEWARD_VALGRIND)
+  # On the shared libraries where the program itself is linked statically.
+  if(TARGET nodeward_shared)
+    set(memcheck_program $<TARGET_FILE:nodeward_shared>)
+  else()
+    set(memcheck_program $<TARGET_FILE:nodeward>)
+  endif()
   add_test(NAME faults.memcheck
     COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/cli/run.py
-            --program $<TARGET_FILE:nodeward> ${CMAKE_SOURCE_DIR}/tests/faults/memcheck.py)
+            --program ${memcheck_program} ${CMAKE_SOURCE_DIR}/tests/faults/memcheck.py)
 else()
   nodeward_missing_suite(faults.memcheck valgrind)
 endif()
