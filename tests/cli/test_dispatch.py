@@ -35,8 +35,9 @@ def test_command_words_in_any_letter_case(node):
 def _not_understood(node, *args):
     result, seconds = timed(node, *args)
     assert (result.status, result.out) == (2, USAGE), (args, result)
-    # The signal plays in full after the usage text.
-    assert seconds >= SIGNAL_SECONDS, (args, seconds)
+    # The signal plays in full after the usage text, where it can sound.
+    if harness.tone_can_sound(node.platform):
+        assert seconds >= SIGNAL_SECONDS, (args, seconds)
     assert not node.dat_path.exists(), args
 
 
