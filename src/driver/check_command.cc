@@ -68,9 +68,10 @@ const char* replyTo(const Letter& letter, const char* body) {
 // The notice to the node's own SysOp that an accepted letter could not be
 // recorded; it names the point as its sender.
 const char* noticeTrouble(const Letter& letter) {
-  return writeNetmail(settings.netmailDir.text, kSysOpName, letter.fromName, settings.ownAddress,
-                      settings.ownAddress, letter.subject, letter.msgId, kAnswerAttribute, 0, 0,
-                      kRobotPid, "Troubles while data file writing!\r", FOPEN);
+  return writeNetmail(settings.netmailDir.text, settings.sysOpName.c_str(), letter.fromName,
+                      settings.ownAddress, settings.ownAddress, letter.subject, letter.msgId,
+                      kAnswerAttribute, 0, 0, kRobotPid, "Troubles while data file writing!\r",
+                      FOPEN);
 }
 
 }  // namespace

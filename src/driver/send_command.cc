@@ -39,18 +39,18 @@ int fail(const char* format, const char* value) {
 // A notice to the SysOp at the node itself; false after its failure has been
 // reported.
 bool writeNotice(const char* subject, const char* body) {
-  const char* written = writeNetmail(settings.netmailDir.text, kSysOpName, kRobotName,
-                                     settings.ownAddress, settings.ownAddress, subject, nullptr,
-                                     kNoticeAttribute, 0, 0, kRobotPid, body, FOPEN);
+  const char* written = writeNetmail(settings.netmailDir.text, settings.sysOpName.c_str(),
+                                     kRobotName, settings.ownAddress, settings.ownAddress, subject,
+                                     nullptr, kNoticeAttribute, 0, 0, kRobotPid, body, FOPEN);
   return !reportUnwritten(written);
 }
 
 // Writes the failure notice; the failure that led to it has been reported
 // already, so its own result adds nothing.
 void writeFailureNotice() {
-  writeNetmail(settings.netmailDir.text, kSysOpName, kRobotName, settings.ownAddress,
-               settings.ownAddress, "Pointlist not sended", nullptr, kNoticeAttribute, 0, 0,
-               kRobotPid, "See subj! :( Check config!\r", FOPEN);
+  writeNetmail(settings.netmailDir.text, settings.sysOpName.c_str(), kRobotName,
+               settings.ownAddress, settings.ownAddress, "Pointlist not sended", nullptr,
+               kNoticeAttribute, 0, 0, kRobotPid, "See subj! :( Check config!\r", FOPEN);
 }
 
 bool hasText(const Str& value) {
@@ -107,9 +107,9 @@ int sendSegment(const DosStr& dataName, const char* segmentPath, const char* tex
     uint16_t flags;
     parseAttributes(settings.attrLetters.text, attribute, flags);
     attribute |= kAttrFileAttached;
-    written = writeNetmail(settings.netmailDir.text, settings.coordName.c_str(), kSysOpName,
-                           settings.coordAddress, settings.ownAddress, subject.c_str(), nullptr,
-                           attribute, flags, 0, kRobotPid, "", FOPEN);
+    written = writeNetmail(settings.netmailDir.text, settings.coordName.c_str(),
+                           settings.sysOpName.c_str(), settings.coordAddress, settings.ownAddress,
+                           subject.c_str(), nullptr, attribute, flags, 0, kRobotPid, "", FOPEN);
     reportUnwritten(written);
   }
   if (!written) {

@@ -11,6 +11,7 @@ void resetSettings() {
   settings.coordName = kDefaultCoordName;
   settings.attrLetters = kDefaultAttrLetters;
   settings.activeDays = kDefaultActiveDays;
+  settings.sysOpName = kDefaultSysOpName;
 }
 
 }  // namespace nw
