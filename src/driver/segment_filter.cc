@@ -57,6 +57,7 @@ inline bool hasPrefix(const char* text, size_t length, const Prefix& prefix) {
 // they came is written straight from where it lies.
 class SegmentWriter {
  public:
+  // With out null, the bytes only enter the CRC register.
   explicit SegmentWriter(FILE* out) : out_(out) {}
 
   // Bytes that go out as they are.
@@ -99,7 +100,7 @@ class SegmentWriter {
 
   void put(const char* bytes, size_t length) {
     crc_ = updateCrc(crc_, crcTable.data(), bytes, static_cast<int32_t>(length));
-    if (std::fwrite(bytes, 1, length, out_) != length) ok_ = false;
+    if (out_ && std::fwrite(bytes, 1, length, out_) != length) ok_ = false;
   }
 
   FILE* out_;

@@ -34,6 +34,8 @@ bool isListedPoint(int32_t number, int32_t today, int32_t activeDays);
 // to Z in any case).
 // When crc is given, it receives the CRC register (started at 0xFFFFFFFF)
 // over every byte written, so that the segment need not be read back for it.
+// With segment null nothing is written anywhere: crc then receives the
+// register over the segment that would have been written.
 // Both streams are read and written in blocks of 128 KiB, so a file stream
 // gains from being made unbuffered before the first call.
 // False when the segment could not be written in full.

@@ -52,7 +52,7 @@ TEST(ReadListNumberTest, ReadsLikeTheDecimalConversionOf32BitLongs) {
 }
 
 // The CRC handed back covers exactly the bytes written, across the blocks
-// in which they go out.
+// in which they go out; with no segment stream, the bytes that would be.
 TEST(FilterPointListTest, GivesTheCrcOfTheSegmentWritten) {
   for (size_t lines : {size_t(0), size_t(3), size_t(9000)}) {
     std::string list;
@@ -74,6 +74,10 @@ TEST(FilterPointListTest, GivesTheCrcOfTheSegmentWritten) {
     }
     EXPECT_EQ(crc, updateCrc(0xFFFFFFFFu, crcTable.data(), written.data(),
                              static_cast<int32_t>(written.size())));
+    std::rewind(in);
+    uint32_t unwritten = 0;
+    ASSERT_TRUE(filterPointList(in, nullptr, 0, 0, &unwritten));
+    EXPECT_EQ(unwritten, crc);
     std::fclose(in);
     std::fclose(out);
   }

@@ -20,7 +20,8 @@ BANNER = b"Nodeward point roll keeper 1.0\n"
 USAGE = (BANNER
          + b"Usage:  nodeward  create       - create datafiles\n"
          + b"        nodeward  send         - send point-list to PC\n"
-         + b"        nodeward  check msg    - add point from msg file\n")
+         + b"        nodeward  check msg    - add point from msg file\n"
+         + b"        nodeward  status       - show points and segment\n")
 
 
 def tone_can_sound(platform):
