@@ -59,8 +59,6 @@ def test_missing_config_touches_nothing(node):
 
 
 def test_config_that_cannot_be_read(node):
-    if node.platform.windows:
-        return
     node.cfg_path.mkdir()
     node.dat_path.write_bytes(OLD_DAT)
     result = node.run("create")
