@@ -8,7 +8,8 @@ row's values after the fixture. The cases run side by side, because a
 failure case of the program waits out its error signal.
 
 A case that cannot run here raises Skip: it is reported as skipped, never as
-passed. The exit status is 1 when a case failed or there was none to run,
+passed; one whose tool is missing raises Missing, which fails under CI, as a
+suite whose tool is missing does (scripts/missing-suite). The exit status is 1 when a case failed or there was none to run,
 SKIPPED when every case was skipped (CTest is told so by SKIP_RETURN_CODE),
 and 0 otherwise."""
 
@@ -16,6 +17,7 @@ import argparse
 import concurrent.futures
 import contextlib
 import importlib.util
+import os
 import time
 import traceback
 
@@ -27,10 +29,25 @@ class Skip(Exception):
     is printed with the case's name."""
 
 
+class Missing(Skip):
+    """Raised by a case whose tool is not installed: skipped, except under CI
+    (CI=true), where every case must run and this one fails."""
+
+    def __init__(self, tool, package):
+        super().__init__("it needs %s, from the Debian package %s" % (tool, package))
+
+
 def table(*rows):
-    """Marks a case that runs once for each row of values."""
+    """Marks a case that runs once for each row of values: rows given one by
+    one (a tuple, or a single value), named by their values; or one dict of
+    rows, named by their keys."""
+    if len(rows) == 1 and isinstance(rows[0], dict):
+        named = list(rows[0].items())
+    else:
+        named = [(None, row) for row in rows]
+
     def mark(fn):
-        fn.rows = [row if isinstance(row, tuple) else (row,) for row in rows]
+        fn.rows = [(label, row if isinstance(row, tuple) else (row,)) for label, row in named]
         return fn
     return mark
 
@@ -57,10 +74,12 @@ def cases_of(module, only=None):
     for name, fn in vars(module).items():
         if not name.startswith("test_") or not callable(fn):
             continue
-        for row in getattr(fn, "rows", [()]):
-            label = name + ("[%s]" % ", ".join(repr(v) for v in row) if row else "")
-            if not only or only in label:
-                found.append((label, fn, row))
+        for label, row in getattr(fn, "rows", [("", ())]):
+            if label is None:
+                label = ", ".join(repr(v) for v in row)
+            full = name + ("[%s]" % label if label else "")
+            if not only or only in full:
+                found.append((full, fn, row))
     return found
 
 
@@ -81,6 +100,11 @@ def run(module, make_fixture, args, session=None):
         try:
             fn(fixture, *row)
             outcome = None, None
+        except Missing as missing:
+            if os.environ.get("CI") == "true":
+                outcome = "CI runs every case, but %s\n" % missing, None
+            else:
+                outcome = None, str(missing)
         except Skip as skip:
             outcome = None, str(skip)
         except Exception:

@@ -5,20 +5,21 @@ import os
 import shutil
 import subprocess
 
-from caserunner import Skip
+from caserunner import Missing, Skip
 
 
 @contextlib.contextmanager
 def locked(path):
     """path (a file's contents, or a directory's entries) cannot be changed
     while the block runs: immutable for root, whom permissions do not stop,
-    read-only otherwise. Skips the case where root has no chattr."""
+    read-only otherwise. Skips the case where root cannot lock it."""
     directory = path.is_dir()
     root = os.geteuid() == 0
     if root:
-        if shutil.which("chattr") is None or subprocess.run(
-                ["chattr", "+i", str(path)], stderr=subprocess.DEVNULL).returncode != 0:
-            raise Skip("no way to lock %s for root here (chattr)" % path.name)
+        if shutil.which("chattr") is None:
+            raise Missing("chattr", "e2fsprogs")
+        if subprocess.run(["chattr", "+i", str(path)], stderr=subprocess.DEVNULL).returncode:
+            raise Skip("the file system here takes no immutable flag (chattr +i)")
     else:
         os.chmod(path, 0o555 if directory else 0o444)
     try:
