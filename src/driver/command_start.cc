@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "driver/signal.h"
+#include "base/report.h"
 #include "platform/paths.h"
 #include "register/config.h"
 #include "register/data_file.h"
@@ -13,8 +13,7 @@ int startCommand(const char* selfPath, DosStr& dataName, int* datResult) {
   *datResult = 1;
   dataName = selfPath;
   if (dataName.isNull()) {
-    std::printf("Not enough memory\n");
-    errorBeep();
+    reportFailure("Not enough memory\n");
     return 1;
   }
   if (readCfg(dataName.setExt(kCfgExt)) != 0) return 1;

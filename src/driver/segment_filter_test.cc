@@ -1,9 +1,9 @@
 #include "driver/segment_filter.h"
 
 #include "base/crc32.h"
-#include "base/memory_stream_testing.h"
 #include "base/str.h"
 #include "register/point_table.h"
+#include "testing/memory_stream_testing.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "register/point_table.h"
-#include "register/register_testing.h"
 #include "register/settings.h"
+#include "testing/register_testing.h"
 
 namespace nw {
 namespace {

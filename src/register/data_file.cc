@@ -3,8 +3,7 @@
 #include <cstdio>
 
 #include "base/little_endian.h"
-#include "driver/fopen.h"
-#include "driver/signal.h"
+#include "base/report.h"
 #include "platform/files.h"
 #include "register/point_table.h"
 
@@ -30,7 +29,7 @@ bool writeRegister(FILE* file) {
 }  // namespace
 
 int readDat(const DosStr& name) {
-  FILE* file = name.isNull() ? nullptr : FOPEN(name.text, "rb");
+  FILE* file = name.isNull() ? nullptr : openStream(name.text, "rb");
   if (!file) return 1;
   unsigned char head[kDatHeadSize];
   if (std::fread(head, sizeof head, 1, file) != 1) {
@@ -57,8 +56,7 @@ int writeDat(const DosStr& name) {
     written = replacement.stream() && writeRegister(replacement.stream()) && replacement.commit();
   }
   if (written) return 0;
-  std::printf("Can not create data file %s\n", name.c_str());
-  errorBeep();
+  reportFailure("Can not create data file %s\n", name.c_str());
   return 1;
 }
 

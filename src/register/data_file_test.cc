@@ -6,7 +6,7 @@
 #include <string>
 
 #include "register/point_table.h"
-#include "register/register_testing.h"
+#include "testing/register_testing.h"
 
 namespace nw {
 namespace {
