@@ -8,7 +8,7 @@ namespace nw {
 namespace {
 
 inline unsigned char fold(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c;
+  return static_cast<unsigned char>(foldLower(static_cast<char>(c)));
 }
 
 // Each file-name component keeps at most this many characters.

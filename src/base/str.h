@@ -7,6 +7,8 @@
 
 #include <cstddef>
 
+#include "base/chars.h"
+
 namespace nw {
 
 // A heap copy of text (length + 1 bytes) that belongs to the caller;
@@ -19,11 +21,6 @@ char* dupText(const char* text);
 int strFoldCmp(const char* a, const char* b);
 // The same over at most n bytes: the prefix test of keywords and line tags.
 int strFoldNCmp(const char* a, const char* b, size_t n);
-
-// The blanks that trimming removes: space, tab, carriage return, line feed.
-inline bool isBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
 
 class Str {
  public:

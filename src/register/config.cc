@@ -4,7 +4,9 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "base/chars.h"
 #include "base/day_number.h"
+#include "base/decimal.h"
 #include "base/line_pieces.h"
 #include "base/report.h"
 #include "netmail/address.h"
@@ -29,21 +31,14 @@ const char* const kKeywords[] = {"ADDR ", "NMAIL ", "ATTR ",  "PL ",    "SPL ",
 // line's first letter need comparing; with thousands of point lines, the
 // others would cost most of the reading.
 Keyword matchKeyword(const char* line) {
-  char lead = *line >= 'a' && *line <= 'z' ? static_cast<char>(*line - 'a' + 'A') : *line;
+  char lead = foldUpper(*line);
   for (int k = kAddr; k < kNone; ++k) {
-    char keywordLead = kKeywords[k][0];
-    if (keywordLead >= 'a' && keywordLead <= 'z')
-      keywordLead = static_cast<char>(keywordLead - 'a' + 'A');
-    if (keywordLead != lead) continue;
+    if (foldUpper(kKeywords[k][0]) != lead) continue;
     if (strFoldNCmp(line, kKeywords[k], std::strlen(kKeywords[k])) == 0) {
       return static_cast<Keyword>(k);
     }
   }
   return kNone;
-}
-
-bool isNumberSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
 bool outOfMemory() {
@@ -57,7 +52,8 @@ bool assign(Str& field, const Str& value) {
 }
 
 bool readPoint(const char* value, bool alwaysListed, DayNumber today) {
-  int16_t number = static_cast<int16_t>(static_cast<uint16_t>(readDecimal(value)));
+  // The number is kept to its low 16 bits, so 65537 names point 1.
+  int16_t number = static_cast<int16_t>(readDecimal(value, nullptr, NumberOverflow::kLow16).value);
   if (number <= 0) return reportFailure("Invalid point %s\n", value);
   const char* blank = std::strchr(value, ' ');
   if (!blank) return reportFailure("Required password for point %d\n", number);
@@ -103,7 +99,7 @@ bool handleLine(Keyword keyword, const char* text, DayNumber today) {
     case kSpl:
       return assign(settings.segmentListPath, Str(text)) || outOfMemory();
     case kDay:
-      settings.activeDays = readDecimal(text);
+      settings.activeDays = readDecimal(text, nullptr, NumberOverflow::kWrap).value;
       return true;
     case kPc: {
       // The address stops at the first blank; a name may follow it.
@@ -124,19 +120,6 @@ bool handleLine(Keyword keyword, const char* text, DayNumber today) {
 }
 
 }  // namespace
-
-int32_t readDecimal(const char* text) {
-  if (!text) return 0;
-  while (isNumberSpace(*text))
-    ++text;
-  bool negative = *text == '-';
-  if (*text == '-' || *text == '+') ++text;
-  uint32_t value = 0;
-  for (; *text >= '0' && *text <= '9'; ++text)
-    value = value * 10u + uint32_t(*text - '0');
-  if (negative) value = 0u - value;
-  return static_cast<int32_t>(value);
-}
 
 int readCfg(const DosStr& name) {
   FILE* file = name.isNull() ? nullptr : openStream(name.text, "rt");
