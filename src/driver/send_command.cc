@@ -15,6 +15,7 @@
 #include "netmail/msg_writer.h"
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "register/data_file.h"
 #include "register/point_table.h"
 #include "register/settings.h"
 
@@ -71,21 +72,6 @@ bool readSegmentText(const char* path, char* text) {
   return ok;
 }
 
-// Overwrites the stored CRC, the first four bytes of the data file, in place;
-// the point records stay as they are. A data file that the user made
-// read-only is left alone.
-bool storeCrc(const char* dataPath, uint32_t crc) {
-  if (isReadOnlyFile(dataPath)) return false;
-  FILE* file = openStream(dataPath, "r+b");
-  if (!file) return false;
-  const unsigned char bytes[4] = {
-      static_cast<unsigned char>(crc), static_cast<unsigned char>(crc >> 8),
-      static_cast<unsigned char>(crc >> 16), static_cast<unsigned char>(crc >> 24)};
-  bool ok = std::fseek(file, 0, SEEK_SET) == 0 && std::fwrite(bytes, sizeof bytes, 1, file) == 1;
-  ok = std::fclose(file) == 0 && ok;
-  return ok;
-}
-
 // Sends the segment that has changed: the file-attach letter to the
 // coordinator, the copy to the SysOp, the new CRC into the data file.
 int sendSegment(const DosStr& dataName, const char* segmentPath, const char* text, uint32_t crc) {
@@ -119,7 +105,7 @@ int sendSegment(const DosStr& dataName, const char* segmentPath, const char* tex
   }
   // The letter attaches the segment file: it stays for the tosser.
   int status = writeNotice("Pointlist", text) ? kExitOk : kExitFailure;
-  if (!storeCrc(dataName.text, crc)) {
+  if (!storeSentListCrc(dataName.text, crc)) {
     // The old CRC stays, so the next run sends the segment again.
     reportFailure("Can not store checksum in DAT file %s\n", dataName.c_str());
     status = kExitFailure;
