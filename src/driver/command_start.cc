@@ -16,8 +16,15 @@ int startCommand(const char* selfPath, DosStr& dataName, int* datResult) {
     reportFailure("Not enough memory\n");
     return 1;
   }
-  if (readCfg(dataName.setExt(kCfgExt)) != 0) return 1;
-  *datResult = readDat(dataName.setExt(kDatExt));
+  // A name that the build cannot hold is not opened: it could only name
+  // another file.
+  if (!dataName.setExt(kCfgExt)) {
+    reportFailure("Can not open config %s\n", dataName.c_str());
+    return 1;
+  }
+  if (readCfg(dataName) != 0) return 1;
+  dataName.setExt(kDatExt);  // of the same directory and base name: it fits
+  *datResult = readDat(dataName);
   return 0;
 }
 
