@@ -7,14 +7,13 @@
 #include <vector>
 
 #include "base/day_number.h"
-#include "base/little_endian.h"
+#include "base/report.h"
 #include "driver/command_start.h"
 #include "driver/dat_view.h"
 #include "driver/entry.h"
-#include "driver/fopen.h"
 #include "driver/segment_filter.h"
-#include "driver/signal.h"
 #include "netmail/address.h"
+#include "platform/files.h"
 #include "register/data_file.h"
 #include "register/point_table.h"
 #include "register/settings.h"
@@ -23,9 +22,11 @@ namespace nw {
 
 namespace {
 
+int fail(const char* format, const char* value) __attribute__((format(printf, 1, 0)));
+
+// Reports a failure of the command; its exit status.
 int fail(const char* format, const char* value) {
-  std::printf(format, value);
-  errorBeep();
+  reportFailure(format, value);
   return kExitFailure;
 }
 
@@ -33,14 +34,14 @@ int fail(const char* format, const char* value) {
 // takes them (a cut-off last record is no record). False when the file
 // cannot be read as a data file.
 bool readRecordNumbers(const char* path, std::vector<int16_t>& numbers) {
-  FILE* file = FOPEN(path, "rb");
+  FILE* file = openStream(path, "rb");
   if (!file) return false;
   unsigned char head[kDatHeadSize];
   bool ok = std::fread(head, sizeof head, 1, file) == 1;
   unsigned char record[kDatRecordSize];
-  for (uint16_t i = 0, count = ok ? getU16(head + 4) : 0;
+  for (uint16_t i = 0, count = ok ? decodeDatHead(head).count : 0;
        i < count && std::fread(record, sizeof record, 1, file) == 1; ++i) {
-    numbers.push_back(static_cast<int16_t>(getU16(record)));
+    numbers.push_back(decodeDatRecord(record).number);
   }
   std::fclose(file);
   return ok;
@@ -93,7 +94,7 @@ int runStatus(const char* selfPath) {
     return fail("Can not read DAT file %s\n", dataName.c_str());
   const char* listPath = settings.pointListPath.text;
   if (!listPath || !*listPath) return fail("Can not open \"PL\" file %s\n", "(not set in config)");
-  FILE* pointList = FOPEN(listPath, "rt");
+  FILE* pointList = openStream(listPath, "rt");
   if (!pointList) return fail("Can not open \"PL\" file %s\n", listPath);
   DayNumber today;
   // The segment as send would build it now, into no file: only its CRC.
@@ -102,8 +103,7 @@ int runStatus(const char* selfPath) {
   bool readToEnd = std::ferror(pointList) == 0;
   std::fclose(pointList);
   if (!filtered) {
-    std::printf("Not enough memory\n");
-    errorBeep();
+    reportFailure("Not enough memory\n");
     return kExitFailure;
   }
   if (!readToEnd) return fail("Can not open \"PL\" file %s\n", listPath);

@@ -19,7 +19,7 @@ class ToneDevice {
 // false then, and its tones and silences still take their time.
 ToneDevice& systemToneDevice();
 
-// The device that errorBeep plays on; tests install a recording one.
+// The device that the error signal (base/error_signal.h) plays on; tests install a recording one.
 ToneDevice& toneDevice();
 void setToneDeviceForTesting(ToneDevice* device);  // null: the system's
 

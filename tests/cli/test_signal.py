@@ -26,8 +26,7 @@ def without_devices():
 
 
 def test_failure_without_a_tone_device_returns_at_once(node):
-    if node.platform.windows:
-        raise harness.Skip("the Windows build plays the signal with Beep and Sleep")
+    harness.posix_only(node, "the Windows build plays the signal with Beep and Sleep")
     if not shutil.which("setsid") or (os.geteuid() == 0 and not shutil.which("setpriv")):
         raise harness.Skip("setsid or setpriv (util-linux) missing")
     prefix = without_devices()

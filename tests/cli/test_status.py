@@ -5,7 +5,7 @@ one; it writes nothing."""
 import datetime
 import zlib
 
-from harness import dat, parse_dat, today
+from harness import dat, parse_dat, table, today
 
 HEAD = b"Point  Listed  Last letter  Days ago  Next segment  Drops out\n"
 
@@ -96,26 +96,24 @@ def test_no_points(node):
         b"Segment checksum: stored 00000000, now FFFFFFFF, changed: send sends it\n")), result
 
 
-def test_failures(node):
-    pl = node.native(node.dir / "pl.txt")
-    cfg = node.native(node.cfg_path)
-    rows = [
-        # (configuration lines or None for no file, data file, message)
-        (["PL " + pl], None, b"Can not read DAT file %s\n" % node.native(node.dat_path).encode()),
-        (["PL " + pl, "Point 1 a"], b"\1\2\3", b"Can not read DAT file %s\n"
-         % node.native(node.dat_path).encode()),
-        ([], dat(0, []), b"Can not open \"PL\" file (not set in config)\n"),
-        (["PL " + pl + ".none"], dat(0, []), b"Can not open \"PL\" file %s.none\n" % pl.encode()),
-        (None, dat(0, []), b"Can not open config %s\n" % cfg.encode()),
-        (["Point 0 a"], dat(0, []), b"Invalid point 0 a\n"),
-    ]
+# (configuration lines, None for no file; data file, None for none; the
+# message, with {pl}, {cfg} and {dat} for the node's paths): status fails as
+# send does, with the signal, and writes nothing.
+@table({
+    "no data file": (["PL {pl}"], None, "Can not read DAT file {dat}\n"),
+    "short data file": (["PL {pl}", "Point 1 a"], b"\1\2\3", "Can not read DAT file {dat}\n"),
+    "no PL line": ([], dat(0, []), "Can not open \"PL\" file (not set in config)\n"),
+    "no point list": (["PL {pl}.none"], dat(0, []), "Can not open \"PL\" file {pl}.none\n"),
+    "no configuration": (None, dat(0, []), "Can not open config {cfg}\n"),
+    "bad point": (["Point 0 a"], dat(0, []), "Invalid point 0 a\n"),
+})
+def test_failure(node, lines, data, message):
+    paths = {"pl": node.native(node.dir / "pl.txt"), "cfg": node.native(node.cfg_path),
+             "dat": node.native(node.dat_path)}
     (node.dir / "pl.txt").write_bytes(b"Boss,2:345/67\r\n")
-    for lines, data, message in rows:
-        node.cfg_path.unlink(missing_ok=True)
-        node.dat_path.unlink(missing_ok=True)
-        if lines is not None:
-            node.basic_cfg(*lines)
-        if data is not None:
-            node.dat_path.write_bytes(data)
-        result = status(node)
-        assert (result.status, result.out) == (1, message), (lines, result)
+    if lines is not None:
+        node.basic_cfg(*[line.format(**paths) for line in lines])
+    if data is not None:
+        node.dat_path.write_bytes(data)
+    result = status(node)
+    assert (result.status, result.out) == (1, message.format(**paths).encode("latin-1")), result
