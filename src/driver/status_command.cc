@@ -96,6 +96,8 @@ int runStatus(const char* selfPath) {
   if (!listPath || !*listPath) return fail("Can not open \"PL\" file %s\n", "(not set in config)");
   FILE* pointList = openStream(listPath, "rt");
   if (!pointList) return fail("Can not open \"PL\" file %s\n", listPath);
+  // The filter reads blocks far larger than the stream's own buffer.
+  std::setvbuf(pointList, nullptr, _IONBF, 0);
   DayNumber today;
   // The segment as send would build it now, into no file: only its CRC.
   uint32_t crc;
