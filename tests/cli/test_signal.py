@@ -2,8 +2,8 @@
 no controlling terminal (as under cron or a tosser's hook) a failure is
 reported without waiting out the 1.43 seconds of the signal."""
 
+import inspect
 import os
-import pathlib
 import shutil
 import subprocess
 import sys
@@ -12,7 +12,6 @@ import time
 import harness
 
 SIGNAL_SECONDS = 1.43
-HERE = pathlib.Path(__file__).resolve().parent
 
 
 def without_devices():
@@ -30,11 +29,12 @@ def test_failure_without_a_tone_device_returns_at_once(node):
     if not shutil.which("setsid") or (os.geteuid() == 0 and not shutil.which("setpriv")):
         raise harness.Skip("setsid or setpriv (util-linux) missing")
     prefix = without_devices()
-    probe = subprocess.run(
-        prefix + [sys.executable, "-c",
-                  "import sys; sys.path.insert(0, %r); import harness;"
-                  "print(harness.tone_can_sound(harness.Platform(sys.executable)))" % str(HERE)],
-        stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, check=True)
+    # The same search for a device, made as the program will be run; the
+    # probe carries its own code, so that it reads no file of the tree.
+    probe_code = ("import os, pathlib\n" + inspect.getsource(harness.tone_can_sound)
+                  + "\nclass Build:\n    windows = False\nprint(tone_can_sound(Build()))\n")
+    probe = subprocess.run(prefix + [sys.executable, "-c", probe_code], cwd="/",
+                           stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, check=True)
     if probe.stdout.strip() != b"False":
         raise harness.Skip("a tone device is reachable even without a terminal")
     # A copy that the user nobody may run, in a directory it may read.
