@@ -64,8 +64,10 @@ std::string dateText(int32_t dayNumber) {
 
 // One line of the table for a configured point. A point that the data file
 // lacks carries the day the configuration was read, as send would take it.
-void showPoint(const PointEntry& entry, bool recorded, int32_t today) {
+// inSegment: the segment holds a line of the point.
+void showPoint(const PointEntry& entry, bool recorded, bool inSegment, int32_t today) {
   bool listed = isListedPoint(entry.number, today, settings.activeDays);
+  const char* segment = !listed ? "dropped" : inSegment ? "listed" : "absent";
   std::string last = recorded ? dateText(entry.lastSeen.n) : "none";
   std::string ago = recorded ? std::to_string(int64_t(today) - entry.lastSeen.n) : "-";
   std::string dropsOut;
@@ -79,8 +81,8 @@ void showPoint(const PointEntry& entry, bool recorded, int32_t today) {
     dropsOut = days == 1 ? "tomorrow" : "in " + std::to_string(days) + " days";
   }
   std::printf("%5d  %-6s  %-11s  %8s  %-12s  %s\n", entry.number,
-              entry.alwaysListed ? "always" : "active", last.c_str(), ago.c_str(),
-              listed ? "listed" : "dropped", dropsOut.c_str());
+              entry.alwaysListed ? "always" : "active", last.c_str(), ago.c_str(), segment,
+              dropsOut.c_str());
 }
 
 }  // namespace
@@ -101,7 +103,9 @@ int runStatus(const char* selfPath) {
   DayNumber today;
   // The segment as send would build it now, into no file: only its CRC.
   uint32_t crc;
-  bool filtered = filterPointList(pointList, nullptr, today.n, settings.activeDays, &crc);
+  PointNumberSet inSegment;
+  bool filtered =
+      filterPointList(pointList, nullptr, today.n, settings.activeDays, &crc, &inSegment);
   bool readToEnd = std::ferror(pointList) == 0;
   std::fclose(pointList);
   if (!filtered) {
@@ -115,7 +119,14 @@ int runStatus(const char* selfPath) {
   std::printf("Point  Listed  Last letter  Days ago  Next segment  Drops out\n");
   for (int32_t i = 0; i < pointTable.count; ++i) {
     const PointEntry* entry = pointTable[i];
-    showPoint(*entry, hasNumber(records, entry->number), today.n);
+    showPoint(*entry, hasNumber(records, entry->number),
+              inSegment[static_cast<size_t>(entry->number)], today.n);
+  }
+  for (int32_t i = 0; i < pointTable.count; ++i) {
+    int16_t number = pointTable[i]->number;
+    if (isListedPoint(number, today.n, settings.activeDays) &&
+        !inSegment[static_cast<size_t>(number)])
+      std::printf("Point %d has no line in the point list %s: add one\n", number, listPath);
   }
   for (int32_t i = 0; i < pointTable.count; ++i) {
     if (!hasNumber(records, pointTable[i]->number))

@@ -40,6 +40,7 @@ def status(node, word="status"):
 
 
 def test_every_state_of_a_point(node):
+    # Point 7 is listed by its rule, but the point list has no line of it.
     t = today()
     pointlist = b"".join(b"Point,%d,p\r\n" % n for n in (1, 2, 3, 4, 5, 6, 9))
     setup(node, b"Boss,2:345/67\r\n" + pointlist, extra=["DAY 10"],
@@ -58,7 +59,9 @@ def test_every_state_of_a_point(node):
         b"    4  active  %s         11  dropped       -\n" % date(t - 11),
         b"    5  active  none                -  listed        in 11 days\n",
         b"    6  active  %s         -5  listed        in 16 days\n" % date(t + 5),
-        b"    7  always  none                -  listed        never\n",
+        b"    7  always  none                -  absent        never\n",
+        b"Point 7 has no line in the point list %s: add one\n"
+        % node.native(node.dir / "pl.txt").encode(),
         b"Point 5 is not in the data file: run create\n",
         b"Point 7 is not in the data file: run create\n",
         b"Point 9 in the data file is not configured: run create\n",
