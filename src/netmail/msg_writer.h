@@ -27,8 +27,10 @@ int32_t highestMsgNumber(const char* dir);
 // cost and attribute, and the local time of writing as its date. Then follow
 // the kludge lines: TOPT and FMPT for points other than 0, INTL always, FLAGS
 // when flags is not 0, MSGID of fromAddress and this run's next serial, REPLY
-// when replyId is not empty, PID when hasPid; then the body with its NUL
-// when there is one. msgId, dateTime and rawHeader are not used.
+// when replyId holds a character before its first control byte, PID when
+// hasPid (both values end at their first control byte, so that each stays
+// on its line); then the body with its NUL when there is one. msgId,
+// dateTime and rawHeader are not used.
 //
 // Returns the full path of the file written, in a buffer that the next call
 // overwrites, or null: netmailDir null, no number could be created, the path
