@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/error_signal.h"
+#include "base/report.h"
 #include "driver/command_start.h"
 #include "driver/entry.h"
-#include "driver/fopen.h"
 #include "driver/netmail_report.h"
-#include "driver/signal.h"
 #include "driver/usage.h"
 #include "netmail/address.h"
 #include "netmail/attributes.h"
@@ -67,7 +67,7 @@ const char* replyTo(const NetmailMessage& letter, const char* body) {
   setMsgText(answer.toName, letter.fromName);
   answer.toAddress = letter.fromAddress;
   setMsgText(answer.fromName, letter.toName);
-  return writeNetmail(settings.netmailDir.text, answer, FOPEN);
+  return writeNetmail(settings.netmailDir.text, answer, openStream);
 }
 
 // The notice to the node's own SysOp that an accepted letter could not be
@@ -77,7 +77,7 @@ const char* noticeTrouble(const NetmailMessage& letter) {
   setMsgText(notice.toName, kSysOpName);
   notice.toAddress = settings.ownAddress;
   setMsgText(notice.fromName, letter.fromName);
-  return writeNetmail(settings.netmailDir.text, notice, FOPEN);
+  return writeNetmail(settings.netmailDir.text, notice, openStream);
 }
 
 }  // namespace
@@ -88,7 +88,7 @@ int runCheck(const char* selfPath, const char* letterPath) {
   if (startCommand(selfPath, dataName, &datResult) != 0) return kExitFailure;
 
   NetmailMessage letter;
-  if (readNetmail(letterPath, FOPEN, kLetterDefaultZone, letter) != 0) {
+  if (readNetmail(letterPath, openStream, kLetterDefaultZone, letter) != 0) {
     help();
     errorBeep();
     return kExitFailure;
@@ -131,8 +131,7 @@ int runCheck(const char* selfPath, const char* letterPath) {
   if (reportUnwritten(written) || !recorded) return kExitFailure;
   if (!removeFile(letterPath)) {
     // Left in place, the letter would be answered again on the next run.
-    std::printf("Can not delete message %s\n", letterPath);
-    errorBeep();
+    reportFailure("Can not delete message %s\n", letterPath);
     return kExitFailure;
   }
   return kExitOk;

@@ -6,11 +6,11 @@
 #include <string>
 
 #include "netmail/msg_header.h"
-#include "netmail/msg_test_files.h"
 #include "netmail/msg_writer.h"
 #include "netmail/netmail_message.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "testing/msg_test_files.h"
 
 namespace nw {
 namespace {
