@@ -13,6 +13,7 @@
 #include "driver/segment_filter.h"
 #include "netmail/attributes.h"
 #include "netmail/msg_writer.h"
+#include "netmail/netmail_message.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "register/data_file.h"
@@ -28,7 +29,7 @@ constexpr size_t kSegmentTextSize = 64000;
 // The longest path that the subject of a file-attach letter can name.
 constexpr size_t kMaxAttachPath = 71;
 
-constexpr int kNoticeAttribute = kAttrPrivate | kAttrLocal;
+constexpr uint16_t kNoticeAttribute = kAttrPrivate | kAttrLocal;
 
 int fail(const char* format, const char* value) __attribute__((format(printf, 1, 0)));
 
@@ -38,21 +39,32 @@ int fail(const char* format, const char* value) {
   return kExitFailure;
 }
 
-// A notice to the SysOp at the node itself; false after its failure has been
-// reported.
+// A notice from the robot to the SysOp at the node itself.
+NetmailMessage notice(const char* subject, const char* body) {
+  NetmailMessage message;
+  setMsgText(message.toName, settings.sysOpName.c_str());
+  message.toAddress = settings.ownAddress;
+  setMsgText(message.fromName, kRobotName);
+  message.fromAddress = settings.ownAddress;
+  setMsgText(message.subject, subject);
+  message.attribute = kNoticeAttribute;
+  setMsgText(message.pid, kRobotPid);
+  message.hasPid = true;
+  message.body = body;
+  return message;
+}
+
+// Writes a notice; false after its failure has been reported.
 bool writeNotice(const char* subject, const char* body) {
-  const char* written = writeNetmail(settings.netmailDir.text, settings.sysOpName.c_str(),
-                                     kRobotName, settings.ownAddress, settings.ownAddress, subject,
-                                     nullptr, kNoticeAttribute, 0, 0, kRobotPid, body, openStream);
+  const char* written = writeNetmail(settings.netmailDir.text, notice(subject, body), openStream);
   return !reportUnwritten(written);
 }
 
 // Writes the failure notice; the failure that led to it has been reported
 // already, so its own result adds nothing.
 void writeFailureNotice() {
-  writeNetmail(settings.netmailDir.text, settings.sysOpName.c_str(), kRobotName,
-               settings.ownAddress, settings.ownAddress, "Pointlist not sended", nullptr,
-               kNoticeAttribute, 0, 0, kRobotPid, "See subj! :( Check config!\r", openStream);
+  writeNetmail(settings.netmailDir.text,
+               notice("Pointlist not sended", "See subj! :( Check config!\r"), openStream);
 }
 
 bool hasText(const Str& value) {
@@ -89,14 +101,18 @@ int sendSegment(const DosStr& dataName, const char* segmentPath, const char* tex
     reportFailure("Can not attach \"SPL\" file %s: over 71 characters or a blank in the path\n",
                   subject.c_str());
   } else {
-    uint16_t attribute;
-    uint16_t flags;
-    parseAttributes(settings.attrLetters.text, attribute, flags);
-    attribute |= kAttrFileAttached;
-    written =
-        writeNetmail(settings.netmailDir.text, settings.coordName.c_str(),
-                     settings.sysOpName.c_str(), settings.coordAddress, settings.ownAddress,
-                     subject.c_str(), nullptr, attribute, flags, 0, kRobotPid, "", openStream);
+    NetmailMessage letter;
+    setMsgText(letter.toName, settings.coordName.c_str());
+    letter.toAddress = settings.coordAddress;
+    setMsgText(letter.fromName, settings.sysOpName.c_str());
+    letter.fromAddress = settings.ownAddress;
+    setMsgText(letter.subject, subject.c_str());
+    parseAttributes(settings.attrLetters.text, letter.attribute, letter.flags);
+    letter.attribute |= kAttrFileAttached;
+    setMsgText(letter.pid, kRobotPid);
+    letter.hasPid = true;
+    letter.body = "";
+    written = writeNetmail(settings.netmailDir.text, letter, openStream);
     reportUnwritten(written);
   }
   if (!written) {
@@ -132,7 +148,7 @@ int filterAndSend(const DosStr& dataName, char* text) {
   // buffer, which would only split each of them into several calls.
   std::setvbuf(pointList, nullptr, _IONBF, 0);
   std::setvbuf(segment, nullptr, _IONBF, 0);
-  DayNumber today;
+  DayNumber today = DayNumber::today();
   // The CRC covers the whole segment. It is taken over the bytes as they are
   // written: the write is checked to the end, so they are the file's bytes.
   uint32_t crc;

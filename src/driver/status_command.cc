@@ -9,7 +9,6 @@
 #include "base/day_number.h"
 #include "base/report.h"
 #include "driver/command_start.h"
-#include "driver/dat_view.h"
 #include "driver/entry.h"
 #include "driver/segment_filter.h"
 #include "netmail/address.h"
@@ -100,7 +99,7 @@ int runStatus(const char* selfPath) {
   if (!pointList) return fail("Can not open \"PL\" file %s\n", listPath);
   // The filter reads blocks far larger than the stream's own buffer.
   std::setvbuf(pointList, nullptr, _IONBF, 0);
-  DayNumber today;
+  DayNumber today = DayNumber::today();
   // The segment as send would build it now, into no file: only its CRC.
   uint32_t crc;
   PointNumberSet inSegment;
