@@ -14,5 +14,7 @@ elseif(NOT NODEWARD_LINTIAN)
 else()
   add_test(NAME deb.package
     COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/check_deb.py --work ${CMAKE_BINARY_DIR}/deb)
-  set_tests_properties(deb.package PROPERTIES TIMEOUT 900)
+  # Its build takes every processor for a while: it runs alone, so that
+  # the timed suites keep their timing.
+  set_tests_properties(deb.package PROPERTIES TIMEOUT 900 RUN_SERIAL TRUE)
 endif()
