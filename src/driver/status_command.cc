@@ -1,5 +1,6 @@
 #include "driver/status_command.h"
 
+#include <bitset>
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
@@ -46,12 +47,15 @@ bool readRecordNumbers(const char* path, std::vector<int16_t>& numbers) {
   return ok;
 }
 
-bool hasNumber(const std::vector<int16_t>& numbers, int16_t number) {
-  for (int16_t n : numbers) {
-    if (n == number) return true;
-  }
-  return false;
-}
+// A set of any 16-bit point numbers, as a data file may hold them.
+class NumberSet {
+ public:
+  bool has(int16_t number) const { return bits_[static_cast<uint16_t>(number)]; }
+  void add(int16_t number) { bits_.set(static_cast<uint16_t>(number)); }
+
+ private:
+  std::bitset<65536> bits_;
+};
 
 std::string dateText(int32_t dayNumber) {
   CalendarDate date;
@@ -116,10 +120,13 @@ int runStatus(const char* selfPath) {
   std::printf("Node %s, %s, DAY %" PRId32 "\n", formatAddress(settings.ownAddress),
               dateText(today.n).c_str(), settings.activeDays);
   std::printf("Point  Listed  Last letter  Days ago  Next segment  Drops out\n");
+  NumberSet recorded;
+  for (int16_t number : records)
+    recorded.add(number);
   for (int32_t i = 0; i < pointTable.count; ++i) {
     const PointEntry* entry = pointTable[i];
-    showPoint(*entry, hasNumber(records, entry->number),
-              inSegment[static_cast<size_t>(entry->number)], today.n);
+    showPoint(*entry, recorded.has(entry->number), inSegment[static_cast<size_t>(entry->number)],
+              today.n);
   }
   for (int32_t i = 0; i < pointTable.count; ++i) {
     int16_t number = pointTable[i]->number;
@@ -128,13 +135,13 @@ int runStatus(const char* selfPath) {
       std::printf("Point %d has no line in the point list %s: add one\n", number, listPath);
   }
   for (int32_t i = 0; i < pointTable.count; ++i) {
-    if (!hasNumber(records, pointTable[i]->number))
+    if (!recorded.has(pointTable[i]->number))
       std::printf("Point %d is not in the data file: run create\n", pointTable[i]->number);
   }
-  std::vector<int16_t> told;
+  NumberSet told;
   for (int16_t number : records) {
-    if (findPoint(number) || hasNumber(told, number)) continue;
-    told.push_back(number);
+    if (findPoint(number) || told.has(number)) continue;
+    told.add(number);
     std::printf("Point %d in the data file is not configured: run create\n", number);
   }
   std::printf("Segment checksum: stored %08" PRIX32 ", now %08" PRIX32 ", %s\n", sentListCrc, crc,
