@@ -6,16 +6,17 @@
 #include <string>
 
 #include "base/day_number.h"
+#include "base/report.h"
 #include "driver/command_start.h"
 #include "driver/entry.h"
-#include "driver/fopen.h"
 #include "driver/netmail_report.h"
 #include "driver/segment_filter.h"
-#include "driver/signal.h"
 #include "netmail/attributes.h"
 #include "netmail/msg_writer.h"
+#include "netmail/netmail_message.h"
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "register/data_file.h"
 #include "register/point_table.h"
 #include "register/settings.h"
 
@@ -28,29 +29,42 @@ constexpr size_t kSegmentTextSize = 64000;
 // The longest path that the subject of a file-attach letter can name.
 constexpr size_t kMaxAttachPath = 71;
 
-constexpr int kNoticeAttribute = kAttrPrivate | kAttrLocal;
+constexpr uint16_t kNoticeAttribute = kAttrPrivate | kAttrLocal;
 
+int fail(const char* format, const char* value) __attribute__((format(printf, 1, 0)));
+
+// Reports a failure of the command; its exit status.
 int fail(const char* format, const char* value) {
-  std::printf(format, value);
-  errorBeep();
+  reportFailure(format, value);
   return kExitFailure;
 }
 
-// A notice to the SysOp at the node itself; false after its failure has been
-// reported.
+// A notice from the robot to the SysOp at the node itself.
+NetmailMessage notice(const char* subject, const char* body) {
+  NetmailMessage message;
+  setMsgText(message.toName, settings.sysOpName.c_str());
+  message.toAddress = settings.ownAddress;
+  setMsgText(message.fromName, kRobotName);
+  message.fromAddress = settings.ownAddress;
+  setMsgText(message.subject, subject);
+  message.attribute = kNoticeAttribute;
+  setMsgText(message.pid, kRobotPid);
+  message.hasPid = true;
+  message.body = body;
+  return message;
+}
+
+// Writes a notice; false after its failure has been reported.
 bool writeNotice(const char* subject, const char* body) {
-  const char* written = writeNetmail(settings.netmailDir.text, kSysOpName, kRobotName,
-                                     settings.ownAddress, settings.ownAddress, subject, nullptr,
-                                     kNoticeAttribute, 0, 0, kRobotPid, body, FOPEN);
+  const char* written = writeNetmail(settings.netmailDir.text, notice(subject, body), openStream);
   return !reportUnwritten(written);
 }
 
 // Writes the failure notice; the failure that led to it has been reported
 // already, so its own result adds nothing.
 void writeFailureNotice() {
-  writeNetmail(settings.netmailDir.text, kSysOpName, kRobotName, settings.ownAddress,
-               settings.ownAddress, "Pointlist not sended", nullptr, kNoticeAttribute, 0, 0,
-               kRobotPid, "See subj! :( Check config!\r", FOPEN);
+  writeNetmail(settings.netmailDir.text,
+               notice("Pointlist not sended", "See subj! :( Check config!\r"), openStream);
 }
 
 bool hasText(const Str& value) {
@@ -61,27 +75,12 @@ bool hasText(const Str& value) {
 // string in text (which has room for them and the terminator). False when it
 // cannot be opened or read.
 bool readSegmentText(const char* path, char* text) {
-  FILE* file = FOPEN(path, "rb");
+  FILE* file = openStream(path, "rb");
   if (!file) return false;
   size_t got = std::fread(text, 1, kSegmentTextSize, file);
   text[got] = '\0';
   bool ok = std::ferror(file) == 0;
   std::fclose(file);
-  return ok;
-}
-
-// Overwrites the stored CRC, the first four bytes of the data file, in place;
-// the point records stay as they are. A data file that the user made
-// read-only is left alone.
-bool storeCrc(const char* dataPath, uint32_t crc) {
-  if (isReadOnlyFile(dataPath)) return false;
-  FILE* file = FOPEN(dataPath, "r+b");
-  if (!file) return false;
-  const unsigned char bytes[4] = {
-      static_cast<unsigned char>(crc), static_cast<unsigned char>(crc >> 8),
-      static_cast<unsigned char>(crc >> 16), static_cast<unsigned char>(crc >> 24)};
-  bool ok = std::fseek(file, 0, SEEK_SET) == 0 && std::fwrite(bytes, sizeof bytes, 1, file) == 1;
-  ok = std::fclose(file) == 0 && ok;
   return ok;
 }
 
@@ -99,17 +98,21 @@ int sendSegment(const DosStr& dataName, const char* segmentPath, const char* tex
   }
   const char* written = nullptr;
   if (!nameable) {
-    std::printf("Can not attach \"SPL\" file %s: over 71 characters or a blank in the path\n",
-                subject.c_str());
-    errorBeep();
+    reportFailure("Can not attach \"SPL\" file %s: over 71 characters or a blank in the path\n",
+                  subject.c_str());
   } else {
-    uint16_t attribute;
-    uint16_t flags;
-    parseAttributes(settings.attrLetters.text, attribute, flags);
-    attribute |= kAttrFileAttached;
-    written = writeNetmail(settings.netmailDir.text, settings.coordName.c_str(), kSysOpName,
-                           settings.coordAddress, settings.ownAddress, subject.c_str(), nullptr,
-                           attribute, flags, 0, kRobotPid, "", FOPEN);
+    NetmailMessage letter;
+    setMsgText(letter.toName, settings.coordName.c_str());
+    letter.toAddress = settings.coordAddress;
+    setMsgText(letter.fromName, settings.sysOpName.c_str());
+    letter.fromAddress = settings.ownAddress;
+    setMsgText(letter.subject, subject.c_str());
+    parseAttributes(settings.attrLetters.text, letter.attribute, letter.flags);
+    letter.attribute |= kAttrFileAttached;
+    setMsgText(letter.pid, kRobotPid);
+    letter.hasPid = true;
+    letter.body = "";
+    written = writeNetmail(settings.netmailDir.text, letter, openStream);
     reportUnwritten(written);
   }
   if (!written) {
@@ -119,10 +122,9 @@ int sendSegment(const DosStr& dataName, const char* segmentPath, const char* tex
   }
   // The letter attaches the segment file: it stays for the tosser.
   int status = writeNotice("Pointlist", text) ? kExitOk : kExitFailure;
-  if (!storeCrc(dataName.text, crc)) {
+  if (!storeSentListCrc(dataName.text, crc)) {
     // The old CRC stays, so the next run sends the segment again.
-    std::printf("Can not store checksum in DAT file %s\n", dataName.c_str());
-    errorBeep();
+    reportFailure("Can not store checksum in DAT file %s\n", dataName.c_str());
     status = kExitFailure;
   }
   return status;
@@ -134,9 +136,9 @@ int filterAndSend(const DosStr& dataName, char* text) {
   if (!hasText(settings.pointListPath)) {
     return fail("Can not open \"PL\" file %s\n", "(not set in config)");
   }
-  FILE* pointList = FOPEN(listPath, "rt");
+  FILE* pointList = openStream(listPath, "rt");
   if (!pointList) return fail("Can not open \"PL\" file %s\n", listPath);
-  FILE* segment = hasText(settings.segmentListPath) ? FOPEN(segmentPath, "wb") : nullptr;
+  FILE* segment = hasText(settings.segmentListPath) ? openStream(segmentPath, "wb") : nullptr;
   if (!segment) {
     std::fclose(pointList);
     return fail("Can not create \"SPL\" file %s\n",
@@ -146,7 +148,7 @@ int filterAndSend(const DosStr& dataName, char* text) {
   // buffer, which would only split each of them into several calls.
   std::setvbuf(pointList, nullptr, _IONBF, 0);
   std::setvbuf(segment, nullptr, _IONBF, 0);
-  DayNumber today;
+  DayNumber today = DayNumber::today();
   // The CRC covers the whole segment. It is taken over the bytes as they are
   // written: the write is checked to the end, so they are the file's bytes.
   uint32_t crc;
@@ -176,8 +178,7 @@ int runSend(const char* selfPath) {
   if (datResult != 0) return fail("Can not read DAT file %s\n", dataName.c_str());
   char* text = static_cast<char*>(std::malloc(kSegmentTextSize + 1));
   if (!text) {
-    std::printf("Not enough memory\n");
-    errorBeep();
+    reportFailure("Not enough memory\n");
     return kExitFailure;
   }
   int status = filterAndSend(dataName, text);

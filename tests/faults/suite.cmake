@@ -6,9 +6,7 @@ file(GLOB fault_cases CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/faults/test_*.
 foreach(case ${fault_cases})
   get_filename_component(stem ${case} NAME_WE)
   string(REGEX REPLACE "^test_" "" name ${stem})
-  add_test(NAME faults.${name}
-    COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/cli/run.py
-            --program $<TARGET_FILE:nodeward> ${case})
+  nodeward_case_file(faults.${name} ${cli_runner} ${case} --program $<TARGET_FILE:nodeward>)
 endforeach()
 
 # Valgrind cannot run a program built with the sanitizers.
@@ -22,9 +20,8 @@ elseif(NODEWARD_VALGRIND)
   else()
     set(memcheck_program $<TARGET_FILE:nodeward>)
   endif()
-  add_test(NAME faults.memcheck
-    COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/cli/run.py
-            --program ${memcheck_program} ${CMAKE_SOURCE_DIR}/tests/faults/memcheck.py)
+  nodeward_case_file(faults.memcheck ${cli_runner} ${CMAKE_CURRENT_LIST_DIR}/memcheck.py
+                     --program ${memcheck_program})
 else()
   nodeward_missing_suite(faults.memcheck valgrind)
 endif()
