@@ -18,9 +18,6 @@ namespace nw {
 
 namespace {
 
-// Passwords must be shorter than this.
-constexpr size_t kPasswordLimit = 10;
-
 enum Keyword { kAddr, kNmail, kAttr, kPl, kSpl, kDay, kPc, kPoint, kAlwaysPoint, kSysOp, kNone };
 
 // In matching order; each keyword includes its one trailing blank.
@@ -60,7 +57,7 @@ bool readPoint(const char* value, bool alwaysListed, DayNumber today) {
   const char* password = blank + 1;
   while (isBlank(*password))
     ++password;
-  if (std::strlen(password) >= kPasswordLimit) {
+  if (std::strlen(password) > kMaxPasswordLength) {
     return reportFailure("Too long password %s for point %d\n", password, number);
   }
   if (findPoint(number)) return reportFailure("Point %d defined twice!\n", number);
