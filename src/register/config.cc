@@ -1,5 +1,6 @@
 #include "register/config.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -24,10 +25,51 @@ enum Keyword { kAddr, kNmail, kAttr, kPl, kSpl, kDay, kPc, kPoint, kAlwaysPoint,
 const char* const kKeywords[] = {"ADDR ", "NMAIL ", "ATTR ",  "PL ",     "SPL ",
                                  "DAY ",  "PC ",    "Point ", "!Point ", "SYSOP "};
 
+// A keyword laid out for one compare of 8 bytes of a line: its bytes with
+// the letters small, 0x20 at each letter (set in a line's byte, it makes both
+// cases of that letter the small one and no other byte), and the bytes it
+// covers.
+struct KeywordBytes {
+  uint64_t small;
+  uint64_t letters;
+  uint64_t covered;
+};
+
+constexpr KeywordBytes keywordBytes(const char* keyword) {
+  KeywordBytes k{0, 0, 0};
+  for (int i = 0; keyword[i]; ++i) {
+    uint64_t c = static_cast<unsigned char>(keyword[i]);
+    bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    k.small |= (letter ? c | 0x20u : c) << (8 * i);
+    k.letters |= uint64_t(letter ? 0x20u : 0u) << (8 * i);
+    k.covered |= uint64_t(0xFFu) << (8 * i);
+  }
+  return k;
+}
+
+constexpr KeywordBytes kKeywordBytes[] = {keywordBytes(kKeywords[0]), keywordBytes(kKeywords[1]),
+                                          keywordBytes(kKeywords[2]), keywordBytes(kKeywords[3]),
+                                          keywordBytes(kKeywords[4]), keywordBytes(kKeywords[5]),
+                                          keywordBytes(kKeywords[6]), keywordBytes(kKeywords[7]),
+                                          keywordBytes(kKeywords[8]), keywordBytes(kKeywords[9])};
+static_assert(sizeof kKeywordBytes / sizeof kKeywordBytes[0] == kNone, "one for each keyword");
+
 // No two keywords can both begin a line, so only those that begin with the
 // line's first letter need comparing; with thousands of point lines, the
-// others would cost most of the reading.
-Keyword matchKeyword(const char* line) {
+// others would cost most of the reading. A line of 8 bytes or more is
+// compared with each keyword in one step.
+Keyword matchKeyword(const char* line, size_t length) {
+  if (length >= 8) {
+    uint64_t bytes = 0;
+    for (int i = 0; i < 8; ++i)
+      bytes |= uint64_t(static_cast<unsigned char>(line[i])) << (8 * i);
+    for (int k = kAddr; k < kNone; ++k) {
+      const KeywordBytes& keyword = kKeywordBytes[k];
+      if (((bytes | keyword.letters) & keyword.covered) == keyword.small)
+        return static_cast<Keyword>(k);
+    }
+    return kNone;
+  }
   char lead = foldUpper(*line);
   for (int k = kAddr; k < kNone; ++k) {
     if (foldUpper(kKeywords[k][0]) != lead) continue;
@@ -152,7 +194,7 @@ int readCfg(const DosStr& name) {
     for (char* c = line; *c; ++c) {
       if (*c == '\t') *c = ' ';
     }
-    Keyword keyword = matchKeyword(line);
+    Keyword keyword = matchKeyword(line, lineLength);
     if (keyword == kNone) {
       reportFailure("Invalid string %s\n", line);
       continue;
