@@ -34,9 +34,9 @@ extern tArray<PointEntry> pointTable;
 // The CRC of the segment point list sent last; 0 until the data file gives one.
 extern uint32_t sentListCrc;
 
-// Appends entry (taking it over) to pointTable and indexes it. False, and the
-// entry still the caller's, when its number is outside 1..kMaxPointNumber or
-// the table cannot grow.
+// Appends entry, made by newPoint, to pointTable and indexes it. False, and
+// the entry still the caller's, when its number is outside 1..kMaxPointNumber
+// or the table cannot grow (or it was not made by newPoint).
 bool addPoint(PointEntry* entry);
 
 // The first entry added with number, without scanning the table; null when no
