@@ -178,22 +178,23 @@ class SegmentFilter {
 
   // Lists in lineEnds_ the offset after each line feed that words first to
   // last (not included) mark; returns how many. The ends of a word are
-  // written without a branch for each: four at once, whatever the word
-  // holds (the count moves on by the ones that are there), so that the
-  // processor need not guess the number of lines in a word, which changes
-  // from word to word.
+  // written without a branch for each: two at once, whatever the word holds
+  // (the count moves on by the ones that are there), so that the processor
+  // need not guess the number of lines in a word, which changes from word to
+  // word; a word of 64 bytes holds more than two line ends only where lines
+  // are short.
   size_t listLineEnds(size_t first, size_t last) {
     size_t count = 0;
     for (size_t word = first; word < last; ++word) {
       uint64_t mask = lineFeeds_[word];
       uint32_t base = static_cast<uint32_t>(word * 64 + 1);
       uint32_t* to = lineEnds_ + count;
-      for (int k = 0; k < 4; ++k) {
+      for (int k = 0; k < 2; ++k) {
         to[k] = base + lowestBit(mask);
         count += mask != 0;
         mask &= mask - 1;
       }
-      for (to += 4; mask != 0; mask &= mask - 1) {
+      for (to += 2; mask != 0; mask &= mask - 1) {
         *to++ = base + lowestBit(mask);
         ++count;
       }
@@ -313,9 +314,9 @@ class SegmentFilter {
   // Kept lines that go out as they came and lie one after the other.
   size_t runStart_ = 0;
   size_t runEnd_ = 0;
-  // The line ends that listLineEnds found, and room for the four it writes
+  // The line ends that listLineEnds found, and room for the two it writes
   // past the last.
-  uint32_t lineEnds_[kWordsAtOnce * 64 + 4];
+  uint32_t lineEnds_[kWordsAtOnce * 64 + 2];
   // Where the line feeds, and the NULs and tabs, of the buffer lie, in
   // words_ words; the first NUL or tab at or after otherFrom_ (SIZE_MAX:
   // none looked for yet) lies at nextOther_ (SIZE_MAX: none).
