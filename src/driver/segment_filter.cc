@@ -10,6 +10,7 @@
 #include "base/decimal.h"
 #include "base/str.h"
 #include "platform/byte_scan.h"
+#include "platform/point_numbers.h"
 #include "register/point_table.h"
 
 namespace nw {
@@ -50,7 +51,7 @@ constexpr Prefix kPoint{textBytes("point,", 6), 0x2020202020u, 6};
 inline bool hasPrefix(const char* text, size_t length, const Prefix& prefix) {
   if (length >= 8) {
     uint64_t within = ~uint64_t(0) >> (8 * (8 - prefix.length));
-    return ((loadBytes(text, 8) & within) | prefix.letters) == prefix.bytes;
+    return ((loadEightBytes(text) & within) | prefix.letters) == prefix.bytes;
   }
   return length >= prefix.length &&
          (loadBytes(text, prefix.length) | prefix.letters) == prefix.bytes;
@@ -147,8 +148,18 @@ class SegmentFilter {
       otherFrom_ = SIZE_MAX;
       for (size_t word = 0; word < words; word += kWordsAtOnce) {
         size_t count = listLineEnds(word, std::min(words, word + kWordsAtOnce));
+        // The numbers of the "Point," lines that need no other look: such a
+        // line is only dropped or kept.
+        readPointNumbers(buffer_, static_cast<uint32_t>(start), lineEnds_, count, kMaxListPiece,
+                         numbers_);
         for (size_t i = 0; i < count; ++i) {
           size_t lineEnd = lineEnds_[i];
+          if (uint32_t number = numbers_[i]) {
+            if (number <= uint32_t(kMaxPointNumber) && listed_[number])
+              keep(start, lineEnd - start, 0, number);
+            start = lineEnd;
+            continue;
+          }
           while (lineEnd - start > kMaxListPiece) {
             judge(start, kMaxListPiece);
             start += kMaxListPiece;
@@ -230,10 +241,19 @@ class SegmentFilter {
       if (!hasPrefix(line, rest, kPoint)) return;
       uint32_t number = listedNumber(line + kPoint.length, piece + length);
       if (number == 0) return;
-      if (kept_) kept_->set(number);
+      keep(at, length, first, number);
+      return;
     } else {
       return;
     }
+    keep(at, length, first, 0);
+  }
+
+  // Hands on the kept piece of length bytes at buffer_[at], whose text
+  // starts first bytes in; number is that of its point, 0 for a "Boss," line.
+  void keep(size_t at, size_t length, size_t first, uint32_t number) {
+    if (number != 0 && kept_) kept_->set(number);
+    const char* piece = buffer_ + at;
     // A line that has no NUL, no tab and no blank around its text and ends in
     // CR LF goes out as it came, joined to the kept lines before it.
     bool others = hasOthers(at, length);
@@ -253,35 +273,16 @@ class SegmentFilter {
     while (last > first && isBlank(piece[last - 1]))
       --last;
     endRun();
-    writer_.line(line, last - first);
+    writer_.line(piece + first, last - first);
   }
 
   // The number after "Point," (text up to end) when it names a listed point,
   // else 0. The number is read as a 32-bit strtol reads it (saturated at the
-  // limits).
+  // limits); most lines give 1 to 5 digits and then another byte, which are
+  // read 8 bytes at once.
   uint32_t listedNumber(const char* text, const char* end) const {
-    // Most lines give 1 to 5 digits and then another byte: those are read
-    // 8 bytes at once, without a branch for each digit. Take '0' from each
-    // byte; a digit leaves 0 to 9, and only a byte past the first non-digit
-    // can be changed by a borrow or carry. Each byte that is no digit gets its
-    // top bit set, the digits are moved to the top bytes (the bytes below
-    // become leading zeros), and pairs, fours and eights of them combine by
-    // multiplication into one number.
-    if (end - text >= 8) {
-      uint64_t values = loadBytes(text, 8) - 0x3030303030303030u;
-      uint64_t nonDigits = (values | (values + 0x7676767676767676u)) & 0x8080808080808080u;
-      size_t digits = nonDigits ? static_cast<size_t>(__builtin_ctzll(nonDigits)) / 8 : 8;
-      if (digits >= 1 && digits <= 5) {
-        uint64_t v = values << (8 * (8 - digits));
-        v = v * 10 + (v >> 8);
-        v = ((v & 0x000000FF000000FFu) * (100 + (uint64_t(1000000) << 32)) +
-             ((v >> 16) & 0x000000FF000000FFu) * (1 + (uint64_t(10000) << 32))) >>
-            32;
-        uint32_t value = static_cast<uint32_t>(v);
-        return value >= 1 && value <= uint32_t(kMaxPointNumber) && listed_[value] ? value : 0;
-      }
-    }
-    int32_t value = readDecimal(text, end, NumberOverflow::kSaturate).value;
+    int32_t value = end - text >= 8 ? shortNumberAt(loadEightBytes(text)) : -1;
+    if (value < 0) value = readDecimal(text, end, NumberOverflow::kSaturate).value;
     return value >= 1 && value <= kMaxPointNumber && listed_[static_cast<size_t>(value)]
                ? static_cast<uint32_t>(value)
                : 0;
@@ -315,8 +316,9 @@ class SegmentFilter {
   size_t runStart_ = 0;
   size_t runEnd_ = 0;
   // The line ends that listLineEnds found, and room for the two it writes
-  // past the last.
+  // past the last; the numbers readPointNumbers gives for those lines.
   uint32_t lineEnds_[kWordsAtOnce * 64 + 2];
+  uint32_t numbers_[kWordsAtOnce * 64];
   // Where the line feeds, and the NULs and tabs, of the buffer lie, in
   // words_ words; the first NUL or tab at or after otherFrom_ (SIZE_MAX:
   // none looked for yet) lies at nextOther_ (SIZE_MAX: none).

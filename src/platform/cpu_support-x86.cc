@@ -35,6 +35,8 @@ CpuSupport findSupport() {
   support.clmul256 = support.clmul128 && avx2 && (c7 & bit_VPCLMULQDQ) != 0;
   support.clmul512 = support.clmul256 && avx512;
   support.compare512 = avx512 && (b7 & bit_AVX512BW) != 0;
+  support.integers512 =
+      avx512 && (b7 & bit_AVX512CD) != 0 && (b7 & bit_AVX512DQ) != 0 && (b7 & bit_AVX512VL) != 0;
   return support;
 }
 

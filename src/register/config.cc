@@ -22,8 +22,8 @@ namespace {
 enum Keyword { kAddr, kNmail, kAttr, kPl, kSpl, kDay, kPc, kPoint, kAlwaysPoint, kSysOp, kNone };
 
 // In matching order; each keyword includes its one trailing blank.
-const char* const kKeywords[] = {"ADDR ", "NMAIL ", "ATTR ",  "PL ",     "SPL ",
-                                 "DAY ",  "PC ",    "Point ", "!Point ", "SYSOP "};
+constexpr const char* kKeywords[] = {"ADDR ", "NMAIL ", "ATTR ",  "PL ",     "SPL ",
+                                     "DAY ",  "PC ",    "Point ", "!Point ", "SYSOP "};
 
 // A keyword laid out for one compare of 8 bytes of a line: its bytes with
 // the letters small, 0x20 at each letter (set in a line's byte, it makes both
