@@ -25,7 +25,7 @@ constexpr CrcFold kWays[] = {CrcFold::kNone, CrcFold::kLanes128, CrcFold::kLanes
 // the lengths around each way's steps (16 bytes, a register, four registers)
 // and at every alignment within a 64-byte register.
 TEST(CrcAccelTest, FoldedBytesCarryTheRegisterInEveryWay) {
-  std::vector<unsigned char> data(4200);
+  std::vector<unsigned char> data(4096 + 48 + 64);  // the longest length at the last offset
   uint32_t seed = 99;
   for (auto& byte : data) {
     seed = seed * 1664525u + 1013904223u;
