@@ -29,11 +29,16 @@ bool isListedPoint(int32_t number, int32_t today, int32_t activeDays);
 // (base/decimal.h) in its signed form, saturated at the 32-bit limits, as the
 // standard conversion of a 32-bit long reads it.
 // When crc is given, it receives the CRC register (started at 0xFFFFFFFF)
-// over every byte written, so that the segment need not be read back for it.
+// over every byte written, so that the segment need not be read back for it;
+// when counts is given, it receives the number of pieces read and kept.
 // Both streams are read and written in blocks of 128 KiB, so a file stream
 // gains from being made unbuffered before the first call.
 // False when the segment could not be written in full.
+struct FilterCounts {
+  uint64_t read = 0;  // pieces of the point list, every one read
+  uint64_t kept = 0;  // those written to the segment
+};
 bool filterPointList(FILE* pointList, FILE* segment, int32_t today, int32_t activeDays,
-                     uint32_t* crc = nullptr);
+                     uint32_t* crc = nullptr, FilterCounts* counts = nullptr);
 
 }  // namespace nw

@@ -26,7 +26,8 @@ constexpr int kPidRoom = 100;   // 99 characters and a NUL
 //
 // Returns 0 when read, 1 when the file cannot be opened or is shorter than
 // the header, 2 when no memory for the text could be had; on 1 and 2 nothing
-// of the caller's is changed.
+// of the caller's is changed. On 1, errno holds the system's reason (0 for a
+// file cut short).
 int readNetmail(const char* path, unsigned char* headerCopy, char* toName, char* fromName,
                 char* subject, char* msgId, char* pid, FtnAddress& toAddress,
                 FtnAddress& fromAddress, uint16_t& attribute, uint16_t& flags, OpenFn openFn,

@@ -11,6 +11,7 @@ void resetSettings() {
   settings.coordName = kDefaultCoordName;
   settings.attrLetters = kDefaultAttrLetters;
   settings.activeDays = kDefaultActiveDays;
+  settings.logPath = static_cast<const char*>(nullptr);
 }
 
 }  // namespace nw

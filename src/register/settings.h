@@ -30,6 +30,7 @@ struct Settings {
   Str coordName{kDefaultCoordName};                // PC: the addressee's name
   Str attrLetters{kDefaultAttrLetters};            // ATTR: letters of the segment's letter
   int32_t activeDays = kDefaultActiveDays;         // DAY: days listed after the last letter
+  DosStr logPath;                                  // LOG: the file each run appends its log to
 };
 
 // The process-wide settings.
