@@ -45,11 +45,9 @@ AppendFile::~AppendFile() {
 
 bool AppendFile::open(const char* path) {
   close();
-  // A handle with the right to append only, and not to write elsewhere: the
-  // system then puts every write at the end of the file in one step.
-  HANDLE file = CreateFileA(path, FILE_APPEND_DATA | SYNCHRONIZE,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                            OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file =
+      CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     errno = errnoOf(GetLastError());
     return false;
@@ -63,9 +61,25 @@ bool AppendFile::append(const char* bytes, size_t length) {
     errno = EBADF;
     return false;
   }
-  DWORD written = 0;
-  if (!WriteFile(handleOf(handle_), bytes, static_cast<DWORD>(length), &written, nullptr)) {
+  // A handle that may only append would put each write at the end in one
+  // step on Windows itself, but not under every system that runs the
+  // program (Wine finds the end and writes as two steps). So every append
+  // locks the whole file, finds its end and writes there, and only then lets
+  // the next process in.
+  HANDLE file = handleOf(handle_);
+  OVERLAPPED whole = {};
+  if (!LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole)) {
     errno = errnoOf(GetLastError());
+    return false;
+  }
+  LARGE_INTEGER none = {};
+  DWORD written = 0;
+  bool ok = SetFilePointerEx(file, none, nullptr, FILE_END) &&
+            WriteFile(file, bytes, static_cast<DWORD>(length), &written, nullptr);
+  DWORD error = ok ? 0 : GetLastError();
+  UnlockFileEx(file, 0, MAXDWORD, MAXDWORD, &whole);
+  if (!ok) {
+    errno = errnoOf(error);
     return false;
   }
   if (written != length) {

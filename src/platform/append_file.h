@@ -1,5 +1,5 @@
 // A file that several processes append lines to at once, such as a log: each
-// append is one write at the file's end as it is then, so what one process
+// append goes to the file's end as it is then, whole, so what one process
 // appends is never split or overwritten by another's.
 #pragma once
 
