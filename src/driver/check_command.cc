@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/day_number.h"
 #include "base/error_signal.h"
 #include "base/report.h"
 #include "driver/command_start.h"
@@ -16,6 +17,7 @@
 #include "netmail/attributes.h"
 #include "netmail/msg_reader.h"
 #include "netmail/msg_writer.h"
+#include "netmail/netmail_message.h"
 #include "platform/files.h"
 #include "register/data_file.h"
 #include "register/point_table.h"
@@ -25,25 +27,11 @@ namespace nw {
 
 namespace {
 
-constexpr int kAnswerAttribute = kAttrPrivate | kAttrKillSent | kAttrLocal;
+constexpr uint16_t kAnswerAttribute = kAttrPrivate | kAttrKillSent | kAttrLocal;
 constexpr int16_t kLetterDefaultZone = 2;
 
 // Every answer body is shorter than this.
 constexpr size_t kBodyRoom = 200;
-
-// The letter as the reader delivers it, with room to spare for each text.
-struct Letter {
-  unsigned char header[190];
-  char toName[40];
-  char fromName[40];
-  char subject[80];
-  char msgId[60];
-  char pid[120];
-  FtnAddress toAddress;
-  FtnAddress fromAddress;
-  uint16_t attribute = 0;
-  uint16_t flags = 0;
-};
 
 bool fromOwnNode(const FtnAddress& sender) {
   const FtnAddress& own = settings.ownAddress;
@@ -61,18 +49,38 @@ void showSubject(const char* subject, char* shown, size_t room) {
   shown[i] = '\0';
 }
 
-const char* replyTo(const Letter& letter, const char* body) {
-  return writeNetmail(settings.netmailDir.text, letter.fromName, letter.toName, letter.fromAddress,
-                      settings.ownAddress, letter.subject, letter.msgId, kAnswerAttribute, 0, 0,
-                      kRobotPid, body, openStream);
+// What every message of the check command carries: the letter's subject,
+// the reply to its MSGID, the node as the sending address, the answer's
+// attribute and the robot's PID.
+NetmailMessage aboutLetter(const NetmailMessage& letter, const char* body) {
+  NetmailMessage message;
+  setMsgText(message.subject, letter.subject);
+  setMsgText(message.replyId, letter.msgId);
+  message.fromAddress = settings.ownAddress;
+  message.attribute = kAnswerAttribute;
+  setMsgText(message.pid, kRobotPid);
+  message.hasPid = true;
+  message.body = body;
+  return message;
+}
+
+// The answer goes back to the letter's sender, from the name it was sent to.
+const char* replyTo(const NetmailMessage& letter, const char* body) {
+  NetmailMessage answer = aboutLetter(letter, body);
+  setMsgText(answer.toName, letter.fromName);
+  answer.toAddress = letter.fromAddress;
+  setMsgText(answer.fromName, letter.toName);
+  return writeNetmail(settings.netmailDir.text, answer, openStream);
 }
 
 // The notice to the node's own SysOp that an accepted letter could not be
 // recorded; it names the point as its sender.
-const char* noticeTrouble(const Letter& letter) {
-  return writeNetmail(settings.netmailDir.text, kSysOpName, letter.fromName, settings.ownAddress,
-                      settings.ownAddress, letter.subject, letter.msgId, kAnswerAttribute, 0, 0,
-                      kRobotPid, "Troubles while data file writing!\r", openStream);
+const char* noticeTrouble(const NetmailMessage& letter) {
+  NetmailMessage notice = aboutLetter(letter, "Troubles while data file writing!\r");
+  setMsgText(notice.toName, settings.sysOpName.c_str());
+  notice.toAddress = settings.ownAddress;
+  setMsgText(notice.fromName, letter.fromName);
+  return writeNetmail(settings.netmailDir.text, notice, openStream);
 }
 
 // What the log says of a letter that could not be read; the user sees the
@@ -98,11 +106,8 @@ int runCheck(const char* selfPath, const char* letterPath) {
   int datResult;
   if (startCommand(selfPath, dataName, &datResult) != 0) return kExitFailure;
 
-  Letter letter;
-  int readResult =
-      readNetmail(letterPath, letter.header, letter.toName, letter.fromName, letter.subject,
-                  letter.msgId, letter.pid, letter.toAddress, letter.fromAddress, letter.attribute,
-                  letter.flags, openStream, kLetterDefaultZone);
+  NetmailMessage letter;
+  int readResult = readNetmail(letterPath, openStream, kLetterDefaultZone, letter);
   if (readResult != 0) {
     noteUnreadable(letterPath, readResult == 1 ? errno : ENOMEM);
     help();
@@ -145,7 +150,7 @@ int runCheck(const char* selfPath, const char* letterPath) {
     reportNote(kLogDone, "rejected: wrong password from point %d\n", entry->number);
     written = replyTo(letter, body);
   } else {
-    entry->lastSeen.setToday();
+    entry->lastSeen = DayNumber::today();
     // writeDat reports its own failure.
     recorded = writeDat(dataName) == 0;
     if (recorded) {

@@ -8,6 +8,7 @@
 #include "driver/create_command.h"
 #include "driver/run_log.h"
 #include "driver/send_command.h"
+#include "driver/status_command.h"
 #include "driver/usage.h"
 #include "netmail/msg_writer.h"
 #include "platform/self_path.h"
@@ -31,6 +32,8 @@ int runCommand(int argc, char** argv) {
     beginRunLog(logProgramName(self.c_str()), "send");
     return runSend(self.c_str());
   }
+  // status writes nothing, the log included.
+  if (strFoldCmp(word, "Status") == 0) return runStatus(programPath(argv[0]).c_str());
   if (argc >= 3 && strFoldCmp(word, "Check") == 0) {
     std::string self = programPath(argv[0]);
     beginRunLog(logProgramName(self.c_str()), "check");

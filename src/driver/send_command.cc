@@ -17,6 +17,7 @@
 #include "netmail/address.h"
 #include "netmail/attributes.h"
 #include "netmail/msg_writer.h"
+#include "netmail/netmail_message.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "register/data_file.h"
@@ -32,7 +33,7 @@ constexpr size_t kSegmentTextSize = 64000;
 // The longest path that the subject of a file-attach letter can name.
 constexpr size_t kMaxAttachPath = 71;
 
-constexpr int kNoticeAttribute = kAttrPrivate | kAttrLocal;
+constexpr uint16_t kNoticeAttribute = kAttrPrivate | kAttrLocal;
 
 int fail(const char* format, const char* value, int error = 0)
     __attribute__((format(printf, 1, 0)));
@@ -44,12 +45,25 @@ int fail(const char* format, const char* value, int error) {
   return kExitFailure;
 }
 
-// A notice to the SysOp at the node itself, logged as `what`; false after its
-// failure has been reported.
+// A notice from the robot to the SysOp at the node itself.
+NetmailMessage notice(const char* subject, const char* body) {
+  NetmailMessage message;
+  setMsgText(message.toName, settings.sysOpName.c_str());
+  message.toAddress = settings.ownAddress;
+  setMsgText(message.fromName, kRobotName);
+  message.fromAddress = settings.ownAddress;
+  setMsgText(message.subject, subject);
+  message.attribute = kNoticeAttribute;
+  setMsgText(message.pid, kRobotPid);
+  message.hasPid = true;
+  message.body = body;
+  return message;
+}
+
+// Writes a notice, logged as `what`; false after its failure has been
+// reported.
 bool writeNotice(const char* subject, const char* body, const char* what) {
-  const char* written = writeNetmail(settings.netmailDir.text, kSysOpName, kRobotName,
-                                     settings.ownAddress, settings.ownAddress, subject, nullptr,
-                                     kNoticeAttribute, 0, 0, kRobotPid, body, openStream);
+  const char* written = writeNetmail(settings.netmailDir.text, notice(subject, body), openStream);
   if (reportUnwritten(written)) return false;
   reportNote(kLogDone, "%s written: %s\n", what, written);
   return true;
@@ -59,9 +73,8 @@ bool writeNotice(const char* subject, const char* body, const char* what) {
 // already, so its own result adds nothing.
 void writeFailureNotice() {
   const char* written =
-      writeNetmail(settings.netmailDir.text, kSysOpName, kRobotName, settings.ownAddress,
-                   settings.ownAddress, "Pointlist not sended", nullptr, kNoticeAttribute, 0, 0,
-                   kRobotPid, "See subj! :( Check config!\r", openStream);
+      writeNetmail(settings.netmailDir.text,
+                   notice("Pointlist not sended", "See subj! :( Check config!\r"), openStream);
   if (written) reportNote(kLogDone, "failure notice to the SysOp written: %s\n", written);
 }
 
@@ -116,13 +129,18 @@ int sendSegment(const DosStr& dataName, const char* segmentPath, const char* tex
     reportFailure("Can not attach \"SPL\" file %s: over 71 characters or a blank in the path\n",
                   subject.c_str());
   } else {
-    uint16_t attribute;
-    uint16_t flags;
-    parseAttributes(settings.attrLetters.text, attribute, flags);
-    attribute |= kAttrFileAttached;
-    written = writeNetmail(settings.netmailDir.text, settings.coordName.c_str(), kSysOpName,
-                           settings.coordAddress, settings.ownAddress, subject.c_str(), nullptr,
-                           attribute, flags, 0, kRobotPid, "", openStream);
+    NetmailMessage letter;
+    setMsgText(letter.toName, settings.coordName.c_str());
+    letter.toAddress = settings.coordAddress;
+    setMsgText(letter.fromName, settings.sysOpName.c_str());
+    letter.fromAddress = settings.ownAddress;
+    setMsgText(letter.subject, subject.c_str());
+    parseAttributes(settings.attrLetters.text, letter.attribute, letter.flags);
+    letter.attribute |= kAttrFileAttached;
+    setMsgText(letter.pid, kRobotPid);
+    letter.hasPid = true;
+    letter.body = "";
+    written = writeNetmail(settings.netmailDir.text, letter, openStream);
     if (!reportUnwritten(written)) {
       reportNote(kLogDone, "segment %s sent to %s \"%s\": letter %s\n", subject.c_str(),
                  formatAddress(settings.coordAddress), settings.coordName.c_str(), written);
@@ -167,13 +185,14 @@ int filterAndSend(const DosStr& dataName, char* text) {
   // buffer, which would only split each of them into several calls.
   std::setvbuf(pointList, nullptr, _IONBF, 0);
   std::setvbuf(segment, nullptr, _IONBF, 0);
-  DayNumber today;
+  DayNumber today = DayNumber::today();
   // The CRC covers the whole segment. It is taken over the bytes as they are
   // written: the write is checked to the end, so they are the file's bytes.
   uint32_t crc;
   FilterCounts counts;
   errno = 0;
-  bool written = filterPointList(pointList, segment, today.n, settings.activeDays, &crc, &counts);
+  bool written =
+      filterPointList(pointList, segment, today.n, settings.activeDays, &crc, nullptr, &counts);
   int error = written ? 0 : errno;
   if (std::fclose(segment) != 0 && written) {
     written = false;

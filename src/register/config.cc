@@ -23,11 +23,24 @@ namespace {
 // Passwords must be shorter than this.
 constexpr size_t kPasswordLimit = 10;
 
-enum Keyword { kAddr, kNmail, kAttr, kPl, kSpl, kDay, kPc, kLog, kPoint, kAlwaysPoint, kNone };
+enum Keyword {
+  kAddr,
+  kNmail,
+  kAttr,
+  kPl,
+  kSpl,
+  kDay,
+  kPc,
+  kPoint,
+  kAlwaysPoint,
+  kSysOp,
+  kLog,
+  kNone
+};
 
 // In matching order; each keyword includes its one trailing blank.
-const char* const kKeywords[] = {"ADDR ", "NMAIL ", "ATTR ", "PL ",    "SPL ",
-                                 "DAY ",  "PC ",    "LOG ",  "Point ", "!Point "};
+const char* const kKeywords[] = {"ADDR ", "NMAIL ", "ATTR ",   "PL ",    "SPL ", "DAY ",
+                                 "PC ",   "Point ", "!Point ", "SYSOP ", "LOG "};
 
 // No two keywords can both begin a line, so only those that begin with the
 // line's first letter need comparing; with thousands of point lines, the
@@ -133,6 +146,10 @@ bool handleLine(Keyword keyword, const char* text, DayNumber today) {
     case kPoint:
     case kAlwaysPoint:
       return readPoint(text, keyword == kAlwaysPoint, today);
+    case kSysOp:
+      // The whole value, blanks inside it too; a message header keeps the
+      // first 35 characters of it, as of every name.
+      return assign(settings.sysOpName, Str(text)) || outOfMemory();
     case kNone:
       break;
   }
@@ -149,7 +166,7 @@ int readCfg(const DosStr& name) {
     return 1;
   }
   // Every point made by this reading starts with the same day.
-  DayNumber today;
+  DayNumber today = DayNumber::today();
   // Lines arrive in the pieces of a 2048-byte line buffer; each piece is
   // handled as a line of its own, its text ending at its first NUL byte.
   LinePieceReader reader(file);
