@@ -42,7 +42,8 @@ class FileReplacement {
   FILE* stream_ = nullptr;
 };
 
-// Deletes a file; false when it cannot be deleted.
+// Deletes a file; false when it cannot be deleted, errno then holding the
+// system's reason.
 bool removeFile(const char* path);
 
 }  // namespace nw

@@ -12,6 +12,7 @@ import re
 import zlib
 
 from harness import USAGE, dat, posix_only, table
+from locks import locked
 from test_check import letter_bytes, put_letter
 
 LINE = re.compile(rb"([!+ ]) (\d\d) (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) "
@@ -178,6 +179,18 @@ def test_failures_with_their_reasons(node, _, prepare):
     result, lines = run_lines(node, *[a for a in (command, argument) if a])
     assert (result.status, result.out) == (1, message.encode() + b"\n"), result
     assert ("!", message + ": No such file or directory") in lines, lines
+
+
+def test_letter_that_cannot_be_deleted(node):
+    # The reason depends on how the directory is locked (permissions, or the
+    # immutable flag for root).
+    log_cfg(node, "Point 5 Secret")
+    path = put_letter(node, "Secret")
+    with locked(path.parent):
+        result, lines = run_lines(node, "check", node.native(path))
+    message = "Can not delete message %s" % node.native(path)
+    assert (result.status, result.out) == (1, message.encode() + b"\n"), result
+    assert lines[-1][0] == "!" and re.fullmatch(re.escape(message) + ": [A-Z][a-z ]+", lines[-1][1]), lines
 
 
 def test_unreadable_letter(node):
