@@ -112,8 +112,8 @@ int writeDat(const DosStr& name) {
     // A file the user made read-only stays as it is.
     error = EACCES;
   } else {
-    FileReplacement replacement(name.text);
     errno = 0;
+    FileReplacement replacement(name.text);
     written = replacement.stream() && writeRegister(replacement.stream()) && replacement.commit();
     error = errno;
   }

@@ -85,6 +85,19 @@ def test_create_lines(node):
         (" ", "added points: 17, 18, 19, 20")], lines
 
 
+def test_create_in_a_locked_directory(node):
+    # The replacement cannot be made beside the data file; the reason depends
+    # on how the directory is locked.
+    log_cfg(node, "Point 5 a", log=node.dir / "logs" / "nodeward.log")
+    (node.dir / "logs").mkdir()
+    with locked(node.dir):
+        result = node.run("create")
+    message = "Can not create data file %s" % node.native(node.dat_path)
+    assert (result.status, result.out) == (1, message.encode() + b"\n"), result
+    lines = (node.dir / "logs" / "nodeward.log").read_bytes().decode().splitlines()
+    assert re.fullmatch(r"! .* create: " + re.escape(message) + ": [A-Z][a-z ]+", lines[-1]), lines
+
+
 # (answer, sender, subject, the line that judges the letter)
 @table(("accepted", (2, 345, 67, 5), "sECRET", "accepted: point 5 seen today, stored in %(dat)s"),
        ("wrong password", (2, 345, 67, 5), "Guess", "rejected: wrong password from point 5"),
