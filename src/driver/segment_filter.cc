@@ -134,6 +134,7 @@ class SegmentFilter {
       : in_(in), writer_(out), listed_(listed), kept_(kept) {}
 
   SegmentWriter& writer() { return writer_; }
+  const FilterCounts& counts() const { return counts_; }
 
   void run() {
     size_t end = 0;  // bytes in buffer_: a piece left unfinished, then the block read
@@ -155,6 +156,7 @@ class SegmentFilter {
         for (size_t i = 0; i < count; ++i) {
           size_t lineEnd = lineEnds_[i];
           if (uint32_t number = numbers_[i]) {
+            ++counts_.read;
             if (number <= uint32_t(kMaxPointNumber) && listed_[number])
               keep(start, lineEnd - start, 0, number);
             start = lineEnd;
@@ -222,6 +224,7 @@ class SegmentFilter {
   // Judges the piece of length bytes at buffer_[at] and hands on a kept one.
   void judge(size_t at, size_t length) {
     const char* piece = buffer_ + at;
+    ++counts_.read;
     size_t first = 0;
     while (first < length && isBlank(piece[first]))
       ++first;
@@ -252,6 +255,7 @@ class SegmentFilter {
   // Hands on the kept piece of length bytes at buffer_[at], whose text
   // starts first bytes in; number is that of its point, 0 for a "Boss," line.
   void keep(size_t at, size_t length, size_t first, uint32_t number) {
+    ++counts_.kept;
     if (number != 0 && kept_) kept_->set(number);
     const char* piece = buffer_ + at;
     // A line that has no NUL, no tab and no blank around its text and ends in
@@ -309,6 +313,7 @@ class SegmentFilter {
   }
 
   FILE* in_;
+  FilterCounts counts_;
   SegmentWriter writer_;
   const PointNumberSet& listed_;
   PointNumberSet* kept_;
@@ -340,7 +345,7 @@ bool isListedPoint(int32_t number, int32_t today, int32_t activeDays) {
 }
 
 bool filterPointList(FILE* pointList, FILE* segment, int32_t today, int32_t activeDays,
-                     uint32_t* crc, PointNumberSet* keptPoints) {
+                     uint32_t* crc, PointNumberSet* keptPoints, FilterCounts* counts) {
   // Whether each point number is listed, decided once for the run: 4 KiB that
   // stay in the cache, where judging every line by the register's entries
   // would fetch them from all over the heap.
@@ -356,6 +361,7 @@ bool filterPointList(FILE* pointList, FILE* segment, int32_t today, int32_t acti
   filter->run();
   bool written = filter->writer().finish();
   if (crc) *crc = filter->writer().crc();
+  if (counts) *counts = filter->counts();
   delete filter;
   return written;
 }
