@@ -21,8 +21,9 @@
 //                      PLAN keeps of it, gathered into 1 MiB blocks, taking
 //                      each block into the CRC-32 on its way out
 //   fsync              flushes the current file to the disk
-//   link PATH          gives the file made by temp the name PATH
-//   rename PATH        renames the file made by temp to PATH
+//   link PATH          gives the file made by temp the name PATH (a named one
+//                      gives up its temporary name)
+//   rename PATH        renames the file made by temp, or last linked, to PATH
 //   patch PATH N       opens PATH and writes N bytes (<= 1 MiB) at its start
 //   close              closes the current file
 //   dirsync DIR        flushes the directory's entries to the disk
@@ -218,10 +219,12 @@ struct Floor {
                    : ::link(tempPath.c_str(), path.c_str());
     if (done != 0) die("link", path);
     if (!tempPath.empty()) ::unlink(tempPath.c_str());
+    tempPath = path;
   }
 
   void rename(const std::string& path) {
     if (::rename(tempPath.c_str(), path.c_str()) != 0) die("rename", path);
+    tempPath = path;
   }
 
   void patch(const std::string& path, size_t count) {

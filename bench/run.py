@@ -294,12 +294,13 @@ def floor_steps(node, command):
     """Runs command once on the reset node and gives the floor's steps for the
     files it read and left: the configuration, the data file and a letter
     read; the netmail directory listed once; the segment, each new message,
-    the data file (patched when only its stored CRC changed, else replaced),
-    the deleted letter."""
+    the data file (replaced when it is a new file, patched when the old one
+    was written to), the deleted letter."""
     node.reset()
     before = set(os.listdir(node.netmail))
-    old_dat = node.dat.read_bytes()
-    command.run()
+    old_dat = os.stat(node.dat)
+    # Run without the reset of its own, which would write the data file.
+    Command(command.argv, cwd=command.cwd, stdout=command.stdout, env=command.env).run()
     steps = ["read", node.cfg, "read", node.dat]
     letter = next((pathlib.Path(a) for a in command.argv[2:] if a.endswith(".msg")), None)
     if letter:
@@ -315,12 +316,13 @@ def floor_steps(node, command):
         steps += segment_steps(node, plan)
     for name in added:
         steps += message_steps(node.netmail, name, (node.netmail / name).stat().st_size)
-    new_dat = node.dat.read_bytes()
-    if new_dat != old_dat:
-        if len(new_dat) == len(old_dat) and new_dat[4:] == old_dat[4:]:
-            steps += ["patch", node.dat, 4]
-        else:
-            steps += replace_steps(node.dat, len(new_dat))
+    # A data file written again (even with the same bytes) is a new file;
+    # one whose stored CRC alone was written is the old one, changed.
+    new_dat = os.stat(node.dat)
+    if new_dat.st_ino != old_dat.st_ino:
+        steps += replace_steps(node.dat, new_dat.st_size)
+    elif new_dat.st_mtime_ns != old_dat.st_mtime_ns:
+        steps += ["patch", node.dat, 4]
     if letter and not letter.exists():
         steps += ["unlink", letter]
     node.reset()
