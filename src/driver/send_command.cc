@@ -12,6 +12,7 @@
 #include "driver/netmail_report.h"
 #include "driver/segment_filter.h"
 #include "driver/signal.h"
+#include "netmail/address.h"
 #include "netmail/attributes.h"
 #include "netmail/msg_writer.h"
 #include "platform/files.h"
@@ -107,9 +108,13 @@ int sendSegment(const DosStr& dataName, const char* segmentPath, const char* tex
     uint16_t flags;
     parseAttributes(settings.attrLetters.text, attribute, flags);
     attribute |= kAttrFileAttached;
+    // One line of text: a tosser that deletes netmail without text on
+    // tossing keeps the letter, and the coordinator sees what it carries.
+    std::string body =
+        std::string("Pointlist segment of ") + formatAddress(settings.ownAddress) + "\r";
     written = writeNetmail(settings.netmailDir.text, settings.coordName.c_str(), kSysOpName,
                            settings.coordAddress, settings.ownAddress, subject.c_str(), nullptr,
-                           attribute, flags, 0, kRobotPid, "", FOPEN);
+                           attribute, flags, 0, kRobotPid, body.c_str(), FOPEN);
     reportUnwritten(written);
   }
   if (!written) {
