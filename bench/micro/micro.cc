@@ -10,11 +10,11 @@
 
 #include "base/crc32.h"
 #include "base/day_number.h"
-#include "base/memory_stream_testing.h"
 #include "driver/segment_filter.h"
 #include "register/config.h"
 #include "register/point_table.h"
 #include "register/settings.h"
+#include "testing/memory_stream_testing.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/error_signal.h"
+#include "base/report.h"
 #include "driver/command_start.h"
 #include "driver/entry.h"
-#include "driver/fopen.h"
 #include "driver/netmail_report.h"
-#include "driver/signal.h"
 #include "driver/usage.h"
 #include "netmail/address.h"
 #include "netmail/attributes.h"
@@ -62,7 +62,7 @@ void showSubject(const char* subject, char* shown, size_t room) {
 const char* replyTo(const Letter& letter, const char* body) {
   return writeNetmail(settings.netmailDir.text, letter.fromName, letter.toName, letter.fromAddress,
                       settings.ownAddress, letter.subject, letter.msgId, kAnswerAttribute, 0, 0,
-                      kRobotPid, body, FOPEN);
+                      kRobotPid, body, openStream);
 }
 
 // The notice to the node's own SysOp that an accepted letter could not be
@@ -70,7 +70,7 @@ const char* replyTo(const Letter& letter, const char* body) {
 const char* noticeTrouble(const Letter& letter) {
   return writeNetmail(settings.netmailDir.text, kSysOpName, letter.fromName, settings.ownAddress,
                       settings.ownAddress, letter.subject, letter.msgId, kAnswerAttribute, 0, 0,
-                      kRobotPid, "Troubles while data file writing!\r", FOPEN);
+                      kRobotPid, "Troubles while data file writing!\r", openStream);
 }
 
 }  // namespace
@@ -83,7 +83,7 @@ int runCheck(const char* selfPath, const char* letterPath) {
   Letter letter;
   if (readNetmail(letterPath, letter.header, letter.toName, letter.fromName, letter.subject,
                   letter.msgId, letter.pid, letter.toAddress, letter.fromAddress, letter.attribute,
-                  letter.flags, FOPEN, kLetterDefaultZone) != 0) {
+                  letter.flags, openStream, kLetterDefaultZone) != 0) {
     help();
     errorBeep();
     return kExitFailure;
@@ -126,8 +126,7 @@ int runCheck(const char* selfPath, const char* letterPath) {
   if (reportUnwritten(written) || !recorded) return kExitFailure;
   if (!removeFile(letterPath)) {
     // Left in place, the letter would be answered again on the next run.
-    std::printf("Can not delete message %s\n", letterPath);
-    errorBeep();
+    reportFailure("Can not delete message %s\n", letterPath);
     return kExitFailure;
   }
   return kExitOk;

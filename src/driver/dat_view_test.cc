@@ -6,7 +6,7 @@
 #include <string>
 
 #include "base/day_number.h"
-#include "netmail/msg_test_files.h"
+#include "testing/msg_test_files.h"
 
 namespace nw {
 namespace {

@@ -2,11 +2,11 @@
 
 #include <string>
 
+#include "base/error_signal.h"
 #include "base/str.h"
 #include "driver/check_command.h"
 #include "driver/create_command.h"
 #include "driver/send_command.h"
-#include "driver/signal.h"
 #include "driver/usage.h"
 #include "netmail/msg_writer.h"
 #include "platform/self_path.h"

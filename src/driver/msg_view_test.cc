@@ -6,10 +6,10 @@
 #include <string>
 
 #include "netmail/msg_header.h"
-#include "netmail/msg_test_files.h"
 #include "netmail/msg_writer.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "testing/msg_test_files.h"
 
 namespace nw {
 namespace {

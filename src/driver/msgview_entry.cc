@@ -4,10 +4,10 @@
 #include <cstring>
 
 #include "base/day_number.h"
+#include "base/error_signal.h"
 #include "driver/dat_view.h"
 #include "driver/entry.h"
 #include "driver/msg_view.h"
-#include "driver/signal.h"
 
 namespace nw {
 

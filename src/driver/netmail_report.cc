@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "driver/signal.h"
+#include "base/report.h"
 #include "register/settings.h"
 
 namespace nw {
@@ -10,11 +10,10 @@ namespace nw {
 bool reportUnwritten(const char* writtenPath) {
   if (writtenPath) return false;
   if (settings.netmailDir.isNull()) {
-    std::printf("Netmail directory (NMAIL) is not set\n");
+    reportFailure("Netmail directory (NMAIL) is not set\n");
   } else {
-    std::printf("Can not write netmail message in %s\n", settings.netmailDir.text);
+    reportFailure("Can not write netmail message in %s\n", settings.netmailDir.text);
   }
-  errorBeep();
   return true;
 }
 

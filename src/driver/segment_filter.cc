@@ -5,6 +5,7 @@
 #include <new>
 
 #include "base/crc32.h"
+#include "base/decimal.h"
 #include "base/str.h"
 #include "platform/byte_scan.h"
 #include "register/point_table.h"
@@ -12,11 +13,6 @@
 namespace nw {
 
 namespace {
-
-// The white space that the decimal conversion skips.
-bool isNumberSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
 
 // The count bytes at p (at most 8) as a little-endian number, on any byte
 // order.
@@ -203,8 +199,7 @@ class SegmentFilter {
   }
 
   // Whether the number after "Point," (text up to end) names a listed point.
-  // A sign of minus gives no number above 0, and digits past the highest
-  // point number can only give a number above it, so reading stops there.
+  // The number is read as a 32-bit strtol reads it (saturated at the limits).
   bool isListedNumber(const char* text, const char* end) const {
     // Most lines give 1 to 5 digits and then another byte: those are read
     // 8 bytes at once, without a branch for each digit. Take '0' from each
@@ -227,17 +222,8 @@ class SegmentFilter {
         return value >= 1 && value <= uint32_t(kMaxPointNumber) && listed_[value];
       }
     }
-    while (text < end && isNumberSpace(*text))
-      ++text;
-    if (text < end && (*text == '-' || *text == '+')) {
-      if (*text++ == '-') return false;
-    }
-    int32_t value = 0;
-    for (; text < end && *text >= '0' && *text <= '9'; ++text) {
-      value = value * 10 + (*text - '0');
-      if (value > kMaxPointNumber) return false;
-    }
-    return value >= 1 && listed_[static_cast<size_t>(value)];
+    int32_t value = readDecimal(text, end, NumberOverflow::kSaturate).value;
+    return value >= 1 && value <= kMaxPointNumber && listed_[static_cast<size_t>(value)];
   }
 
   // Whether the piece of length bytes at buffer_[at] holds a NUL or a tab.
@@ -269,22 +255,6 @@ class SegmentFilter {
 };
 
 }  // namespace
-
-int32_t readListNumber(const char* text, const char* end) {
-  while (text < end && isNumberSpace(*text))
-    ++text;
-  bool negative = false;
-  if (text < end && (*text == '-' || *text == '+')) negative = *text++ == '-';
-  // Accumulates in 64 bits and stops growing past the 32-bit range, so no
-  // length of digits can overflow.
-  constexpr int64_t kLimit = int64_t(INT32_MAX) + 1;
-  int64_t value = 0;
-  for (; text < end && *text >= '0' && *text <= '9'; ++text) {
-    if (value < kLimit) value = value * 10 + (*text - '0');
-  }
-  if (negative) return value >= kLimit ? INT32_MIN : static_cast<int32_t>(-value);
-  return value > INT32_MAX ? INT32_MAX : static_cast<int32_t>(value);
-}
 
 bool isListedPoint(int32_t number, int32_t today, int32_t activeDays) {
   const PointEntry* entry = findPoint(number);

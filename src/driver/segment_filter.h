@@ -14,12 +14,6 @@ namespace nw {
 // The longest piece of a point list that is handled as one line.
 constexpr size_t kMaxListPiece = kMaxLinePiece;
 
-// The number after "Point," read as the standard decimal conversion of a
-// 32-bit long reads it: white space (blank, \t, \n, \v, \f, \r) skipped, an
-// optional sign, digits up to the first other byte; no digits give 0, and a
-// value beyond the 32-bit range gives the nearest limit. Reads text up to end.
-int32_t readListNumber(const char* text, const char* end);
-
 // True when a "Point," line with this number is kept: the first configured
 // entry with the number is always listed, or was last seen no more than
 // activeDays days before today (a later day counts as seen today or after).
@@ -31,7 +25,9 @@ bool isListedPoint(int32_t number, int32_t today, int32_t activeDays);
 // the first NUL byte, without the blanks, tabs, CR and LF at both ends, and
 // with its tabs made blanks. Empty lines and ";" comments are dropped, as is
 // every line that begins neither with "Boss," nor with "Point," (letters A
-// to Z in any case).
+// to Z in any case). The number after "Point," is read by readDecimal
+// (base/decimal.h) in its signed form, saturated at the 32-bit limits, as the
+// standard conversion of a 32-bit long reads it.
 // When crc is given, it receives the CRC register (started at 0xFFFFFFFF)
 // over every byte written, so that the segment need not be read back for it.
 // Both streams are read and written in blocks of 128 KiB, so a file stream

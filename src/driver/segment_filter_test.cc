@@ -1,14 +1,13 @@
 #include "driver/segment_filter.h"
 
 #include "base/crc32.h"
-#include "base/memory_stream_testing.h"
 #include "base/str.h"
 #include "register/point_table.h"
+#include "testing/memory_stream_testing.h"
+#include "testing/segment_reference.h"
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,38 +17,6 @@
 
 namespace nw {
 namespace {
-
-TEST(ReadListNumberTest, ReadsLikeTheDecimalConversionOf32BitLongs) {
-  const char* cases[] = {"7",
-                         " 7,x",
-                         "+7",
-                         "-7",
-                         "7x",
-                         "",
-                         ",7",
-                         "\v\f\r\n\t 7",
-                         "- 7",
-                         "+-7",
-                         "00012",
-                         "0",
-                         "2147483647",
-                         "2147483648",
-                         "-2147483648",
-                         "-2147483649",
-                         "99999999999999999999999999",
-                         "-99999999999999999999"};
-  for (const char* text : cases) {
-    errno = 0;
-    long long expected = std::strtoll(text, nullptr, 10);
-    if (expected > INT32_MAX) expected = INT32_MAX;
-    if (expected < INT32_MIN) expected = INT32_MIN;
-    std::string s(text);
-    EXPECT_EQ(readListNumber(s.data(), s.data() + s.size()), expected) << '"' << text << '"';
-  }
-  // The text ends where the caller says, not at a NUL.
-  const char cut[] = "123";
-  EXPECT_EQ(readListNumber(cut, cut + 2), 12);
-}
 
 // The CRC handed back covers exactly the bytes written, across the blocks
 // in which they go out.
@@ -77,28 +44,6 @@ TEST(FilterPointListTest, GivesTheCrcOfTheSegmentWritten) {
     std::fclose(in);
     std::fclose(out);
   }
-}
-
-// The segment that reading the list with fgets into a 2048-byte buffer and
-// preparing each line as a C string gives.
-std::string segmentByLineReads(FILE* in, int32_t today, int32_t activeDays) {
-  std::string segment;
-  char buffer[2048];
-  while (std::fgets(buffer, sizeof buffer, in)) {
-    std::string text(buffer);  // up to the first NUL
-    size_t first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) continue;
-    text = text.substr(first, text.find_last_not_of(" \t\r\n") + 1 - first);
-    for (char& c : text)
-      if (c == '\t') c = ' ';
-    bool keep = strFoldNCmp(text.c_str(), "Boss,", 5) == 0;
-    if (!keep && strFoldNCmp(text.c_str(), "Point,", 6) == 0) {
-      int32_t number = readListNumber(text.c_str() + 6, text.c_str() + text.size());
-      keep = isListedPoint(number, today, activeDays);
-    }
-    if (keep) segment += text + "\r\n";
-  }
-  return segment;
 }
 
 // Lists far longer than one read block, with lines of every kind, lines

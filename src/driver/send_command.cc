@@ -6,17 +6,17 @@
 #include <string>
 
 #include "base/day_number.h"
+#include "base/report.h"
 #include "driver/command_start.h"
 #include "driver/entry.h"
-#include "driver/fopen.h"
 #include "driver/netmail_report.h"
 #include "driver/segment_filter.h"
-#include "driver/signal.h"
 #include "netmail/address.h"
 #include "netmail/attributes.h"
 #include "netmail/msg_writer.h"
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "register/data_file.h"
 #include "register/point_table.h"
 #include "register/settings.h"
 
@@ -31,9 +31,11 @@ constexpr size_t kMaxAttachPath = 71;
 
 constexpr int kNoticeAttribute = kAttrPrivate | kAttrLocal;
 
+int fail(const char* format, const char* value) __attribute__((format(printf, 1, 0)));
+
+// Reports a failure of the command; its exit status.
 int fail(const char* format, const char* value) {
-  std::printf(format, value);
-  errorBeep();
+  reportFailure(format, value);
   return kExitFailure;
 }
 
@@ -42,7 +44,7 @@ int fail(const char* format, const char* value) {
 bool writeNotice(const char* subject, const char* body) {
   const char* written = writeNetmail(settings.netmailDir.text, kSysOpName, kRobotName,
                                      settings.ownAddress, settings.ownAddress, subject, nullptr,
-                                     kNoticeAttribute, 0, 0, kRobotPid, body, FOPEN);
+                                     kNoticeAttribute, 0, 0, kRobotPid, body, openStream);
   return !reportUnwritten(written);
 }
 
@@ -51,7 +53,7 @@ bool writeNotice(const char* subject, const char* body) {
 void writeFailureNotice() {
   writeNetmail(settings.netmailDir.text, kSysOpName, kRobotName, settings.ownAddress,
                settings.ownAddress, "Pointlist not sended", nullptr, kNoticeAttribute, 0, 0,
-               kRobotPid, "See subj! :( Check config!\r", FOPEN);
+               kRobotPid, "See subj! :( Check config!\r", openStream);
 }
 
 bool hasText(const Str& value) {
@@ -62,27 +64,12 @@ bool hasText(const Str& value) {
 // string in text (which has room for them and the terminator). False when it
 // cannot be opened or read.
 bool readSegmentText(const char* path, char* text) {
-  FILE* file = FOPEN(path, "rb");
+  FILE* file = openStream(path, "rb");
   if (!file) return false;
   size_t got = std::fread(text, 1, kSegmentTextSize, file);
   text[got] = '\0';
   bool ok = std::ferror(file) == 0;
   std::fclose(file);
-  return ok;
-}
-
-// Overwrites the stored CRC, the first four bytes of the data file, in place;
-// the point records stay as they are. A data file that the user made
-// read-only is left alone.
-bool storeCrc(const char* dataPath, uint32_t crc) {
-  if (isReadOnlyFile(dataPath)) return false;
-  FILE* file = FOPEN(dataPath, "r+b");
-  if (!file) return false;
-  const unsigned char bytes[4] = {
-      static_cast<unsigned char>(crc), static_cast<unsigned char>(crc >> 8),
-      static_cast<unsigned char>(crc >> 16), static_cast<unsigned char>(crc >> 24)};
-  bool ok = std::fseek(file, 0, SEEK_SET) == 0 && std::fwrite(bytes, sizeof bytes, 1, file) == 1;
-  ok = std::fclose(file) == 0 && ok;
   return ok;
 }
 
@@ -100,9 +87,8 @@ int sendSegment(const DosStr& dataName, const char* segmentPath, const char* tex
   }
   const char* written = nullptr;
   if (!nameable) {
-    std::printf("Can not attach \"SPL\" file %s: over 71 characters or a blank in the path\n",
-                subject.c_str());
-    errorBeep();
+    reportFailure("Can not attach \"SPL\" file %s: over 71 characters or a blank in the path\n",
+                  subject.c_str());
   } else {
     uint16_t attribute;
     uint16_t flags;
@@ -114,7 +100,7 @@ int sendSegment(const DosStr& dataName, const char* segmentPath, const char* tex
         std::string("Pointlist segment of ") + formatAddress(settings.ownAddress) + "\r";
     written = writeNetmail(settings.netmailDir.text, settings.coordName.c_str(), kSysOpName,
                            settings.coordAddress, settings.ownAddress, subject.c_str(), nullptr,
-                           attribute, flags, 0, kRobotPid, body.c_str(), FOPEN);
+                           attribute, flags, 0, kRobotPid, body.c_str(), openStream);
     reportUnwritten(written);
   }
   if (!written) {
@@ -124,10 +110,9 @@ int sendSegment(const DosStr& dataName, const char* segmentPath, const char* tex
   }
   // The letter attaches the segment file: it stays for the tosser.
   int status = writeNotice("Pointlist", text) ? kExitOk : kExitFailure;
-  if (!storeCrc(dataName.text, crc)) {
+  if (!storeSentListCrc(dataName.text, crc)) {
     // The old CRC stays, so the next run sends the segment again.
-    std::printf("Can not store checksum in DAT file %s\n", dataName.c_str());
-    errorBeep();
+    reportFailure("Can not store checksum in DAT file %s\n", dataName.c_str());
     status = kExitFailure;
   }
   return status;
@@ -139,9 +124,9 @@ int filterAndSend(const DosStr& dataName, char* text) {
   if (!hasText(settings.pointListPath)) {
     return fail("Can not open \"PL\" file %s\n", "(not set in config)");
   }
-  FILE* pointList = FOPEN(listPath, "rt");
+  FILE* pointList = openStream(listPath, "rt");
   if (!pointList) return fail("Can not open \"PL\" file %s\n", listPath);
-  FILE* segment = hasText(settings.segmentListPath) ? FOPEN(segmentPath, "wb") : nullptr;
+  FILE* segment = hasText(settings.segmentListPath) ? openStream(segmentPath, "wb") : nullptr;
   if (!segment) {
     std::fclose(pointList);
     return fail("Can not create \"SPL\" file %s\n",
@@ -181,8 +166,7 @@ int runSend(const char* selfPath) {
   if (datResult != 0) return fail("Can not read DAT file %s\n", dataName.c_str());
   char* text = static_cast<char*>(std::malloc(kSegmentTextSize + 1));
   if (!text) {
-    std::printf("Not enough memory\n");
-    errorBeep();
+    reportFailure("Not enough memory\n");
     return kExitFailure;
   }
   int status = filterAndSend(dataName, text);

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/chars.h"
+#include "base/decimal.h"
 #include "netmail/attributes.h"
 #include "netmail/msg_header.h"
 
@@ -15,26 +17,14 @@ constexpr size_t kTextBufferSize = 4096;
 constexpr size_t kTextWindow = 4000;
 constexpr char kKludge = '\x01';
 
-bool isSpace(char c) {
-  return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
 // One "%d" as formatted input reads it: white space skipped, an optional
 // sign, at least one digit. The value is kept modulo 2^32, which leaves its
 // low 16 bits exact; p moves past what was read.
 bool scanNumber(const char*& p, int16_t& value) {
-  const char* q = p;
-  while (isSpace(*q))
-    ++q;
-  bool negative = false;
-  if (*q == '+' || *q == '-') negative = *q++ == '-';
-  if (*q < '0' || *q > '9') return false;
-  uint32_t number = 0;
-  for (; *q >= '0' && *q <= '9'; ++q)
-    number = number * 10u + static_cast<uint32_t>(*q - '0');
-  if (negative) number = 0u - number;
-  value = static_cast<int16_t>(static_cast<uint16_t>(number & 0xffffu));
-  p = q;
+  DecimalNumber number = readDecimal(p, nullptr, NumberOverflow::kLow16);
+  if (!number.hasDigits) return false;
+  value = static_cast<int16_t>(number.value);
+  p = number.next;
   return true;
 }
 
@@ -48,7 +38,7 @@ bool scanChar(const char*& p, char c) {
 bool scanIntl(const char* p, int16_t numbers[6]) {
   for (int i = 0; i < 6; ++i) {
     if (i == 3) {
-      while (isSpace(*p))
+      while (isNumberSpace(*p))
         ++p;
     } else if (i != 0 && !scanChar(p, (i % 3 == 1) ? ':' : '/')) {
       return false;

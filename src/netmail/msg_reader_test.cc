@@ -8,9 +8,9 @@
 
 #include "netmail/attributes.h"
 #include "netmail/msg_header.h"
-#include "netmail/msg_test_files.h"
 #include "netmail/msg_writer.h"
 #include "platform/files.h"
+#include "testing/msg_test_files.h"
 
 namespace nw {
 namespace {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/decimal.h"
 #include "netmail/attributes.h"
 #include "netmail/msg_header.h"
 #include "platform/clock.h"
@@ -35,21 +36,9 @@ char writtenPath[kMaxMsgPath + 1];
 // The number at the start of a name, read as "%ld" reads it: white space, an
 // optional sign, decimal digits. Values beyond 32 bits stop at the limits.
 bool leadingNumber(const char* name, int32_t& value) {
-  const char* p = name;
-  while (*p == ' ' || (*p >= '\t' && *p <= '\r'))
-    ++p;
-  bool negative = false;
-  if (*p == '+' || *p == '-') negative = *p++ == '-';
-  if (*p < '0' || *p > '9') return false;
-  int64_t number = 0;
-  for (; *p >= '0' && *p <= '9'; ++p) {
-    if (number <= INT32_MAX) number = number * 10 + (*p - '0');
-  }
-  if (negative) number = -number;
-  value = static_cast<int32_t>(number > INT32_MAX   ? INT32_MAX
-                               : number < INT32_MIN ? INT32_MIN
-                                                    : number);
-  return true;
+  DecimalNumber number = readDecimal(name, nullptr, NumberOverflow::kSaturate);
+  value = number.value;
+  return number.hasDigits;
 }
 
 struct Highest {

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "netmail/msg_header.h"
-#include "netmail/msg_test_files.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "testing/msg_test_files.h"
 
 namespace nw {
 namespace {

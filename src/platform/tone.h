@@ -15,7 +15,7 @@ class ToneDevice {
 // the terminal bell at the start of each tone, else timed silence.
 ToneDevice& systemToneDevice();
 
-// The device that errorBeep plays on; tests install a recording one.
+// The device that the error signal (base/error_signal.h) plays on; tests install a recording one.
 ToneDevice& toneDevice();
 void setToneDeviceForTesting(ToneDevice* device);  // null: the system's
 

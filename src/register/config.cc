@@ -1,15 +1,16 @@
 #include "register/config.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
 
+#include "base/chars.h"
 #include "base/day_number.h"
+#include "base/decimal.h"
 #include "base/line_pieces.h"
-#include "driver/fopen.h"
-#include "driver/signal.h"
+#include "base/report.h"
 #include "netmail/address.h"
+#include "platform/files.h"
 #include "register/point_table.h"
 #include "register/settings.h"
 
@@ -30,12 +31,9 @@ const char* const kKeywords[] = {"ADDR ", "NMAIL ", "ATTR ",  "PL ",    "SPL ",
 // line's first letter need comparing; with thousands of point lines, the
 // others would cost most of the reading.
 Keyword matchKeyword(const char* line) {
-  char lead = *line >= 'a' && *line <= 'z' ? static_cast<char>(*line - 'a' + 'A') : *line;
+  char lead = foldUpper(*line);
   for (int k = kAddr; k < kNone; ++k) {
-    char keywordLead = kKeywords[k][0];
-    if (keywordLead >= 'a' && keywordLead <= 'z')
-      keywordLead = static_cast<char>(keywordLead - 'a' + 'A');
-    if (keywordLead != lead) continue;
+    if (foldUpper(kKeywords[k][0]) != lead) continue;
     if (strFoldNCmp(line, kKeywords[k], std::strlen(kKeywords[k])) == 0) {
       return static_cast<Keyword>(k);
     }
@@ -43,24 +41,8 @@ Keyword matchKeyword(const char* line) {
   return kNone;
 }
 
-bool isNumberSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-bool fail(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
-// Prints a fatal message and sounds the signal; always false, for returning.
-bool fail(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  std::vprintf(format, args);
-  va_end(args);
-  errorBeep();
-  return false;
-}
-
 bool outOfMemory() {
-  return fail("Not enough memory\n");
+  return reportFailure("Not enough memory\n");
 }
 
 // Sets field to value (which holds a text); false when no copy could be had.
@@ -70,17 +52,18 @@ bool assign(Str& field, const Str& value) {
 }
 
 bool readPoint(const char* value, bool alwaysListed, DayNumber today) {
-  int16_t number = static_cast<int16_t>(static_cast<uint16_t>(readDecimal(value)));
-  if (number <= 0) return fail("Invalid point %s\n", value);
+  // The number is kept to its low 16 bits, so 65537 names point 1.
+  int16_t number = static_cast<int16_t>(readDecimal(value, nullptr, NumberOverflow::kLow16).value);
+  if (number <= 0) return reportFailure("Invalid point %s\n", value);
   const char* blank = std::strchr(value, ' ');
-  if (!blank) return fail("Required password for point %d\n", number);
+  if (!blank) return reportFailure("Required password for point %d\n", number);
   const char* password = blank + 1;
   while (isBlank(*password))
     ++password;
   if (std::strlen(password) >= kPasswordLimit) {
-    return fail("Too long password %s for point %d\n", password, number);
+    return reportFailure("Too long password %s for point %d\n", password, number);
   }
-  if (findPoint(number)) return fail("Point %d defined twice!\n", number);
+  if (findPoint(number)) return reportFailure("Point %d defined twice!\n", number);
   PointEntry* entry = newPoint(number, alwaysListed, password, today);
   if (!entry) return outOfMemory();
   if (!addPoint(entry)) {
@@ -99,7 +82,7 @@ bool handleLine(Keyword keyword, const char* text, DayNumber today) {
       parseAddress(a, text);
       for (int16_t field : {a.zone, a.net, a.node, a.point}) {
         if (field == kAddrWildcard || field == kAddrInvalid) {
-          return fail("Invalid address %s\n", text);
+          return reportFailure("Invalid address %s\n", text);
         }
       }
       return true;
@@ -116,7 +99,7 @@ bool handleLine(Keyword keyword, const char* text, DayNumber today) {
     case kSpl:
       return assign(settings.segmentListPath, Str(text)) || outOfMemory();
     case kDay:
-      settings.activeDays = readDecimal(text);
+      settings.activeDays = readDecimal(text, nullptr, NumberOverflow::kWrap).value;
       return true;
     case kPc: {
       // The address stops at the first blank; a name may follow it.
@@ -138,23 +121,10 @@ bool handleLine(Keyword keyword, const char* text, DayNumber today) {
 
 }  // namespace
 
-int32_t readDecimal(const char* text) {
-  if (!text) return 0;
-  while (isNumberSpace(*text))
-    ++text;
-  bool negative = *text == '-';
-  if (*text == '-' || *text == '+') ++text;
-  uint32_t value = 0;
-  for (; *text >= '0' && *text <= '9'; ++text)
-    value = value * 10u + uint32_t(*text - '0');
-  if (negative) value = 0u - value;
-  return static_cast<int32_t>(value);
-}
-
 int readCfg(const DosStr& name) {
-  FILE* file = name.isNull() ? nullptr : FOPEN(name.text, "rt");
+  FILE* file = name.isNull() ? nullptr : openStream(name.text, "rt");
   if (!file) {
-    fail("Can not open config %s\n", name.c_str());
+    reportFailure("Can not open config %s\n", name.c_str());
     return 1;
   }
   // Every point made by this reading starts with the same day.
@@ -183,8 +153,7 @@ int readCfg(const DosStr& name) {
     }
     Keyword keyword = matchKeyword(line);
     if (keyword == kNone) {
-      std::printf("Invalid string %s\n", line);
-      errorBeep();
+      reportFailure("Invalid string %s\n", line);
       continue;
     }
     const char* value = line + std::strlen(kKeywords[keyword]);
@@ -193,11 +162,11 @@ int readCfg(const DosStr& name) {
     ok = handleLine(keyword, value, today);
   }
   // A file that cannot be read to its end would leave points out.
-  if (ok && reader.failed()) ok = fail("Can not open config %s\n", name.text);
+  if (ok && reader.failed()) ok = reportFailure("Can not open config %s\n", name.text);
   std::fclose(file);
   if (!ok) return 1;
   if (settings.ownAddress.zone == 0) {
-    fail("Your address is absent\n");
+    reportFailure("Your address is absent\n");
     return 1;
   }
   return 0;

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "register/point_table.h"
-#include "register/register_testing.h"
 #include "register/settings.h"
+#include "testing/register_testing.h"
 
 namespace nw {
 namespace {
@@ -232,30 +232,6 @@ TEST_F(ConfigTest, AllPointsOfANode) {
     ASSERT_EQ(pointTable[i]->number, kMaxPointNumber - i);
     ASSERT_EQ(findPoint(kMaxPointNumber - i), pointTable[i]);
   }
-}
-
-TEST(ReadDecimalTest, Forms) {
-  struct Case {
-    const char* text;
-    int32_t value;
-  } cases[] = {
-      {"", 0},
-      {"abc", 0},
-      {"12", 12},
-      {"  \t\v\f\r\n42x", 42},
-      {"-7", -7},
-      {"+7", 7},
-      {"+-7", 0},
-      {"- 7", 0},
-      {"2147483647", 2147483647},
-      {"2147483648", INT32_MIN},
-      {"4294967296", 0},
-      {"4294967297", 1},
-      {"99999999999999999999", 1661992959},
-  };
-  for (const Case& c : cases)
-    EXPECT_EQ(readDecimal(c.text), c.value) << c.text;
-  EXPECT_EQ(readDecimal(nullptr), 0);
 }
 
 }  // namespace

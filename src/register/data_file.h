@@ -1,5 +1,7 @@
 // The point data file: the CRC of the segment sent last and every configured
-// point's last-seen day, between runs.
+// point's last-seen day, between runs. This file owns its layout; the
+// commands and the viewer encode and decode it only through what is declared
+// here.
 //
 // Layout, little-endian, no signature:
 //   offset 0  4 bytes  sentListCrc, unsigned
@@ -19,6 +21,34 @@ namespace nw {
 
 constexpr size_t kDatHeadSize = 6;
 constexpr size_t kDatRecordSize = 16;
+
+// The head of the file.
+struct DatHead {
+  uint32_t sentListCrc;
+  uint16_t count;  // the number of records that follow
+};
+
+// One record.
+struct DatRecord {
+  int16_t number;
+  int32_t lastSeen;           // a day number
+  bool passwordClear = true;  // decoding: the password field holds zeros only
+};
+
+// The head as its 6 bytes, and back.
+void encodeDatHead(const DatHead& head, unsigned char bytes[kDatHeadSize]);
+DatHead decodeDatHead(const unsigned char bytes[kDatHeadSize]);
+
+// A record as its 16 bytes (the password field zeros, whatever passwordClear
+// says), and back.
+void encodeDatRecord(const DatRecord& record, unsigned char bytes[kDatRecordSize]);
+DatRecord decodeDatRecord(const unsigned char bytes[kDatRecordSize]);
+
+// Overwrites the stored CRC, the first four bytes of the data file at path,
+// in place; the count and the records stay as they are. False, printing
+// nothing, when the file cannot be opened for update or written, or the user
+// made it read-only (it is left alone then).
+bool storeSentListCrc(const char* path, uint32_t crc);
 
 // Merges the data file `name` into the register: sentListCrc, and the
 // last-seen day of every configured point that has a record. Records of

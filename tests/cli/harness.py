@@ -14,6 +14,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "lib"))
+from caserunner import Skip, table  # noqa: E402,F401
 from fidofiles import *  # noqa: E402,F401,F403
 
 BANNER = b"Nodeward point roll keeper 1.0\n"
@@ -23,14 +24,10 @@ USAGE = (BANNER
          + b"        nodeward  check msg    - add point from msg file\n")
 
 
-class Skip(Exception):
-    """Raised by a case that cannot run against this program yet; run.py
-    reports it as skipped, not as failed."""
-
-
-def pending(reason):
-    """Marks a case that waits for a part of the program still to come."""
-    raise Skip(reason)
+def posix_only(node, reason):
+    """Skips a case on the Windows build, saying why it cannot run there."""
+    if node.platform.windows:
+        raise Skip(reason)
 
 
 class Result:
@@ -50,6 +47,7 @@ class Platform:
         self.program = os.path.abspath(program)
         self.wine = wine
         self.windows = wine is not None
+        self.name = "windows" if self.windows else "posix"
         self.cfg_ext = "CFG" if self.windows else "cfg"
         self.dat_ext = "DAT" if self.windows else "dat"
 

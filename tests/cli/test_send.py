@@ -281,8 +281,7 @@ def test_point_list_and_segment_file_cannot_be_opened(node):
 
 
 def test_segment_cannot_be_written_whole(node):
-    if node.platform.windows:
-        return
+    # Under Wine the Windows build writes to the same device.
     setup(node, b"Boss,2:345/67\r\n", spl="/dev/full")
     failed(node, b"Can not create \"SPL\" file /dev/full\n")
     assert node.messages() == {} and parse_dat(node.dat())[0] == 0

@@ -20,11 +20,12 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from faultlib import letter  # noqa: E402
 import harness  # noqa: E402
-from harness import dat, parse_dat, parse_msg, today  # noqa: E402
+from harness import dat, parse_dat, parse_msg, posix_only, today  # noqa: E402
 
 TRIES = 200
 WORKERS = 4
 POINTS = 10000  # a data file of 160 KB: its writing takes a while
+KILL = "the runs are started and killed as POSIX processes"
 
 
 def configure(node):
@@ -99,8 +100,7 @@ def kill_runs(platform, tries, setup, prepare, args, judge):
 
 
 def test_create_killed_while_writing(node):
-    if node.platform.windows:
-        return
+    posix_only(node, KILL)
     outcomes = {"old": 0, "new": 0}
 
     def prepare(n):
@@ -127,8 +127,7 @@ def test_create_killed_while_writing(node):
 
 
 def test_check_killed_while_recording(node):
-    if node.platform.windows:
-        return
+    posix_only(node, KILL)
     outcomes = {"old": 0, "new": 0, "answered": 0, "deleted": 0, "cut": 0}
     inbound = "inbound/letter.msg"
 

@@ -42,8 +42,7 @@ set_tests_properties(win.platform PROPERTIES FIXTURES_REQUIRED wine_prefix ENVIR
 
 foreach(case ${cli_cases})
   get_filename_component(stem ${case} NAME_WE)
-  add_test(NAME win.${stem}
-    COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/cli/run.py
-            --program ${win_build}/nodeward.exe --wine ${NODEWARD_WINE} ${case})
+  nodeward_case_file(win.${stem} ${cli_runner} ${case}
+                     --program ${win_build}/nodeward.exe --wine ${NODEWARD_WINE})
   set_tests_properties(win.${stem} PROPERTIES FIXTURES_REQUIRED wine_prefix ENVIRONMENT "${wine_env}")
 endforeach()

@@ -1,10 +1,10 @@
-#include "driver/signal.h"
+#include "base/error_signal.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "register/register_testing.h"
+#include "testing/tone_testing.h"
 
 namespace nw {
 namespace {

@@ -1,4 +1,4 @@
-#include "driver/signal.h"
+#include "base/error_signal.h"
 
 #include <cstdio>
 

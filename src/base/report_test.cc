@@ -1,0 +1,54 @@
+#include "base/report.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "testing/tone_testing.h"
+
+namespace nw {
+namespace {
+
+std::vector<std::string> logged;
+
+void keepLine(char mark, const char* line) {
+  logged.push_back(std::string(1, mark) + line);
+}
+
+class ReportTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    logged.clear();
+    setToneDeviceForTesting(&tones);
+  }
+  void TearDown() override {
+    setReportLog(nullptr);
+    setToneDeviceForTesting(nullptr);
+  }
+  RecordingTone tones;
+};
+
+TEST_F(ReportTest, FailurePrintsTheLineThenSoundsTheSignal) {
+  ::testing::internal::CaptureStdout();
+  EXPECT_FALSE(reportFailure("Invalid point %s\n", "12x"));
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Invalid point 12x\n");
+  EXPECT_EQ(tones.signals(), 1);
+  EXPECT_TRUE(logged.empty());
+}
+
+TEST_F(ReportTest, TheLogReceivesFailuresAndNotes) {
+  reportNote('-', "not kept: no log %d\n", 1);
+  EXPECT_EQ(setReportLog(keepLine), nullptr);
+  ::testing::internal::CaptureStdout();
+  reportFailure("Point %d defined twice!\n", 7);
+  reportNote('+', "answered %s\n", "1.msg");
+  std::string printed = ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(printed, "Point 7 defined twice!\n");
+  EXPECT_EQ(logged, (std::vector<std::string>{"!Point 7 defined twice!\n", "+answered 1.msg\n"}));
+  EXPECT_EQ(tones.signals(), 1);
+  EXPECT_EQ(setReportLog(nullptr), keepLine);
+}
+
+}  // namespace
+}  // namespace nw

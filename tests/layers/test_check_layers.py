@@ -1,0 +1,53 @@
+#!/usr/bin/env python3
+"""The layer check passes on a tree whose includes point down and fails on each
+kind of planted fault."""
+
+import pathlib
+import subprocess
+import sys
+import tempfile
+import unittest
+
+CHECK = pathlib.Path(__file__).resolve().parent / "check_layers.py"
+
+
+def run_check(files):
+    with tempfile.TemporaryDirectory() as root:
+        for name, text in files.items():
+            path = pathlib.Path(root) / "src" / name
+            path.parent.mkdir(parents=True, exist_ok=True)
+            path.write_text(text)
+        result = subprocess.run([sys.executable, str(CHECK), root], capture_output=True, text=True)
+        return result.returncode, result.stdout
+
+
+class LayerCheckTest(unittest.TestCase):
+    def test_includes_that_point_down_pass(self):
+        code, out = run_check({
+            "driver/a.cc": '#include "register/b.h"\n#include "platform/c.h"\n',
+            "register/b.h": '#include "netmail/d.h"\n#include "register/e.h"\n',
+            "base/x_test.cc": '#include "testing/t.h"\n',
+            "testing/t.h": '#include "register/b.h"\n',
+        })
+        self.assertEqual((code, out), (0, ""))
+
+    def test_planted_faults_fail(self):
+        cases = [
+            ("register/config.cc", '#include <cstdio>\n#include "driver/fopen.h"\n', "register/config.cc:2"),
+            ("base/str.h", '#include "netmail/address.h"\n', "base/str.h:1"),
+            ("platform/files.cc", '# include "base/str.h"\n', "platform/files.cc:1"),
+            ("register/settings.h", '#include "testing/tone_testing.h"\n', "register/settings.h:1"),
+        ]
+        for name, text, where in cases:
+            with self.subTest(name=name):
+                code, out = run_check({name: text})
+                self.assertEqual(code, 1)
+                self.assertIn(where, out)
+
+    def test_the_project_passes(self):
+        result = subprocess.run([sys.executable, str(CHECK)], capture_output=True, text=True)
+        self.assertEqual(result.returncode, 0, result.stdout)
+
+
+if __name__ == "__main__":
+    unittest.main()
