@@ -205,22 +205,26 @@ class Cases:
         # cron line's scan and a session: the segment reaches the coordinator
         # with the letter, as the last changed send wrote it.
         pointlist = self.boss.node / "pointlist.txt"
+        segment = self.boss.node / "segment.txt"
         for second_changes in (False, True):
             pointlist.write_bytes(pointlist.read_bytes() + b"Point,9,Added_%d\r\n" % second_changes)
             self.add_point(9)
             self.send_as_the_node()
+            expected = segment.read_bytes()
             if second_changes:
                 pointlist.write_bytes(pointlist.read_bytes() + b"Point,9,Changed\r\n")
             self.send_as_the_node()
-            expected = (self.boss.node / "segment.txt").read_bytes()
-            assert b"Added_%d" % second_changes in expected
+            assert segment.exists(), "send removed the segment that the waiting letter attaches"
+            if second_changes:
+                assert segment.read_bytes() != expected
+                expected = segment.read_bytes()
+            assert segment.read_bytes() == expected
             self.cron_send()
             self.coordinator_session(["segment.txt", ".pkt"])
             self.coordinator_keeps_letter(expected)
-            leftover = [p.name for p in self.coordinator.inbound.iterdir()
-                        if not p.name.endswith(".pkt")]
-            for name in leftover:
-                (self.coordinator.inbound / name).unlink()
+            for leftover in self.coordinator.inbound.iterdir():
+                if not leftover.name.endswith(".pkt"):
+                    leftover.unlink()
 
     def add_point(self, number):
         cfg = self.boss.node / "nodeward.cfg"
@@ -283,7 +287,7 @@ def main():
     args = parser.parse_args()
     started = time.monotonic()
     net = systems.Network(args.build, args.cmake)
-    failed = 0
+    failed = skipped = 0
     try:
         cases = Cases(net)
         names = [n for n in vars(Cases) if n.startswith("test_") and (not args.k or args.k in n)]
@@ -293,6 +297,7 @@ def main():
                 getattr(cases, name)()
                 print("ok   %s (%.2fs)" % (name, time.monotonic() - begun))
             except Skip as skip:
+                skipped += 1
                 print("SKIP %s: %s" % (name, skip))
             except Exception:
                 failed += 1
@@ -305,8 +310,8 @@ def main():
                     net.boss.log(log).splitlines(True)[-40:])))
     finally:
         net.close()
-    print("%d of %d cases passed in %.1fs" % (len(names) - failed, len(names),
-                                              time.monotonic() - started))
+    print("%d of %d cases passed, %d skipped, in %.1fs" % (
+        len(names) - failed - skipped, len(names), skipped, time.monotonic() - started))
     return 1 if failed else 0
 
 

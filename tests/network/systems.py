@@ -170,8 +170,11 @@ class Peer:
         (self.netmail / ("%d.msg" % number)).write_bytes(data)
 
     def poll(self):
-        """One session with the link, as a client that ends when done."""
-        run([BINKD, "-p", "-P", self.link, str(self.dir / "binkd.cfg")], cwd=str(self.dir))
+        """One session with the link, as a client that ends when done. A
+        session can fail while the link is busy with another one: the
+        callers poll again until what they wait for has come."""
+        run([BINKD, "-p", "-P", self.link, str(self.dir / "binkd.cfg")], cwd=str(self.dir),
+            check=False)
 
     def serve(self):
         self.server = subprocess.Popen([BINKD, "-s", str(self.dir / "binkd.cfg")],
