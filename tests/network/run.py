@@ -226,6 +226,17 @@ class Cases:
                 if not leftover.name.endswith(".pkt"):
                     leftover.unlink()
 
+    def test_cron_line_shows_a_failure(self):
+        # Silent when all is well (the cases above); the tosser's failure is
+        # shown whole.
+        prefs = self.boss.spool / "etc" / "crashmail.prefs"
+        prefs.rename(prefs.with_name("away.prefs"))
+        try:
+            status, out = self.boss.cron_line(0)
+        finally:
+            prefs.with_name("away.prefs").rename(prefs)
+        assert out == "Failed to read configuration file %s\n" % prefs, (status, out)
+
     def add_point(self, number):
         cfg = self.boss.node / "nodeward.cfg"
         text = cfg.read_text()
@@ -247,8 +258,9 @@ class Cases:
         # comes through the hook as the mailer's user.
         self.serial += 1
         waiting = self.boss.netmail / "90.msg"
+        waiting_id = "2:345/67.1 %08x" % self.serial
         waiting.write_bytes(letter("Ola Nordmann", "Roll Keeper", "MOONRISE", POINT, BOSS,
-                                   "2:345/67.1 %08x" % self.serial, attribute=systems.PRIVATE))
+                                   waiting_id, attribute=systems.PRIVATE))
         self.boss.own(waiting)
         status, out = systems.run([str(self.boss.program), "check", str(waiting)], check=False)
         assert (status, out) == (0, ""), (status, out)
@@ -261,6 +273,8 @@ class Cases:
         self.check_answer(answer, "Ola Nordmann", "2:345/67.1", "MOONRISE",
                           b"Your letter is accepted.\r")
         assert "Can not" not in self.boss.log("after-session.log")
+        # The answer that root wrote went out with it.
+        assert self.answers_to(self.point, waiting_id)
 
     def test_each_notice_is_at_the_node_once_and_old_ones_are_cleared(self):
         # A copy that the scan imported again would carry the notice's MSGID.
