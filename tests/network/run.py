@@ -5,7 +5,7 @@ cron line sends the segment to the coordinator, as the README sets the node
 up (see systems.py). The cases run in order on one network; each prints ok,
 FAIL or SKIP.
 
-Usage: run.py --build BUILD_DIR --cmake CMAKE [-k TEXT]"""
+Usage: run.py --build BUILD_DIR --cmake CMAKE [--binkd BINKD] [-k TEXT]"""
 
 import argparse
 import os
@@ -66,16 +66,21 @@ class Cases:
             peer.poll()
             peer.crashmail("TOSS")
             return self.answers_to(peer, msgid)
-        (answer,) = wait_for("the answer to %s" % msgid, answered)
-        return answer
+        answers = wait_for("the answer to %s" % msgid, answered)
+        assert len(answers) == 1, answers
+        return answers[0]
 
     def check_answer(self, answer, to_name, to_address, subject, body):
         assert (answer["from_name"], answer["to_name"]) == ("Roll Keeper", to_name), answer
         assert answer["subject"] == subject, answer
         assert answer["body"].startswith(body), answer["body"]
         kludges = " | ".join(answer["kludges"])
-        # The addresses, as the tosser at the far end stored them.
-        assert "INTL %s 2:345/67" % to_address.split(".")[0] in kludges, kludges
+        # The addresses, as the tosser at the far end stored them: the
+        # header's nets and nodes, the zones in INTL, the point in TOPT.
+        node = to_address.split(".")[0]
+        net, number = node.split(":")[1].split("/")
+        assert (answer["orig"], answer["dest"]) == ((345, 67), (int(net), int(number))), answer
+        assert "INTL %s 2:345/67" % node in kludges, kludges
         if to_address.endswith(".1"):
             assert "TOPT 1" in kludges, kludges
         assert "MSGID: 2:345/67 " in kludges and "PID: RollKeeper" in kludges, kludges
@@ -89,7 +94,7 @@ class Cases:
         def arrived():
             self.coordinator.poll()
             got = sorted(p.name for p in self.coordinator.inbound.iterdir())
-            return got if all(any(g == n or g.endswith(n) for g in got) for n in names) else None
+            return got if all(any(g.endswith(n) for g in got) for n in names) else None
         return wait_for("%s at the coordinator" % names, arrived)
 
     def coordinator_keeps_letter(self, segment):
@@ -297,8 +302,11 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", required=True)
     parser.add_argument("--cmake", required=True)
+    parser.add_argument("--binkd", help="binkd's path, when not found on PATH or in /usr/sbin")
     parser.add_argument("-k", help="only cases whose name holds this text")
     args = parser.parse_args()
+    if args.binkd:
+        systems.BINKD = args.binkd
     started = time.monotonic()
     net = systems.Network(args.build, args.cmake)
     failed = skipped = 0

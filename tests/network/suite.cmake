@@ -7,7 +7,7 @@ find_program(NODEWARD_BINKD binkd PATHS /usr/sbin /sbin)
 if(NODEWARD_CRASHMAIL AND NODEWARD_BINKD)
   add_test(NAME network.cycle
     COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/run.py
-            --build ${CMAKE_BINARY_DIR} --cmake ${CMAKE_COMMAND})
+            --build ${CMAKE_BINARY_DIR} --cmake ${CMAKE_COMMAND} --binkd ${NODEWARD_BINKD})
   set_tests_properties(network.cycle PROPERTIES TIMEOUT 180)
 elseif(NOT NODEWARD_BINKD)
   nodeward_missing_suite(network.cycle binkd)

@@ -56,12 +56,17 @@ def wait_for(what, test, seconds=SESSION_SECONDS):
         time.sleep(0.05)
 
 
+def as_user(command, user):
+    """The command run as user, in the same process (its id stays the one
+    to end it by); run by another user than root, as that user."""
+    if user is None or not IS_ROOT:
+        return list(command)
+    return ["setpriv", "--reuid=" + user, "--regid=" + user, "--init-groups"] + list(command)
+
+
 def run(command, user=None, cwd=None, env=None, check=True):
     """Runs a command to its end (bounded), as the node's user when given."""
-    full = list(command)
-    if user is not None and IS_ROOT:
-        full = ["setpriv", "--reuid=" + user, "--regid=" + user, "--init-groups"] + full
-    done = subprocess.run(full, cwd=cwd, env=env, stdin=subprocess.DEVNULL,
+    done = subprocess.run(as_user(command, user), cwd=cwd, env=env, stdin=subprocess.DEVNULL,
                           stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                           timeout=SESSION_SECONDS)
     out = done.stdout.decode("latin-1")
@@ -219,7 +224,6 @@ class Boss:
         self.netmail = self.spool / "netmail"
         self.node = self.spool / "node67"
         self.program = self.node / "nodeward"
-        self.outbound = self.spool / "outb"
         self.port = free_port()
         self.daemon = None
         env = dict(os.environ, DESTDIR=str(self.root))
@@ -268,9 +272,7 @@ class Boss:
 
     def start(self):
         """binkd as Debian's service starts it, as the mailer's user."""
-        command = [BINKD, str(self.spool / "etc" / "binkd.cfg"), "-q", "-C"]
-        if IS_ROOT:
-            command = ["setpriv", "--reuid=ftn", "--regid=ftn", "--init-groups"] + command
+        command = as_user([BINKD, str(self.spool / "etc" / "binkd.cfg"), "-q", "-C"], self.user)
         self.daemon = subprocess.Popen(command, cwd="/", env=self.env(),
                                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                        stderr=subprocess.DEVNULL)
