@@ -40,3 +40,6 @@ file(GLOB suite_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*/suite.cmake)
 foreach(suite ${suite_files})
   include(${suite})
 endforeach()
+
+# The fuzz targets' corpora, replayed.
+include(${CMAKE_SOURCE_DIR}/fuzz/replay.cmake)

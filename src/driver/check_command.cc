@@ -14,6 +14,7 @@
 #include "netmail/attributes.h"
 #include "netmail/msg_reader.h"
 #include "netmail/msg_writer.h"
+#include "netmail/netmail_message.h"
 #include "platform/files.h"
 #include "register/data_file.h"
 #include "register/point_table.h"
@@ -23,25 +24,11 @@ namespace nw {
 
 namespace {
 
-constexpr int kAnswerAttribute = kAttrPrivate | kAttrKillSent | kAttrLocal;
+constexpr uint16_t kAnswerAttribute = kAttrPrivate | kAttrKillSent | kAttrLocal;
 constexpr int16_t kLetterDefaultZone = 2;
 
 // Every answer body is shorter than this.
 constexpr size_t kBodyRoom = 200;
-
-// The letter as the reader delivers it, with room to spare for each text.
-struct Letter {
-  unsigned char header[190];
-  char toName[40];
-  char fromName[40];
-  char subject[80];
-  char msgId[60];
-  char pid[120];
-  FtnAddress toAddress;
-  FtnAddress fromAddress;
-  uint16_t attribute = 0;
-  uint16_t flags = 0;
-};
 
 bool fromOwnNode(const FtnAddress& sender) {
   const FtnAddress& own = settings.ownAddress;
@@ -59,18 +46,38 @@ void showSubject(const char* subject, char* shown, size_t room) {
   shown[i] = '\0';
 }
 
-const char* replyTo(const Letter& letter, const char* body) {
-  return writeNetmail(settings.netmailDir.text, letter.fromName, letter.toName, letter.fromAddress,
-                      settings.ownAddress, letter.subject, letter.msgId, kAnswerAttribute, 0, 0,
-                      kRobotPid, body, openStream);
+// What every message of the check command carries: the letter's subject,
+// the reply to its MSGID, the node as the sending address, the answer's
+// attribute and the robot's PID.
+NetmailMessage aboutLetter(const NetmailMessage& letter, const char* body) {
+  NetmailMessage message;
+  setMsgText(message.subject, letter.subject);
+  setMsgText(message.replyId, letter.msgId);
+  message.fromAddress = settings.ownAddress;
+  message.attribute = kAnswerAttribute;
+  setMsgText(message.pid, kRobotPid);
+  message.hasPid = true;
+  message.body = body;
+  return message;
+}
+
+// The answer goes back to the letter's sender, from the name it was sent to.
+const char* replyTo(const NetmailMessage& letter, const char* body) {
+  NetmailMessage answer = aboutLetter(letter, body);
+  setMsgText(answer.toName, letter.fromName);
+  answer.toAddress = letter.fromAddress;
+  setMsgText(answer.fromName, letter.toName);
+  return writeNetmail(settings.netmailDir.text, answer, openStream);
 }
 
 // The notice to the node's own SysOp that an accepted letter could not be
 // recorded; it names the point as its sender.
-const char* noticeTrouble(const Letter& letter) {
-  return writeNetmail(settings.netmailDir.text, kSysOpName, letter.fromName, settings.ownAddress,
-                      settings.ownAddress, letter.subject, letter.msgId, kAnswerAttribute, 0, 0,
-                      kRobotPid, "Troubles while data file writing!\r", openStream);
+const char* noticeTrouble(const NetmailMessage& letter) {
+  NetmailMessage notice = aboutLetter(letter, "Troubles while data file writing!\r");
+  setMsgText(notice.toName, kSysOpName);
+  notice.toAddress = settings.ownAddress;
+  setMsgText(notice.fromName, letter.fromName);
+  return writeNetmail(settings.netmailDir.text, notice, openStream);
 }
 
 }  // namespace
@@ -80,10 +87,8 @@ int runCheck(const char* selfPath, const char* letterPath) {
   int datResult;
   if (startCommand(selfPath, dataName, &datResult) != 0) return kExitFailure;
 
-  Letter letter;
-  if (readNetmail(letterPath, letter.header, letter.toName, letter.fromName, letter.subject,
-                  letter.msgId, letter.pid, letter.toAddress, letter.fromAddress, letter.attribute,
-                  letter.flags, openStream, kLetterDefaultZone) != 0) {
+  NetmailMessage letter;
+  if (readNetmail(letterPath, openStream, kLetterDefaultZone, letter) != 0) {
     help();
     errorBeep();
     return kExitFailure;

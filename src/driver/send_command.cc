@@ -14,6 +14,7 @@
 #include "netmail/address.h"
 #include "netmail/attributes.h"
 #include "netmail/msg_writer.h"
+#include "netmail/netmail_message.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "register/data_file.h"
@@ -29,7 +30,7 @@ constexpr size_t kSegmentTextSize = 64000;
 // The longest path that the subject of a file-attach letter can name.
 constexpr size_t kMaxAttachPath = 71;
 
-constexpr int kNoticeAttribute = kAttrPrivate | kAttrLocal;
+constexpr uint16_t kNoticeAttribute = kAttrPrivate | kAttrLocal;
 
 int fail(const char* format, const char* value) __attribute__((format(printf, 1, 0)));
 
@@ -39,21 +40,32 @@ int fail(const char* format, const char* value) {
   return kExitFailure;
 }
 
-// A notice to the SysOp at the node itself; false after its failure has been
-// reported.
+// A notice from the robot to the SysOp at the node itself.
+NetmailMessage notice(const char* subject, const char* body) {
+  NetmailMessage message;
+  setMsgText(message.toName, kSysOpName);
+  message.toAddress = settings.ownAddress;
+  setMsgText(message.fromName, kRobotName);
+  message.fromAddress = settings.ownAddress;
+  setMsgText(message.subject, subject);
+  message.attribute = kNoticeAttribute;
+  setMsgText(message.pid, kRobotPid);
+  message.hasPid = true;
+  message.body = body;
+  return message;
+}
+
+// Writes a notice; false after its failure has been reported.
 bool writeNotice(const char* subject, const char* body) {
-  const char* written = writeNetmail(settings.netmailDir.text, kSysOpName, kRobotName,
-                                     settings.ownAddress, settings.ownAddress, subject, nullptr,
-                                     kNoticeAttribute, 0, 0, kRobotPid, body, openStream);
+  const char* written = writeNetmail(settings.netmailDir.text, notice(subject, body), openStream);
   return !reportUnwritten(written);
 }
 
 // Writes the failure notice; the failure that led to it has been reported
 // already, so its own result adds nothing.
 void writeFailureNotice() {
-  writeNetmail(settings.netmailDir.text, kSysOpName, kRobotName, settings.ownAddress,
-               settings.ownAddress, "Pointlist not sended", nullptr, kNoticeAttribute, 0, 0,
-               kRobotPid, "See subj! :( Check config!\r", openStream);
+  writeNetmail(settings.netmailDir.text,
+               notice("Pointlist not sended", "See subj! :( Check config!\r"), openStream);
 }
 
 bool hasText(const Str& value) {
@@ -90,17 +102,22 @@ int sendSegment(const DosStr& dataName, const char* segmentPath, const char* tex
     reportFailure("Can not attach \"SPL\" file %s: over 71 characters or a blank in the path\n",
                   subject.c_str());
   } else {
-    uint16_t attribute;
-    uint16_t flags;
-    parseAttributes(settings.attrLetters.text, attribute, flags);
-    attribute |= kAttrFileAttached;
+    NetmailMessage letter;
+    setMsgText(letter.toName, settings.coordName.c_str());
+    letter.toAddress = settings.coordAddress;
+    setMsgText(letter.fromName, kSysOpName);
+    letter.fromAddress = settings.ownAddress;
+    setMsgText(letter.subject, subject.c_str());
+    parseAttributes(settings.attrLetters.text, letter.attribute, letter.flags);
+    letter.attribute |= kAttrFileAttached;
+    setMsgText(letter.pid, kRobotPid);
+    letter.hasPid = true;
     // One line of text: a tosser that deletes netmail without text on
     // tossing keeps the letter, and the coordinator sees what it carries.
     std::string body =
         std::string("Pointlist segment of ") + formatAddress(settings.ownAddress) + "\r";
-    written = writeNetmail(settings.netmailDir.text, settings.coordName.c_str(), kSysOpName,
-                           settings.coordAddress, settings.ownAddress, subject.c_str(), nullptr,
-                           attribute, flags, 0, kRobotPid, body.c_str(), openStream);
+    letter.body = body.c_str();
+    written = writeNetmail(settings.netmailDir.text, letter, openStream);
     reportUnwritten(written);
   }
   if (!written) {

@@ -108,27 +108,26 @@ int32_t highestMsgNumber(const char* dir) {
   return highest.value;
 }
 
-const char* writeNetmail(const char* netmailDir, const char* toName, const char* fromName,
-                         const FtnAddress& toAddress, const FtnAddress& fromAddress,
-                         const char* subject, const char* replyId, int attribute, int flags,
-                         int cost, const char* pid, const char* body, OpenFn openFn) {
+const char* writeNetmail(const char* netmailDir, const NetmailMessage& message, OpenFn openFn) {
   if (!netmailDir) return nullptr;
   FILE* stream = createMessageFile(netmailDir, openFn);
   if (!stream) return nullptr;
 
+  const FtnAddress& to = message.toAddress;
+  const FtnAddress& from = message.fromAddress;
   MsgHeader header = emptyMsgHeader();
-  putMsgText(header.fromName, kMsgNameWidth, fromName);
-  putMsgText(header.toName, kMsgNameWidth, toName);
-  putMsgText(header.subject, kMsgSubjectWidth, subject);
+  putMsgText(header.fromName, kMsgNameWidth, message.fromName);
+  putMsgText(header.toName, kMsgNameWidth, message.toName);
+  putMsgText(header.subject, kMsgSubjectWidth, message.subject);
   LocalDateTime now = localNow();
   formatMsgDateTime(header.dateTime, now.year, now.month, now.day, now.hour, now.minute,
                     now.second);
-  header.destNode = toAddress.node;
-  header.origNode = fromAddress.node;
-  header.cost = static_cast<uint16_t>(cost);
-  header.origNet = fromAddress.net;
-  header.destNet = toAddress.net;
-  header.attribute = static_cast<uint16_t>(attribute);
+  header.destNode = to.node;
+  header.origNode = from.node;
+  header.cost = message.cost;
+  header.origNet = from.net;
+  header.destNet = to.net;
+  header.attribute = message.attribute;
   unsigned char raw[kMsgHeaderSize];
   encodeMsgHeader(header, raw);
   // The header is pushed out at once, so that a full disk shows here. The
@@ -142,25 +141,26 @@ const char* writeNetmail(const char* netmailDir, const char* toName, const char*
 
   // From here on write failures go unnoticed: the message is as complete as
   // the disk allowed.
-  if (toAddress.point != 0) std::fprintf(stream, "%cTOPT %d\r", kKludge, toAddress.point);
-  if (fromAddress.point != 0) std::fprintf(stream, "%cFMPT %d\r", kKludge, fromAddress.point);
-  std::fprintf(stream, "%cINTL %d:%d/%d %d:%d/%d\r", kKludge, toAddress.zone, toAddress.net,
-               toAddress.node, fromAddress.zone, fromAddress.net, fromAddress.node);
-  uint16_t flagWord = static_cast<uint16_t>(flags);
-  if (flagWord != 0) {
+  if (to.point != 0) std::fprintf(stream, "%cTOPT %d\r", kKludge, to.point);
+  if (from.point != 0) std::fprintf(stream, "%cFMPT %d\r", kKludge, from.point);
+  std::fprintf(stream, "%cINTL %d:%d/%d %d:%d/%d\r", kKludge, to.zone, to.net, to.node, from.zone,
+               from.net, from.node);
+  if (message.flags != 0) {
     std::fprintf(stream, "%cFLAGS", kKludge);
     for (int bit = 0; bit < 16; ++bit) {
-      if (flagWord & (1u << bit)) std::fprintf(stream, " %s", flagNames[bit]);
+      if (message.flags & (1u << bit)) std::fprintf(stream, " %s", flagNames[bit]);
     }
     std::fputc('\r', stream);
   }
-  std::fprintf(stream, "%cMSGID: %s %08lx\r", kKludge, formatAddress(fromAddress),
+  std::fprintf(stream, "%cMSGID: %s %08lx\r", kKludge, formatAddress(from),
                static_cast<unsigned long>(nextSerial()));
-  if (replyId && lineValueLength(replyId) > 0) {
-    std::fprintf(stream, "%cREPLY: %.*s\r", kKludge, lineValueLength(replyId), replyId);
+  int replyLength = lineValueLength(message.replyId);
+  if (replyLength > 0)
+    std::fprintf(stream, "%cREPLY: %.*s\r", kKludge, replyLength, message.replyId);
+  if (message.hasPid) {
+    std::fprintf(stream, "%cPID: %.*s\r", kKludge, lineValueLength(message.pid), message.pid);
   }
-  if (pid) std::fprintf(stream, "%cPID: %.*s\r", kKludge, lineValueLength(pid), pid);
-  if (body) std::fwrite(body, 1, std::strlen(body) + 1, stream);
+  if (message.body) std::fwrite(message.body, 1, std::strlen(message.body) + 1, stream);
   std::fclose(stream);
   return writtenPath;
 }

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "netmail/address.h"
+#include "netmail/netmail_message.h"
 #include "netmail/open_fn.h"
 
 namespace nw {
@@ -18,17 +18,24 @@ constexpr int kMaxMsgPath = 255;
 // null, cannot be listed or holds no *.msg file.
 int32_t highestMsgNumber(const char* dir);
 
-// Writes one message into netmailDir as the number after the highest one
+// Writes message into netmailDir as the number after the highest one
 // present (never 1, which the tossers keep for their high-water mark). The
 // file is created exclusively through openFn with the mode "wbx"; a number
-// that another program took in the meantime is passed over. Only the low 16
-// bits of attribute, flags and cost are used; null texts count as empty,
-// except that a null pid writes no PID line and a null body no body at all.
+// that another program took in the meantime is passed over.
+//
+// The header takes the names, the subject, the addresses' nets and nodes,
+// cost and attribute, and the local time of writing as its date. Then follow
+// the kludge lines: TOPT and FMPT for points other than 0, INTL always, FLAGS
+// when flags is not 0, MSGID of fromAddress and this run's next serial, REPLY
+// when replyId holds a character before its first control byte, PID when
+// hasPid (both values end at their first control byte, so that each stays
+// on its line); then the body with its NUL when there is one. msgId,
+// dateTime and rawHeader are not used.
 //
 // Returns the full path of the file written, in a buffer that the next call
 // overwrites, or null: netmailDir null, no number could be created, the path
 // would be longer than kMaxMsgPath, or the header could not be written whole
-// (the file then stays as far as it was written).
+// (the file made for it is then removed).
 //
 // MSGID serials: the first message of a run takes the calendar time in
 // seconds shifted left by 8, with the sub-second clock in the low 8 bits
@@ -43,10 +50,7 @@ int32_t highestMsgNumber(const char* dir);
 // seed the same value, or one's consecutive serials may reach the other's),
 // nor after the clock is set back, and the serial space repeats every
 // 2^32 / 256 seconds (about 194 days).
-const char* writeNetmail(const char* netmailDir, const char* toName, const char* fromName,
-                         const FtnAddress& toAddress, const FtnAddress& fromAddress,
-                         const char* subject, const char* replyId, int attribute, int flags,
-                         int cost, const char* pid, const char* body, OpenFn openFn);
+const char* writeNetmail(const char* netmailDir, const NetmailMessage& message, OpenFn openFn);
 
 // Takes the clock value for this run's first serial now, unless it has one.
 // A command calls it when it starts, so that the time the run takes before
