@@ -25,8 +25,7 @@ void configure() {
   // Points 1 to 60 seen 0 to 29 days ago, every seventh always listed, and
   // the highest number; a second entry of point 3 that the lookup must not find.
   for (int n = 1; n <= 61; ++n) {
-    nw::DayNumber day;
-    day.n = kToday - (n % 30);
+    nw::DayNumber day(kToday - (n % 30));
     int16_t number = n == 61 ? 32767 : static_cast<int16_t>(n);
     nw::PointEntry* entry = nw::newPoint(number, n % 7 == 0, "pw", day);
     FUZZ_CHECK(entry != nullptr && nw::addPoint(entry));

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/day_number.h"
 #include "base/error_signal.h"
 #include "base/report.h"
 #include "driver/command_start.h"
@@ -122,7 +123,7 @@ int runCheck(const char* selfPath, const char* letterPath) {
                   shown);
     written = replyTo(letter, body);
   } else {
-    entry->lastSeen.setToday();
+    entry->lastSeen = DayNumber::today();
     // writeDat reports its own failure.
     recorded = writeDat(dataName) == 0;
     written = recorded ? replyTo(letter, "Your letter is accepted.\r") : noticeTrouble(letter);

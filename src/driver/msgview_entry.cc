@@ -53,7 +53,7 @@ int runMsgView(int argc, char** argv) {
     errorBeep();
     return kExitUsage;
   }
-  DayNumber today;
+  DayNumber today = DayNumber::today();
   bool failed = false;
   for (int i = first; i < argc; ++i) {
     if (i > first) std::fputc('\n', stdout);

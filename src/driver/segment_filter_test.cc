@@ -54,8 +54,7 @@ TEST(FilterPointListTest, KeepsWhatLineReadsKeepAcrossBlocks) {
   constexpr int32_t kToday = 2460000;
   clearPointTable();
   for (int n = 1; n <= 301; ++n) {
-    DayNumber day;
-    day.n = kToday - (n % 40);
+    DayNumber day(kToday - (n % 40));
     PointEntry* entry = newPoint(static_cast<int16_t>(n == 301 ? 32767 : n), n % 9 == 0, "pw", day);
     ASSERT_TRUE(entry && addPoint(entry));
   }

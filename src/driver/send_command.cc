@@ -153,7 +153,7 @@ int filterAndSend(const DosStr& dataName, char* text) {
   // buffer, which would only split each of them into several calls.
   std::setvbuf(pointList, nullptr, _IONBF, 0);
   std::setvbuf(segment, nullptr, _IONBF, 0);
-  DayNumber today;
+  DayNumber today = DayNumber::today();
   // The CRC covers the whole segment. It is taken over the bytes as they are
   // written: the write is checked to the end, so they are the file's bytes.
   uint32_t crc;

@@ -128,7 +128,7 @@ int readCfg(const DosStr& name) {
     return 1;
   }
   // Every point made by this reading starts with the same day.
-  DayNumber today;
+  DayNumber today = DayNumber::today();
   // Lines arrive in the pieces of a 2048-byte line buffer; each piece is
   // handled as a line of its own, its text ending at its first NUL byte.
   LinePieceReader reader(file);

@@ -9,6 +9,7 @@ import tempfile
 import unittest
 
 CHECK = pathlib.Path(__file__).resolve().parent / "check_layers.py"
+SOURCES = pathlib.Path(__file__).resolve().parent / "check_sources.py"
 
 
 def run_check(files):
@@ -47,6 +48,22 @@ class LayerCheckTest(unittest.TestCase):
     def test_the_project_passes(self):
         result = subprocess.run([sys.executable, str(CHECK)], capture_output=True, text=True)
         self.assertEqual(result.returncode, 0, result.stdout)
+
+
+class SourceListTest(unittest.TestCase):
+    def test_a_file_left_out_of_the_lists_fails(self):
+        with tempfile.TemporaryDirectory() as root:
+            for name in ("src/base/a.cc", "src/platform/t-posix.cc", "src/platform/t-win32.cc",
+                         "src/base/b.cc"):
+                path = pathlib.Path(root) / name
+                path.parent.mkdir(parents=True, exist_ok=True)
+                path.write_text("")
+            (pathlib.Path(root) / "CMakeLists.txt").write_text(
+                "set(s\n  src/base/a.cc\n  src/platform/t-${platform_suffix}.cc)\n")
+            result = subprocess.run([sys.executable, str(SOURCES), root], capture_output=True,
+                                    text=True)
+            self.assertEqual(result.returncode, 1)
+            self.assertEqual(result.stdout, "src/base/b.cc: not listed in CMakeLists.txt\n")
 
 
 if __name__ == "__main__":

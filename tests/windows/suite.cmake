@@ -25,6 +25,7 @@ ExternalProject_Add(nodeward_win
   BINARY_DIR ${win_build}
   CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE=${CMAKE_SOURCE_DIR}/cmake/mingw-w64.cmake
              -DCMAKE_BUILD_TYPE=Release -DNODEWARD_PLATFORM_TESTS=ON
+             -DNODEWARD_WERROR=${NODEWARD_WERROR}
   INSTALL_COMMAND ""
   BUILD_ALWAYS ON
   BUILD_BYPRODUCTS ${win_build}/nodeward.exe ${win_build}/nodeward_platform_tests.exe)
