@@ -1,6 +1,7 @@
 # A thin front for CMake. `make` builds build/nodeward; `make test` runs every suite;
 # `make demo` runs a whole cycle on a copy of the example node; `make install`
-# installs under PREFIX (default /usr/local), below DESTDIR when that is set.
+# installs under PREFIX (default /usr/local), below DESTDIR when that is set;
+# `make deb` builds the Debian package.
 # Warnings stop the project's own builds (test, check-asan, fuzz) only; a user's
 # `make`, `make install` or `make demo` warns and goes on (WERROR=ON to stop).
 PREFIX      ?= /usr/local
@@ -9,11 +10,11 @@ JOBS        ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE       ?= cmake
 BASE_PKGS    = cmake g++ make libgtest-dev python3 e2fsprogs clang-format git
 SUITE_PKGS   = crashmail wine64 g++-mingw-w64-x86-64-posix clang libclang-rt-14-dev man-db groff \
-               valgrind mawk binkd
+               valgrind mawk lintian dpkg-dev binkd
 BENCH_PKGS   = libbenchmark-dev mawk time
 WERROR      ?= OFF
 
-.PHONY: all test check-asan deps clean format windows programs demo install fuzz bench
+.PHONY: all test check-asan deps clean format windows programs demo install fuzz bench deb
 
 all:
 	$(CMAKE) -S . -B build -DCMAKE_BUILD_TYPE=Release -DNODEWARD_WERROR=$(WERROR) >/dev/null
@@ -45,11 +46,16 @@ demo:
 install: programs
 	DESTDIR="$(DESTDIR)" $(CMAKE) --install build --prefix "$(PREFIX)"
 
+# The Debian package nodeward_VERSION_ARCH.deb, here (scripts/make-deb).
+deb:
+	@scripts/ensure-packages $(BASE_PKGS) dpkg-dev
+	CMAKE="$(CMAKE)" JOBS=$(JOBS) scripts/make-deb .
+
 format:
 	clang-format -i $$(git ls-files '*.cc' '*.h')
 
 clean:
-	rm -rf build build-asan build-win build-fuzz
+	rm -rf build build-asan build-win build-fuzz build-deb
 
 # The Windows console program, cross-built with MinGW-w64.
 windows:

@@ -29,5 +29,16 @@ TEST(ErrorBeepTest, ThreeShortThreeLongThreeShortAt900Hertz) {
   EXPECT_EQ(total, 1430);
 }
 
+// A device that nothing can be heard on: the signal takes no time at all.
+TEST(ErrorBeepTest, NothingPlayedWhereNoToneCanSound) {
+  struct MuteTone : RecordingTone {
+    bool canSound() override { return false; }
+  } tones;
+  setToneDeviceForTesting(&tones);
+  errorBeep();
+  setToneDeviceForTesting(nullptr);
+  EXPECT_TRUE(tones.steps.empty());
+}
+
 }  // namespace
 }  // namespace nw

@@ -75,7 +75,7 @@ const char* replyTo(const NetmailMessage& letter, const char* body) {
 // recorded; it names the point as its sender.
 const char* noticeTrouble(const NetmailMessage& letter) {
   NetmailMessage notice = aboutLetter(letter, "Troubles while data file writing!\r");
-  setMsgText(notice.toName, kSysOpName);
+  setMsgText(notice.toName, settings.sysOpName.c_str());
   notice.toAddress = settings.ownAddress;
   setMsgText(notice.fromName, letter.fromName);
   return writeNetmail(settings.netmailDir.text, notice, openStream);

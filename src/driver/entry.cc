@@ -7,6 +7,7 @@
 #include "driver/check_command.h"
 #include "driver/create_command.h"
 #include "driver/send_command.h"
+#include "driver/status_command.h"
 #include "driver/usage.h"
 #include "netmail/msg_writer.h"
 #include "platform/self_path.h"
@@ -21,6 +22,7 @@ int runCommand(int argc, char** argv) {
   const char* word = argv[1];
   if (strFoldCmp(word, "Create") == 0) return runCreate(programPath(argv[0]).c_str());
   if (strFoldCmp(word, "Send") == 0) return runSend(programPath(argv[0]).c_str());
+  if (strFoldCmp(word, "Status") == 0) return runStatus(programPath(argv[0]).c_str());
   if (argc >= 3 && strFoldCmp(word, "Check") == 0) {
     return runCheck(programPath(argv[0]).c_str(), argv[2]);
   }

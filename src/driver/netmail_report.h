@@ -4,8 +4,8 @@
 
 namespace nw {
 
-// The names in the messages that the commands write.
-constexpr const char* kSysOpName = "SysOp";        // the node's operator
+// The names in the messages that the commands write; the node's operator is
+// settings.sysOpName.
 constexpr const char* kRobotName = "Roll Keeper";  // the program as a sender
 constexpr const char* kRobotPid = "RollKeeper";    // its PID kludge
 

@@ -3,16 +3,21 @@
 // CR LF line ends.
 #pragma once
 
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
 #include "base/line_pieces.h"
+#include "register/point_table.h"
 
 namespace nw {
 
 // The longest piece of a point list that is handled as one line.
 constexpr size_t kMaxListPiece = kMaxLinePiece;
+
+// A set of point numbers, one bit for each of 0 to kMaxPointNumber.
+using PointNumberSet = std::bitset<kMaxPointNumber + 1>;
 
 // True when a "Point," line with this number is kept: the first configured
 // entry with the number is always listed, or was last seen no more than
@@ -30,10 +35,14 @@ bool isListedPoint(int32_t number, int32_t today, int32_t activeDays);
 // standard conversion of a 32-bit long reads it.
 // When crc is given, it receives the CRC register (started at 0xFFFFFFFF)
 // over every byte written, so that the segment need not be read back for it.
+// With segment null nothing is written anywhere: crc then receives the
+// register over the segment that would have been written.
+// When keptPoints is given, it receives the numbers of the points whose
+// "Point," lines were kept (at least one).
 // Both streams are read and written in blocks of 128 KiB, so a file stream
 // gains from being made unbuffered before the first call.
 // False when the segment could not be written in full.
 bool filterPointList(FILE* pointList, FILE* segment, int32_t today, int32_t activeDays,
-                     uint32_t* crc = nullptr);
+                     uint32_t* crc = nullptr, PointNumberSet* keptPoints = nullptr);
 
 }  // namespace nw

@@ -1,6 +1,7 @@
 #include "driver/segment_filter.h"
 
 #include "base/crc32.h"
+#include "base/decimal.h"
 #include "base/str.h"
 #include "register/point_table.h"
 #include "testing/memory_stream_testing.h"
@@ -19,7 +20,7 @@ namespace nw {
 namespace {
 
 // The CRC handed back covers exactly the bytes written, across the blocks
-// in which they go out.
+// in which they go out; with no segment stream, the bytes that would be.
 TEST(FilterPointListTest, GivesTheCrcOfTheSegmentWritten) {
   for (size_t lines : {size_t(0), size_t(3), size_t(9000)}) {
     std::string list;
@@ -41,6 +42,10 @@ TEST(FilterPointListTest, GivesTheCrcOfTheSegmentWritten) {
     }
     EXPECT_EQ(crc, updateCrc(0xFFFFFFFFu, crcTable.data(), written.data(),
                              static_cast<int32_t>(written.size())));
+    std::rewind(in);
+    uint32_t unwritten = 0;
+    ASSERT_TRUE(filterPointList(in, nullptr, 0, 0, &unwritten));
+    EXPECT_EQ(unwritten, crc);
     std::fclose(in);
     std::fclose(out);
   }
@@ -106,12 +111,23 @@ TEST(FilterPointListTest, KeepsWhatLineReadsKeepAcrossBlocks) {
       FILE* out = std::tmpfile();
       ASSERT_TRUE(in && out);
       uint32_t crc = 0;
-      ASSERT_TRUE(filterPointList(in, out, kToday, activeDays, &crc));
+      PointNumberSet kept;
+      ASSERT_TRUE(filterPointList(in, out, kToday, activeDays, &crc, &kept));
       std::string written(static_cast<size_t>(std::ftell(out)), '\0');
       std::rewind(out);
       ASSERT_EQ(std::fread(&written[0], 1, written.size(), out), written.size());
       std::rewind(in);
       std::string expected = segmentByLineReads(in, kToday, activeDays);
+      // The points named by the kept "Point," lines.
+      PointNumberSet named;
+      for (size_t at = 0, end; at < expected.size(); at = end + 2) {
+        end = expected.find("\r\n", at);
+        if (strFoldNCmp(expected.c_str() + at, "Point,", 6) != 0) continue;
+        const char* number = expected.c_str() + at + 6;
+        named.set(static_cast<size_t>(
+            readDecimal(number, expected.c_str() + end, NumberOverflow::kSaturate).value));
+      }
+      EXPECT_EQ(kept, named) << "activeDays " << activeDays;
       EXPECT_GT(expected.size(), 65536u);
       ASSERT_EQ(written.size(), expected.size());
       EXPECT_TRUE(written == expected) << "activeDays " << activeDays;

@@ -43,7 +43,7 @@ int fail(const char* format, const char* value) {
 // A notice from the robot to the SysOp at the node itself.
 NetmailMessage notice(const char* subject, const char* body) {
   NetmailMessage message;
-  setMsgText(message.toName, kSysOpName);
+  setMsgText(message.toName, settings.sysOpName.c_str());
   message.toAddress = settings.ownAddress;
   setMsgText(message.fromName, kRobotName);
   message.fromAddress = settings.ownAddress;
@@ -105,7 +105,7 @@ int sendSegment(const DosStr& dataName, const char* segmentPath, const char* tex
     NetmailMessage letter;
     setMsgText(letter.toName, settings.coordName.c_str());
     letter.toAddress = settings.coordAddress;
-    setMsgText(letter.fromName, kSysOpName);
+    setMsgText(letter.fromName, settings.sysOpName.c_str());
     letter.fromAddress = settings.ownAddress;
     setMsgText(letter.subject, subject.c_str());
     parseAttributes(settings.attrLetters.text, letter.attribute, letter.flags);

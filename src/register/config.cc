@@ -21,11 +21,11 @@ namespace {
 // Passwords must be shorter than this.
 constexpr size_t kPasswordLimit = 10;
 
-enum Keyword { kAddr, kNmail, kAttr, kPl, kSpl, kDay, kPc, kPoint, kAlwaysPoint, kNone };
+enum Keyword { kAddr, kNmail, kAttr, kPl, kSpl, kDay, kPc, kPoint, kAlwaysPoint, kSysOp, kNone };
 
 // In matching order; each keyword includes its one trailing blank.
-const char* const kKeywords[] = {"ADDR ", "NMAIL ", "ATTR ",  "PL ",    "SPL ",
-                                 "DAY ",  "PC ",    "Point ", "!Point "};
+const char* const kKeywords[] = {"ADDR ", "NMAIL ", "ATTR ",  "PL ",     "SPL ",
+                                 "DAY ",  "PC ",    "Point ", "!Point ", "SYSOP "};
 
 // No two keywords can both begin a line, so only those that begin with the
 // line's first letter need comparing; with thousands of point lines, the
@@ -113,6 +113,10 @@ bool handleLine(Keyword keyword, const char* text, DayNumber today) {
     case kPoint:
     case kAlwaysPoint:
       return readPoint(text, keyword == kAlwaysPoint, today);
+    case kSysOp:
+      // The whole value, blanks inside it too; a message header keeps the
+      // first 35 characters of it, as of every name.
+      return assign(settings.sysOpName, Str(text)) || outOfMemory();
     case kNone:
       break;
   }

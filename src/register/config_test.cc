@@ -81,7 +81,7 @@ TEST_F(ConfigTest, DefaultsStayWithoutTheirLines) {
 TEST_F(ConfigTest, ValueForms) {
   struct Case {
     const char* lines;
-    const char* field;  // "own", "coord", "name", "day", "nmail", "attr", "points"
+    const char* field;  // "own", "coord", "name", "day", "nmail", "attr", "points", "sysop"
     std::string expected;
   } cases[] = {
       {"addr\t2:345/67", "own", "2:345/67"},
@@ -117,6 +117,12 @@ TEST_F(ConfigTest, ValueForms) {
       {"Point 32767 123456789", "points", "32767=123456789;"},
       {"!Point 9 123456789", "points", "!9=123456789;"},
       {"Point 2 b\nPoint 1 a", "points", "2=b;1=a;"},
+      {"", "sysop", "SysOp"},
+      {"SYSOP Ola Nordmann", "sysop", "Ola Nordmann"},
+      {"sysop\t  Ola  Nordmann ; at home", "sysop", "Ola  Nordmann ; at home"},
+      {"SysOp Ola\nSYSOP Kari", "sysop", "Kari"},
+      {"SYSOP", "sysop", "SysOp"},
+      {"SYSOPOla", "sysop", "SysOp"},
   };
   for (const Case& c : cases) {
     SetUp();
@@ -128,6 +134,7 @@ TEST_F(ConfigTest, ValueForms) {
     if (field == "own") got = formatAddress(settings.ownAddress);
     if (field == "coord") got = formatAddress(settings.coordAddress);
     if (field == "name") got = settings.coordName.c_str();
+    if (field == "sysop") got = settings.sysOpName.c_str();
     if (field == "day") got = std::to_string(settings.activeDays);
     if (field == "nmail") got = settings.netmailDir.c_str();
     if (field == "attr") got = settings.attrLetters.c_str();

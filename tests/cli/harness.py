@@ -21,7 +21,43 @@ BANNER = b"Nodeward point roll keeper 1.0\n"
 USAGE = (BANNER
          + b"Usage:  nodeward  create       - create datafiles\n"
          + b"        nodeward  send         - send point-list to PC\n"
-         + b"        nodeward  check msg    - add point from msg file\n")
+         + b"        nodeward  check msg    - add point from msg file\n"
+         + b"        nodeward  status       - show points and segment\n")
+
+
+def tone_can_sound(platform):
+    """Whether the error signal finds a device to sound on when the program
+    runs as this process does: the PC-speaker input device, a console that
+    takes the sound ioctl, or the controlling terminal. Where none is found
+    the signal returns at once. The Windows build always plays it in full."""
+    if platform.windows:
+        return True
+    import fcntl
+    speakers = pathlib.Path("/dev/input/by-path")
+    candidates = sorted(speakers.glob("*pcspkr*event-spkr*")) if speakers.is_dir() else []
+    for path in candidates:
+        try:
+            os.close(os.open(str(path), os.O_WRONLY))
+            return True
+        except OSError:
+            pass
+    for name in ("/dev/tty0", "/dev/console"):
+        try:
+            fd = os.open(name, os.O_WRONLY | os.O_NOCTTY)
+        except OSError:
+            continue
+        try:
+            fcntl.ioctl(fd, 0x4B2F, 0)  # KIOCSOUND, off
+            return True
+        except OSError:
+            pass
+        finally:
+            os.close(fd)
+    try:
+        os.close(os.open("/dev/tty", os.O_WRONLY | os.O_NOCTTY))
+        return True
+    except OSError:
+        return False
 
 
 def posix_only(node, reason):

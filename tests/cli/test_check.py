@@ -249,6 +249,30 @@ def test_data_file_read_only_gives_trouble_notice(node):
                    reply_kludges(0), TROUBLE)
 
 
+def test_trouble_notice_to_the_configured_sysop(node):
+    # A name longer than the header's 35 characters is cut, like every name;
+    # the answers to points do not name the SysOp.
+    for line, to_name in [("SYSOP Ola Nordmann", "Ola Nordmann"),
+                          ("SYSOP " + "N" * 30 + " Kvist", "N" * 30 + " Kvis")]:
+        for p in node.netmail.iterdir():
+            p.unlink()
+        node.basic_cfg(line, "Point 5 Secret")
+        node.dat_path.write_bytes(dat(9, [(5, 100)]))
+        os.chmod(node.dat_path, 0o444)
+        path = put_letter(node, "Secret", from_name="Point Five")
+        assert check(node, path).status == 1
+        notice = only_answer(node)
+        assert notice["header"][36:72] == to_name.encode().ljust(36, b"\0"), notice["header"]
+        assert_message(notice, to_name, "Point Five", "Secret", (345, 67), (345, 67),
+                       reply_kludges(0), TROUBLE)
+        os.chmod(node.dat_path, 0o644)
+        for p in node.netmail.iterdir():
+            p.unlink()
+        assert check(node, path).status == 0
+        assert_message(only_answer(node), "Point Five", "Roll Keeper", "Secret", (345, 67),
+                       (345, 67), reply_kludges(), ACCEPTED)
+
+
 def test_no_netmail_directory_keeps_letter(node):
     # The acceptance is stored; the letter stays to be answered later.
     node.write_cfg("ADDR 2:345/67\nPoint 5 Secret\n")

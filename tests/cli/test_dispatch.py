@@ -5,6 +5,7 @@ import os
 import subprocess
 import time
 
+import harness
 from harness import USAGE, parse_dat, posix_only, table
 
 SIGNAL_SECONDS = 1.43
@@ -41,7 +42,9 @@ def test_word_that_is_not_a_command(node, word, configured):
         node.basic_cfg()
     result, seconds = timed(node, word)
     assert (result.status, result.out) == (2, USAGE), result
-    assert seconds >= SIGNAL_SECONDS, seconds
+    # Where a tone can sound at all.
+    if harness.tone_can_sound(node.platform):
+        assert seconds >= SIGNAL_SECONDS, seconds
     assert not node.dat_path.exists()
 
 
