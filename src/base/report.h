@@ -11,6 +11,17 @@ namespace nw {
 // `return reportFailure(...)`.
 bool reportFailure(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// As reportFailure; the log's line also gives the system's reason for the
+// failure: ": " and the text of the error number `error` before its "\n".
+// An error of 0 (no reason known) adds nothing.
+bool reportSystemFailure(int error, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// As reportFailure, but the log receives logLine (ending in "\n") in place of
+// the printed line: for a line that shows what the log must never keep, such
+// as a password.
+bool reportFailureLoggedAs(const char* logLine, const char* format, ...)
+    __attribute__((format(printf, 2, 3)));
+
 // Receives each line handed to the report log: `mark` is '!' for a failure
 // reported by reportFailure, or the mark given to reportNote; `line` is the
 // formatted text as printed, its "\n" included.

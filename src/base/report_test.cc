@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -48,6 +50,23 @@ TEST_F(ReportTest, TheLogReceivesFailuresAndNotes) {
   EXPECT_EQ(logged, (std::vector<std::string>{"!Point 7 defined twice!\n", "+answered 1.msg\n"}));
   EXPECT_EQ(tones.signals(), 1);
   EXPECT_EQ(setReportLog(nullptr), keepLine);
+}
+
+TEST_F(ReportTest, TheLogGetsTheSystemsReasonOrItsOwnLine) {
+  setReportLog(keepLine);
+  ::testing::internal::CaptureStdout();
+  reportSystemFailure(ENOENT, "Can not open \"PL\" file %s\n", "pl.txt");
+  reportSystemFailure(0, "Can not read DAT file %s\n", "x.dat");
+  reportFailureLoggedAs("Too long password for point 7\n", "Too long password %s for point %d\n",
+                        "abcdefghij", 7);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            "Can not open \"PL\" file pl.txt\nCan not read DAT file x.dat\n"
+            "Too long password abcdefghij for point 7\n");
+  EXPECT_EQ(logged,
+            (std::vector<std::string>{
+                "!Can not open \"PL\" file pl.txt: " + std::string(std::strerror(ENOENT)) + "\n",
+                "!Can not read DAT file x.dat\n", "!Too long password for point 7\n"}));
+  EXPECT_EQ(tones.signals(), 3);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "driver/check_command.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include "driver/command_start.h"
 #include "driver/entry.h"
 #include "driver/netmail_report.h"
+#include "driver/run_log.h"
 #include "driver/usage.h"
 #include "netmail/address.h"
 #include "netmail/attributes.h"
@@ -81,6 +83,22 @@ const char* noticeTrouble(const NetmailMessage& letter) {
   return writeNetmail(settings.netmailDir.text, notice, openStream);
 }
 
+// What the log says of a letter that could not be read; the user sees the
+// usage text.
+void noteUnreadable(const char* letterPath, int error) {
+  if (error != 0) {
+    reportNote(kLogFailure, "Can not read message %s: %s\n", letterPath, std::strerror(error));
+  } else {
+    reportNote(kLogFailure, "Can not read message %s: shorter than its header\n", letterPath);
+  }
+}
+
+// The letter stays for a later run; the failure has been reported.
+int keepLetter(const char* letterPath) {
+  reportNote(kLogDetail, "letter %s kept for a later run\n", letterPath);
+  return kExitFailure;
+}
+
 }  // namespace
 
 int runCheck(const char* selfPath, const char* letterPath) {
@@ -89,11 +107,15 @@ int runCheck(const char* selfPath, const char* letterPath) {
   if (startCommand(selfPath, dataName, &datResult) != 0) return kExitFailure;
 
   NetmailMessage letter;
-  if (readNetmail(letterPath, openStream, kLetterDefaultZone, letter) != 0) {
+  int readResult = readNetmail(letterPath, openStream, kLetterDefaultZone, letter);
+  if (readResult != 0) {
+    noteUnreadable(letterPath, readResult == 1 ? errno : ENOMEM);
     help();
     errorBeep();
     return kExitFailure;
   }
+  reportNote(kLogDetail, "letter %s from %s \"%s\" to \"%s\"\n", letterPath,
+             formatAddress(letter.fromAddress), letter.fromName, letter.toName);
 
   char body[kBodyRoom];
   // The letter is dealt with when its answer is written and, once accepted,
@@ -109,32 +131,48 @@ int runCheck(const char* selfPath, const char* letterPath) {
                       formatAddress(letter.fromAddress));
     std::snprintf(body + length, sizeof body - static_cast<size_t>(length), " of %s\r\r",
                   formatAddress(settings.ownAddress));
+    reportNote(kLogDone, "rejected: foreign node, not a point of %s\n",
+               formatAddress(settings.ownAddress));
     written = replyTo(letter, body);
   } else if (!(entry = findPoint(letter.fromAddress.point))) {
     std::snprintf(body, sizeof body,
                   "Your letter is rejected.\rYou are not in RollKeep list\rContact SysOp %s, "
                   "please\r\r",
                   formatAddress(settings.ownAddress));
+    reportNote(kLogDone, "rejected: point %d is not in the list\n", letter.fromAddress.point);
     written = replyTo(letter, body);
   } else if (strFoldCmp(letter.subject, entry->password) != 0) {
     char shown[sizeof letter.subject];
     showSubject(letter.subject, shown, sizeof shown);
     std::snprintf(body, sizeof body, "Your letter is rejected.\rYour password [%s] is wrong\r\r",
                   shown);
+    // The subject is a guess at the password: the log never shows it.
+    reportNote(kLogDone, "rejected: wrong password from point %d\n", entry->number);
     written = replyTo(letter, body);
   } else {
     entry->lastSeen = DayNumber::today();
     // writeDat reports its own failure.
     recorded = writeDat(dataName) == 0;
-    written = recorded ? replyTo(letter, "Your letter is accepted.\r") : noticeTrouble(letter);
+    if (recorded) {
+      reportNote(kLogDone, "accepted: point %d seen today, stored in %s\n", entry->number,
+                 dataName.c_str());
+      written = replyTo(letter, "Your letter is accepted.\r");
+    } else {
+      reportNote(kLogDone, "accepted: point %d, but its day is not stored\n", entry->number);
+      written = noticeTrouble(letter);
+    }
   }
 
-  if (reportUnwritten(written) || !recorded) return kExitFailure;
+  if (reportUnwritten(written)) return keepLetter(letterPath);
+  reportNote(kLogDone, "%s written: %s\n", recorded ? "answer" : "trouble notice to the SysOp",
+             written);
+  if (!recorded) return keepLetter(letterPath);
   if (!removeFile(letterPath)) {
     // Left in place, the letter would be answered again on the next run.
-    reportFailure("Can not delete message %s\n", letterPath);
+    reportSystemFailure(errno, "Can not delete message %s\n", letterPath);
     return kExitFailure;
   }
+  reportNote(kLogDone, "letter %s deleted\n", letterPath);
   return kExitOk;
 }
 

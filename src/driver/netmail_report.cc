@@ -1,5 +1,6 @@
 #include "driver/netmail_report.h"
 
+#include <cerrno>
 #include <cstdio>
 
 #include "base/report.h"
@@ -9,10 +10,11 @@ namespace nw {
 
 bool reportUnwritten(const char* writtenPath) {
   if (writtenPath) return false;
+  int error = errno;
   if (settings.netmailDir.isNull()) {
     reportFailure("Netmail directory (NMAIL) is not set\n");
   } else {
-    reportFailure("Can not write netmail message in %s\n", settings.netmailDir.text);
+    reportSystemFailure(error, "Can not write netmail message in %s\n", settings.netmailDir.text);
   }
   return true;
 }

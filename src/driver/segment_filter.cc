@@ -116,6 +116,7 @@ class SegmentFilter {
       : in_(in), writer_(out), listed_(listed), kept_(kept) {}
 
   SegmentWriter& writer() { return writer_; }
+  const FilterCounts& counts() const { return counts_; }
 
   void run() {
     size_t end = 0;  // bytes in buffer_: a piece left unfinished, then the block read
@@ -156,6 +157,7 @@ class SegmentFilter {
   // Judges the piece of length bytes at buffer_[at] and hands on a kept one.
   void judge(size_t at, size_t length) {
     const char* piece = buffer_ + at;
+    ++counts_.read;
     size_t first = 0;
     while (first < length && isBlank(piece[first]))
       ++first;
@@ -179,6 +181,7 @@ class SegmentFilter {
     } else {
       return;
     }
+    ++counts_.kept;
     // The kept line as a C string: up to the first NUL, trimmed at its end.
     bool others = hasOthers(at, length);
     const char* nul = others ? static_cast<const char*>(std::memchr(piece, '\0', length)) : nullptr;
@@ -249,6 +252,7 @@ class SegmentFilter {
   }
 
   FILE* in_;
+  FilterCounts counts_;
   SegmentWriter writer_;
   const PointNumberSet& listed_;
   PointNumberSet* kept_;
@@ -271,7 +275,7 @@ bool isListedPoint(int32_t number, int32_t today, int32_t activeDays) {
 }
 
 bool filterPointList(FILE* pointList, FILE* segment, int32_t today, int32_t activeDays,
-                     uint32_t* crc, PointNumberSet* keptPoints) {
+                     uint32_t* crc, PointNumberSet* keptPoints, FilterCounts* counts) {
   // Whether each point number is listed, decided once for the run: 4 KiB that
   // stay in the cache, where judging every line by the register's entries
   // would fetch them from all over the heap.
@@ -287,6 +291,7 @@ bool filterPointList(FILE* pointList, FILE* segment, int32_t today, int32_t acti
   filter->run();
   bool written = filter->writer().flush();
   if (crc) *crc = filter->writer().crc();
+  if (counts) *counts = filter->counts();
   delete filter;
   return written;
 }

@@ -38,11 +38,17 @@ bool isListedPoint(int32_t number, int32_t today, int32_t activeDays);
 // With segment null nothing is written anywhere: crc then receives the
 // register over the segment that would have been written.
 // When keptPoints is given, it receives the numbers of the points whose
-// "Point," lines were kept (at least one).
+// "Point," lines were kept (at least one); when counts is given, the number
+// of pieces read and kept.
 // Both streams are read and written in blocks of 128 KiB, so a file stream
 // gains from being made unbuffered before the first call.
 // False when the segment could not be written in full.
+struct FilterCounts {
+  uint64_t read = 0;  // pieces of the point list, every one read
+  uint64_t kept = 0;  // those written to the segment
+};
 bool filterPointList(FILE* pointList, FILE* segment, int32_t today, int32_t activeDays,
-                     uint32_t* crc = nullptr, PointNumberSet* keptPoints = nullptr);
+                     uint32_t* crc = nullptr, PointNumberSet* keptPoints = nullptr,
+                     FilterCounts* counts = nullptr);
 
 }  // namespace nw

@@ -1,15 +1,18 @@
 #include "driver/send_command.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "base/day_number.h"
 #include "base/report.h"
 #include "driver/command_start.h"
 #include "driver/entry.h"
 #include "driver/netmail_report.h"
+#include "driver/run_log.h"
 #include "driver/segment_filter.h"
 #include "netmail/address.h"
 #include "netmail/attributes.h"
@@ -32,11 +35,13 @@ constexpr size_t kMaxAttachPath = 71;
 
 constexpr uint16_t kNoticeAttribute = kAttrPrivate | kAttrLocal;
 
-int fail(const char* format, const char* value) __attribute__((format(printf, 1, 0)));
+int fail(const char* format, const char* value, int error = 0)
+    __attribute__((format(printf, 1, 0)));
 
-// Reports a failure of the command; its exit status.
-int fail(const char* format, const char* value) {
-  reportFailure(format, value);
+// Reports a failure of the command, with the system's reason for the log when
+// error is not 0; its exit status.
+int fail(const char* format, const char* value, int error) {
+  reportSystemFailure(error, format, value);
   return kExitFailure;
 }
 
@@ -55,17 +60,22 @@ NetmailMessage notice(const char* subject, const char* body) {
   return message;
 }
 
-// Writes a notice; false after its failure has been reported.
-bool writeNotice(const char* subject, const char* body) {
+// Writes a notice, logged as `what`; false after its failure has been
+// reported.
+bool writeNotice(const char* subject, const char* body, const char* what) {
   const char* written = writeNetmail(settings.netmailDir.text, notice(subject, body), openStream);
-  return !reportUnwritten(written);
+  if (reportUnwritten(written)) return false;
+  reportNote(kLogDone, "%s written: %s\n", what, written);
+  return true;
 }
 
 // Writes the failure notice; the failure that led to it has been reported
 // already, so its own result adds nothing.
 void writeFailureNotice() {
-  writeNetmail(settings.netmailDir.text,
-               notice("Pointlist not sended", "See subj! :( Check config!\r"), openStream);
+  const char* written =
+      writeNetmail(settings.netmailDir.text,
+                   notice("Pointlist not sended", "See subj! :( Check config!\r"), openStream);
+  if (written) reportNote(kLogDone, "failure notice to the SysOp written: %s\n", written);
 }
 
 bool hasText(const Str& value) {
@@ -81,8 +91,25 @@ bool readSegmentText(const char* path, char* text) {
   size_t got = std::fread(text, 1, kSegmentTextSize, file);
   text[got] = '\0';
   bool ok = std::ferror(file) == 0;
+  int error = errno;
   std::fclose(file);
+  errno = ok ? 0 : error;
   return ok;
+}
+
+// The register's judgement for the log: which configured points the segment
+// lists and which it leaves out.
+void notePoints(int32_t today) {
+  std::vector<int> listed;
+  std::vector<int> leftOut;
+  for (int32_t i = 0; i < pointTable.count; ++i) {
+    int number = pointTable[i]->number;
+    (isListedPoint(number, today, settings.activeDays) ? listed : leftOut).push_back(number);
+  }
+  reportNote(kLogDetail, "%d points listed, %d left out\n", static_cast<int>(listed.size()),
+             static_cast<int>(leftOut.size()));
+  notePointNumbers("listed points", listed);
+  notePointNumbers("left out points", leftOut);
 }
 
 // Sends the segment that has changed: the file-attach letter to the
@@ -118,7 +145,10 @@ int sendSegment(const DosStr& dataName, const char* segmentPath, const char* tex
         std::string("Pointlist segment of ") + formatAddress(settings.ownAddress) + "\r";
     letter.body = body.c_str();
     written = writeNetmail(settings.netmailDir.text, letter, openStream);
-    reportUnwritten(written);
+    if (!reportUnwritten(written)) {
+      reportNote(kLogDone, "segment %s sent to %s \"%s\": letter %s\n", subject.c_str(),
+                 formatAddress(settings.coordAddress), settings.coordName.c_str(), written);
+    }
   }
   if (!written) {
     writeFailureNotice();
@@ -126,11 +156,14 @@ int sendSegment(const DosStr& dataName, const char* segmentPath, const char* tex
     return kExitFailure;
   }
   // The letter attaches the segment file: it stays for the tosser.
-  int status = writeNotice("Pointlist", text) ? kExitOk : kExitFailure;
+  int status = writeNotice("Pointlist", text, "copy to the SysOp") ? kExitOk : kExitFailure;
   if (!storeSentListCrc(dataName.text, crc)) {
     // The old CRC stays, so the next run sends the segment again.
-    reportFailure("Can not store checksum in DAT file %s\n", dataName.c_str());
+    reportSystemFailure(errno, "Can not store checksum in DAT file %s\n", dataName.c_str());
     status = kExitFailure;
+  } else {
+    reportNote(kLogDone, "checksum %08lX stored in %s\n", static_cast<unsigned long>(crc),
+               dataName.c_str());
   }
   return status;
 }
@@ -141,13 +174,16 @@ int filterAndSend(const DosStr& dataName, char* text) {
   if (!hasText(settings.pointListPath)) {
     return fail("Can not open \"PL\" file %s\n", "(not set in config)");
   }
+  errno = 0;
   FILE* pointList = openStream(listPath, "rt");
-  if (!pointList) return fail("Can not open \"PL\" file %s\n", listPath);
+  if (!pointList) return fail("Can not open \"PL\" file %s\n", listPath, errno);
+  errno = 0;
   FILE* segment = hasText(settings.segmentListPath) ? openStream(segmentPath, "wb") : nullptr;
   if (!segment) {
+    int error = errno;
     std::fclose(pointList);
     return fail("Can not create \"SPL\" file %s\n",
-                segmentPath && *segmentPath ? segmentPath : "(not set in config)");
+                segmentPath && *segmentPath ? segmentPath : "(not set in config)", error);
   }
   // The filter reads and writes blocks far larger than a stream's own
   // buffer, which would only split each of them into several calls.
@@ -157,17 +193,32 @@ int filterAndSend(const DosStr& dataName, char* text) {
   // The CRC covers the whole segment. It is taken over the bytes as they are
   // written: the write is checked to the end, so they are the file's bytes.
   uint32_t crc;
-  bool written = filterPointList(pointList, segment, today.n, settings.activeDays, &crc);
-  written = std::fclose(segment) == 0 && written;
+  FilterCounts counts;
+  errno = 0;
+  bool written =
+      filterPointList(pointList, segment, today.n, settings.activeDays, &crc, nullptr, &counts);
+  int error = written ? 0 : errno;
+  if (std::fclose(segment) != 0 && written) {
+    written = false;
+    error = errno;
+  }
   std::fclose(pointList);
   // A segment cut short by a full disk is never sent.
-  if (!written) return fail("Can not create \"SPL\" file %s\n", segmentPath);
+  if (!written) return fail("Can not create \"SPL\" file %s\n", segmentPath, error);
+  reportNote(kLogDetail, "read %lu lines of %s, kept %lu in %s\n",
+             static_cast<unsigned long>(counts.read), listPath,
+             static_cast<unsigned long>(counts.kept), segmentPath);
+  notePoints(today.n);
 
   if (!readSegmentText(segmentPath, text))
-    return fail("Can not read \"SPL\" file %s\n", segmentPath);
+    return fail("Can not read \"SPL\" file %s\n", segmentPath, errno);
+  reportNote(kLogDetail, "checksum %08lX, stored %08lX\n", static_cast<unsigned long>(crc),
+             static_cast<unsigned long>(sentListCrc));
   if (crc == sentListCrc) {
-    int status =
-        writeNotice("Resend pointlist not needed", "See subj...\r") ? kExitOk : kExitFailure;
+    reportNote(kLogDone, "segment unchanged: no resend\n");
+    int status = writeNotice("Resend pointlist not needed", "See subj...\r", "notice to the SysOp")
+                     ? kExitOk
+                     : kExitFailure;
     removeFile(segmentPath);
     return status;
   }
@@ -179,8 +230,9 @@ int filterAndSend(const DosStr& dataName, char* text) {
 int runSend(const char* selfPath) {
   DosStr dataName;
   int datResult;
-  if (startCommand(selfPath, dataName, &datResult) != 0) return kExitFailure;
-  if (datResult != 0) return fail("Can not read DAT file %s\n", dataName.c_str());
+  int datError;
+  if (startCommand(selfPath, dataName, &datResult, &datError) != 0) return kExitFailure;
+  if (datResult != 0) return fail("Can not read DAT file %s\n", dataName.c_str(), datError);
   char* text = static_cast<char*>(std::malloc(kSegmentTextSize + 1));
   if (!text) {
     reportFailure("Not enough memory\n");

@@ -1,5 +1,6 @@
 #include "netmail/msg_reader.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -179,7 +180,9 @@ int readNetmail(const char* path, OpenFn openFn, int16_t defaultZone, NetmailMes
   if (!stream) return 1;
   unsigned char raw[kMsgHeaderSize];
   if (std::fread(raw, 1, kMsgHeaderSize, stream) != kMsgHeaderSize) {
+    int error = std::ferror(stream) ? errno : 0;
     std::fclose(stream);
+    errno = error;
     return 1;
   }
   char* text = static_cast<char*>(std::malloc(kTextBufferSize));

@@ -88,7 +88,10 @@ FILE* createMessageFile(const char* netmailDir, OpenFn openFn) {
   for (int tries = 0; tries < kMaxNumberTries && number <= INT32_MAX; ++tries, ++number) {
     char name[24];
     std::snprintf(name, sizeof name, "%ld.msg", static_cast<long>(number));
-    if (dir.size() + std::strlen(name) > static_cast<size_t>(kMaxMsgPath)) return nullptr;
+    if (dir.size() + std::strlen(name) > static_cast<size_t>(kMaxMsgPath)) {
+      errno = ENAMETOOLONG;
+      return nullptr;
+    }
     std::memcpy(writtenPath, dir.data(), dir.size());
     std::strcpy(writtenPath + dir.size(), name);
     errno = 0;
@@ -96,6 +99,7 @@ FILE* createMessageFile(const char* netmailDir, OpenFn openFn) {
     if (stream) return stream;
     if (errno != EEXIST) return nullptr;
   }
+  errno = EEXIST;
   return nullptr;
 }
 
@@ -109,7 +113,10 @@ int32_t highestMsgNumber(const char* dir) {
 }
 
 const char* writeNetmail(const char* netmailDir, const NetmailMessage& message, OpenFn openFn) {
-  if (!netmailDir) return nullptr;
+  if (!netmailDir) {
+    errno = 0;
+    return nullptr;
+  }
   FILE* stream = createMessageFile(netmailDir, openFn);
   if (!stream) return nullptr;
 
@@ -134,8 +141,10 @@ const char* writeNetmail(const char* netmailDir, const NetmailMessage& message, 
   // file made for it goes again: an empty or cut header in the netmail
   // directory would be taken for a broken message.
   if (std::fwrite(raw, 1, kMsgHeaderSize, stream) != kMsgHeaderSize || std::fflush(stream) != 0) {
+    int error = errno;
     std::fclose(stream);
     removeFile(writtenPath);
+    errno = error;
     return nullptr;
   }
 

@@ -35,7 +35,9 @@ int32_t highestMsgNumber(const char* dir);
 // Returns the full path of the file written, in a buffer that the next call
 // overwrites, or null: netmailDir null, no number could be created, the path
 // would be longer than kMaxMsgPath, or the header could not be written whole
-// (the file made for it is then removed).
+// (the file made for it is then removed). On null, errno holds the system's
+// reason (ENAMETOOLONG for a path too long, EEXIST when every number tried
+// was taken, 0 for a null netmailDir).
 //
 // MSGID serials: the first message of a run takes the calendar time in
 // seconds shifted left by 8, with the sub-second clock in the low 8 bits

@@ -129,7 +129,10 @@ bool removeFile(const char* path) {
   // A deletion can be reported done while the name stays (Wine defers it to
   // the close, where the host may still refuse it); only a name that is gone
   // counts as deleted.
-  return std::remove(path) == 0 && GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES;
+  if (std::remove(path) != 0) return false;
+  if (GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES) return true;
+  errno = EACCES;  // the system kept the name
+  return false;
 }
 
 }  // namespace nw

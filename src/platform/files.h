@@ -32,7 +32,8 @@ class FileReplacement {
   FileReplacement& operator=(const FileReplacement&) = delete;
 
   FILE* stream() const { return stream_; }  // null when it could not be created
-  // Flushes, closes and renames; false (and the old file intact) on any failure.
+  // Flushes, closes and renames; false (and the old file intact) on any
+  // failure, errno then holding the system's reason where it gives one.
   bool commit();
 
  private:
@@ -41,7 +42,8 @@ class FileReplacement {
   FILE* stream_ = nullptr;
 };
 
-// Deletes a file; false when it cannot be deleted.
+// Deletes a file; false when it cannot be deleted, errno then holding the
+// system's reason.
 bool removeFile(const char* path);
 
 }  // namespace nw

@@ -1,8 +1,10 @@
 #include "register/config.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <string>
 
 #include "base/chars.h"
 #include "base/day_number.h"
@@ -21,11 +23,24 @@ namespace {
 // Passwords must be shorter than this.
 constexpr size_t kPasswordLimit = 10;
 
-enum Keyword { kAddr, kNmail, kAttr, kPl, kSpl, kDay, kPc, kPoint, kAlwaysPoint, kSysOp, kNone };
+enum Keyword {
+  kAddr,
+  kNmail,
+  kAttr,
+  kPl,
+  kSpl,
+  kDay,
+  kPc,
+  kPoint,
+  kAlwaysPoint,
+  kSysOp,
+  kLog,
+  kNone
+};
 
 // In matching order; each keyword includes its one trailing blank.
-const char* const kKeywords[] = {"ADDR ", "NMAIL ", "ATTR ",  "PL ",     "SPL ",
-                                 "DAY ",  "PC ",    "Point ", "!Point ", "SYSOP "};
+const char* const kKeywords[] = {"ADDR ", "NMAIL ", "ATTR ",   "PL ",    "SPL ", "DAY ",
+                                 "PC ",   "Point ", "!Point ", "SYSOP ", "LOG "};
 
 // No two keywords can both begin a line, so only those that begin with the
 // line's first letter need comparing; with thousands of point lines, the
@@ -41,6 +56,19 @@ Keyword matchKeyword(const char* line) {
   return kNone;
 }
 
+// Reports a failure whose line shows a configuration text that may hold a
+// password; the log shows only the text's first word, with " ..." when more
+// follows.
+bool failShowingFirstWord(const char* format, const char* text)
+    __attribute__((format(printf, 1, 0)));
+bool failShowingFirstWord(const char* format, const char* text) {
+  std::string shown(text, std::strcspn(text, " "));
+  if (text[shown.size()] != '\0') shown += " ...";
+  char logLine[kMaxLinePiece + 64];
+  std::snprintf(logLine, sizeof logLine, format, shown.c_str());
+  return reportFailureLoggedAs(logLine, format, text);
+}
+
 bool outOfMemory() {
   return reportFailure("Not enough memory\n");
 }
@@ -54,14 +82,17 @@ bool assign(Str& field, const Str& value) {
 bool readPoint(const char* value, bool alwaysListed, DayNumber today) {
   // The number is kept to its low 16 bits, so 65537 names point 1.
   int16_t number = static_cast<int16_t>(readDecimal(value, nullptr, NumberOverflow::kLow16).value);
-  if (number <= 0) return reportFailure("Invalid point %s\n", value);
+  if (number <= 0) return failShowingFirstWord("Invalid point %s\n", value);
   const char* blank = std::strchr(value, ' ');
   if (!blank) return reportFailure("Required password for point %d\n", number);
   const char* password = blank + 1;
   while (isBlank(*password))
     ++password;
   if (std::strlen(password) >= kPasswordLimit) {
-    return reportFailure("Too long password %s for point %d\n", password, number);
+    char logLine[80];
+    std::snprintf(logLine, sizeof logLine, "Too long password (%d characters) for point %d\n",
+                  static_cast<int>(std::strlen(password)), number);
+    return reportFailureLoggedAs(logLine, "Too long password %s for point %d\n", password, number);
   }
   if (findPoint(number)) return reportFailure("Point %d defined twice!\n", number);
   PointEntry* entry = newPoint(number, alwaysListed, password, today);
@@ -110,6 +141,8 @@ bool handleLine(Keyword keyword, const char* text, DayNumber today) {
       name.trimLeft();
       return assign(settings.coordName, name) || outOfMemory();
     }
+    case kLog:
+      return assign(settings.logPath, Str(text)) || outOfMemory();
     case kPoint:
     case kAlwaysPoint:
       return readPoint(text, keyword == kAlwaysPoint, today);
@@ -126,9 +159,10 @@ bool handleLine(Keyword keyword, const char* text, DayNumber today) {
 }  // namespace
 
 int readCfg(const DosStr& name) {
+  errno = 0;
   FILE* file = name.isNull() ? nullptr : openStream(name.text, "rt");
   if (!file) {
-    reportFailure("Can not open config %s\n", name.c_str());
+    reportSystemFailure(errno, "Can not open config %s\n", name.c_str());
     return 1;
   }
   // Every point made by this reading starts with the same day.
@@ -157,7 +191,7 @@ int readCfg(const DosStr& name) {
     }
     Keyword keyword = matchKeyword(line);
     if (keyword == kNone) {
-      reportFailure("Invalid string %s\n", line);
+      failShowingFirstWord("Invalid string %s\n", line);
       continue;
     }
     const char* value = line + std::strlen(kKeywords[keyword]);
@@ -166,7 +200,7 @@ int readCfg(const DosStr& name) {
     ok = handleLine(keyword, value, today);
   }
   // A file that cannot be read to its end would leave points out.
-  if (ok && reader.failed()) ok = reportFailure("Can not open config %s\n", name.text);
+  if (ok && reader.failed()) ok = reportSystemFailure(errno, "Can not open config %s\n", name.text);
   std::fclose(file);
   if (!ok) return 1;
   if (settings.ownAddress.zone == 0) {

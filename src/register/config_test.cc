@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "base/report.h"
 #include "register/point_table.h"
 #include "register/settings.h"
 #include "testing/register_testing.h"
@@ -74,6 +76,7 @@ TEST_F(ConfigTest, DefaultsStayWithoutTheirLines) {
   EXPECT_EQ(settings.coordAddress, kDefaultCoordAddress);
   EXPECT_EQ(settings.coordAddress.zone, 2);
   EXPECT_STREQ(settings.coordName.text, "SysOp");
+  EXPECT_TRUE(settings.logPath.isNull());
   EXPECT_EQ(pointTable.count, 0);
 }
 
@@ -81,7 +84,7 @@ TEST_F(ConfigTest, DefaultsStayWithoutTheirLines) {
 TEST_F(ConfigTest, ValueForms) {
   struct Case {
     const char* lines;
-    const char* field;  // "own", "coord", "name", "day", "nmail", "attr", "points", "sysop"
+    const char* field;  // "own", "coord", "name", "day", "nmail", "attr", "log", "points", "sysop"
     std::string expected;
   } cases[] = {
       {"addr\t2:345/67", "own", "2:345/67"},
@@ -107,6 +110,9 @@ TEST_F(ConfigTest, ValueForms) {
       {"nmail /a/\nNMAIL /b/", "nmail", "/b/"},
       {"ATTR", "attr", "LKP"},
       {"ATTR CH", "attr", "CHA"},
+      {"log /var/log/fido/nodeward.log", "log", "/var/log/fido/nodeward.log"},
+      {"LOG a.log\nLOG b b.log", "log", "b b.log"},
+      {"LOG", "log", ""},
       {"POINT 3 x\n!point 4 y\n!POINT 5 z", "points", "3=x;!4=y;!5=z;"},
       {"Point\t6\tpw", "points", "6=pw;"},
       {"Point 65537 pw", "points", "1=pw;"},
@@ -138,6 +144,7 @@ TEST_F(ConfigTest, ValueForms) {
     if (field == "day") got = std::to_string(settings.activeDays);
     if (field == "nmail") got = settings.netmailDir.c_str();
     if (field == "attr") got = settings.attrLetters.c_str();
+    if (field == "log") got = settings.logPath.c_str();
     if (field == "points") got = points();
     EXPECT_EQ(got, c.expected) << c.lines;
   }
@@ -188,6 +195,46 @@ TEST_F(ConfigTest, Messages) {
     EXPECT_EQ(out, c.out) << c.cfg;
     EXPECT_EQ(tones.signals(), c.signals) << c.cfg;
   }
+}
+
+std::vector<std::string> logged;
+
+void keepLogLine(char mark, const char* line) {
+  logged.push_back(std::string(1, mark) + line);
+}
+
+// What the log receives of each message: the printed line, except that no
+// password, nor a text that may hold one, is shown.
+TEST_F(ConfigTest, WhatTheLogShows) {
+  struct Case {
+    const char* cfg;
+    const char* log;
+  } cases[] = {
+      {"ADDR 2:1/1\nPoint 0 Secret\n", "!Invalid point 0 ...\n"},
+      {"ADDR 2:1/1\nPoint abc\n", "!Invalid point abc\n"},
+      {"ADDR 2:1/1\nPoint 7 abcdefghij\n", "!Too long password (10 characters) for point 7\n"},
+      {"ADDR 2:1/1\nPiont 7 Secret\n", "!Invalid string Piont ...\n"},
+      {"ADDR 2:1/1\nNMAIL\n", "!Invalid string NMAIL\n"},
+      {"ADDR 2:1/1\nPoint 7\n", "!Required password for point 7\n"},
+      {"ADDR *\n", "!Invalid address *\n"},
+  };
+  setReportLog(keepLogLine);
+  for (const Case& c : cases) {
+    SetUp();
+    logged.clear();
+    read(c.cfg);
+    EXPECT_EQ(logged, std::vector<std::string>{c.log}) << c.cfg;
+  }
+  // The system's reason for a file that cannot be opened.
+  logged.clear();
+  std::string path = scratchPath(".cfg");
+  DosStr name(path.c_str());
+  ::testing::internal::CaptureStdout();
+  readCfg(name);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Can not open config " + path + "\n");
+  EXPECT_EQ(logged, std::vector<std::string>{"!Can not open config " + path +
+                                             ": No such file or directory\n"});
+  setReportLog(nullptr);
 }
 
 TEST_F(ConfigTest, MissingFile) {

@@ -1,5 +1,6 @@
 #include "register/data_file.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -60,23 +61,34 @@ DatRecord decodeDatRecord(const unsigned char bytes[kDatRecordSize]) {
 }
 
 bool storeSentListCrc(const char* path, uint32_t crc) {
-  if (isReadOnlyFile(path)) return false;
+  if (isReadOnlyFile(path)) {
+    errno = EACCES;
+    return false;
+  }
   FILE* file = openStream(path, "r+b");
   if (!file) return false;
   unsigned char bytes[4];
   putU32(bytes, crc);
   bool ok = std::fseek(file, long(kCrcAt), SEEK_SET) == 0 &&
             std::fwrite(bytes, sizeof bytes, 1, file) == 1;
-  ok = std::fclose(file) == 0 && ok;
+  int error = ok ? 0 : errno;
+  if (std::fclose(file) != 0 && ok) {
+    ok = false;
+    error = errno;
+  }
+  errno = error;
   return ok;
 }
 
-int readDat(const DosStr& name) {
+int readDat(const DosStr& name, std::vector<int16_t>* recordNumbers) {
+  errno = 0;
   FILE* file = name.isNull() ? nullptr : openStream(name.text, "rb");
   if (!file) return 1;
   unsigned char head[kDatHeadSize];
   if (std::fread(head, sizeof head, 1, file) != 1) {
+    int error = std::ferror(file) ? errno : 0;
     std::fclose(file);
+    errno = error;
     return 1;
   }
   DatHead decoded = decodeDatHead(head);
@@ -84,6 +96,7 @@ int readDat(const DosStr& name) {
   unsigned char bytes[kDatRecordSize];
   for (uint16_t i = 0; i < decoded.count && std::fread(bytes, sizeof bytes, 1, file) == 1; ++i) {
     DatRecord record = decodeDatRecord(bytes);
+    if (recordNumbers) recordNumbers->push_back(record.number);
     if (PointEntry* entry = findPoint(record.number)) entry->lastSeen.n = record.lastSeen;
   }
   std::fclose(file);
@@ -92,13 +105,20 @@ int readDat(const DosStr& name) {
 
 int writeDat(const DosStr& name) {
   bool written = false;
-  // A file the user made read-only stays as it is.
-  if (!name.isNull() && !isReadOnlyFile(name.text)) {
+  int error = 0;
+  if (name.isNull()) {
+    error = ENOMEM;
+  } else if (isReadOnlyFile(name.text)) {
+    // A file the user made read-only stays as it is.
+    error = EACCES;
+  } else {
+    errno = 0;
     FileReplacement replacement(name.text);
     written = replacement.stream() && writeRegister(replacement.stream()) && replacement.commit();
+    error = errno;
   }
   if (written) return 0;
-  reportFailure("Can not create data file %s\n", name.c_str());
+  reportSystemFailure(error, "Can not create data file %s\n", name.c_str());
   return 1;
 }
 

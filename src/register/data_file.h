@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "base/str.h"
 
@@ -47,15 +48,19 @@ DatRecord decodeDatRecord(const unsigned char bytes[kDatRecordSize]);
 // Overwrites the stored CRC, the first four bytes of the data file at path,
 // in place; the count and the records stay as they are. False, printing
 // nothing, when the file cannot be opened for update or written, or the user
-// made it read-only (it is left alone then).
+// made it read-only (it is left alone then, errno EACCES); errno then holds
+// the system's reason.
 bool storeSentListCrc(const char* path, uint32_t crc);
 
 // Merges the data file `name` into the register: sentListCrc, and the
 // last-seen day of every configured point that has a record. Records of
 // points that are not configured are passed over; a cut-off last record is
-// ignored. 0 when the file was read; 1 when it cannot be opened or is shorter
-// than its 6-byte head (nothing changed then). Prints nothing.
-int readDat(const DosStr& name);
+// ignored. When recordNumbers is given, the point number of every record read
+// is appended to it, in the file's order. 0 when the file was read; 1 when it
+// cannot be opened or is shorter than its 6-byte head (nothing changed then),
+// errno then holding the system's reason (0 for a file cut short). Prints
+// nothing.
+int readDat(const DosStr& name, std::vector<int16_t>* recordNumbers = nullptr);
 
 // Writes the register to the data file `name`: a complete new file is written
 // beside the old one, flushed to disk and put in its place in one step. 0 when

@@ -33,6 +33,7 @@ struct Settings {
   Str coordName{kDefaultCoordName};                // PC: the addressee's name
   Str attrLetters{kDefaultAttrLetters};            // ATTR: letters of the segment's letter
   int32_t activeDays = kDefaultActiveDays;         // DAY: days listed after the last letter
+  DosStr logPath;                                  // LOG: the file each run appends its log to
   Str sysOpName{kDefaultSysOpName};                // SYSOP: the node's operator
 };
 
