@@ -286,6 +286,10 @@ class Cases:
         for subject in ("Pointlist", "Resend pointlist not needed"):
             ids = [m["kludges"][1] for m in self.notices(subject)]
             assert ids and len(ids) == len(set(ids)), (subject, ids)
+        # Every run as the README sets them up wrote the node's log.
+        log = (self.boss.spool / "log" / "nodeward.log").read_text()
+        for command in ("create:", "check:", "send:"):
+            assert command in log, (command, log)
         old = time.time() - 61 * 86400
         notices = [p for p in self.boss.netmail.glob("*.msg")]
         for path in notices:
