@@ -57,17 +57,14 @@ bool hasText(const Str& value) {
   return value.text && value.text[0] != '\0';
 }
 
-// Reads the first kSegmentTextSize bytes of the segment file back, as a C
-// string in text (which has room for them and the terminator). False when it
-// cannot be opened or read.
-bool readSegmentText(const char* path, char* text) {
-  FILE* file = FOPEN(path, "rb");
-  if (!file) return false;
-  size_t got = std::fread(text, 1, kSegmentTextSize, file);
+// Reads the first kSegmentTextSize bytes of the segment just written back,
+// as a C string in text (which has room for them and the terminator). False
+// when it cannot be read.
+bool readSegmentText(FILE* segment, char* text) {
+  if (std::fseek(segment, 0, SEEK_SET) != 0) return false;
+  size_t got = std::fread(text, 1, kSegmentTextSize, segment);
   text[got] = '\0';
-  bool ok = std::ferror(file) == 0;
-  std::fclose(file);
-  return ok;
+  return std::ferror(segment) == 0;
 }
 
 // Overwrites the stored CRC, the first four bytes of the data file, in place;
@@ -85,9 +82,25 @@ bool storeCrc(const char* dataPath, uint32_t crc) {
   return ok;
 }
 
+// The new segment goes in place of the one at SPL just before the letter
+// that attaches it is published, and never otherwise: the file there is the
+// one that the letters still waiting for the tosser or the mailer attach.
+struct SegmentMove {
+  FileReplacement* segment;
+  bool failed = false;
+};
+
+bool putSegmentInPlace(void* context) {
+  SegmentMove& move = *static_cast<SegmentMove*>(context);
+  move.failed = !move.segment->commit();
+  return !move.failed;
+}
+
 // Sends the segment that has changed: the file-attach letter to the
-// coordinator, the copy to the SysOp, the new CRC into the data file.
-int sendSegment(const DosStr& dataName, const char* segmentPath, const char* text, uint32_t crc) {
+// coordinator, the copy to the SysOp, the new CRC into the data file. The CRC
+// is stored only once the letter and the segment it attaches are on disk.
+int sendSegment(const DosStr& dataName, FileReplacement& segment, const char* segmentPath,
+                const char* text, uint32_t crc) {
   // The tosser opens the attached file from its own working directory and
   // reads a blank in the subject as the gap between two files, so the
   // subject holds the absolute path, and a path it cannot hold whole is not
@@ -107,17 +120,22 @@ int sendSegment(const DosStr& dataName, const char* segmentPath, const char* tex
     uint16_t flags;
     parseAttributes(settings.attrLetters.text, attribute, flags);
     attribute |= kAttrFileAttached;
+    SegmentMove move{&segment};
     written = writeNetmail(settings.netmailDir.text, settings.coordName.c_str(), kSysOpName,
                            settings.coordAddress, settings.ownAddress, subject.c_str(), nullptr,
-                           attribute, flags, 0, kRobotPid, "", FOPEN);
-    reportUnwritten(written);
+                           attribute, flags, 0, kRobotPid, "", FOPEN, putSegmentInPlace, &move);
+    if (move.failed) {
+      std::printf("Can not create \"SPL\" file %s\n", segmentPath);
+      errorBeep();
+    } else {
+      reportUnwritten(written);
+    }
   }
   if (!written) {
+    // The segment at SPL stays the one last attached.
     writeFailureNotice();
-    removeFile(segmentPath);
     return kExitFailure;
   }
-  // The letter attaches the segment file: it stays for the tosser.
   int status = writeNotice("Pointlist", text) ? kExitOk : kExitFailure;
   if (!storeCrc(dataName.text, crc)) {
     // The old CRC stays, so the next run sends the segment again.
@@ -136,35 +154,37 @@ int filterAndSend(const DosStr& dataName, char* text) {
   }
   FILE* pointList = FOPEN(listPath, "rt");
   if (!pointList) return fail("Can not open \"PL\" file %s\n", listPath);
-  FILE* segment = hasText(settings.segmentListPath) ? FOPEN(segmentPath, "wb") : nullptr;
-  if (!segment) {
+  if (!hasText(settings.segmentListPath)) {
     std::fclose(pointList);
-    return fail("Can not create \"SPL\" file %s\n",
-                segmentPath && *segmentPath ? segmentPath : "(not set in config)");
+    return fail("Can not create \"SPL\" file %s\n", "(not set in config)");
+  }
+  // The new segment is written beside the file at SPL, which stays as it is
+  // unless the new one is sent.
+  FileReplacement segment(segmentPath);
+  if (!segment.stream()) {
+    std::fclose(pointList);
+    return fail("Can not create \"SPL\" file %s\n", segmentPath);
   }
   // The filter reads and writes blocks far larger than a stream's own
   // buffer, which would only split each of them into several calls.
   std::setvbuf(pointList, nullptr, _IONBF, 0);
-  std::setvbuf(segment, nullptr, _IONBF, 0);
+  std::setvbuf(segment.stream(), nullptr, _IONBF, 0);
   DayNumber today;
   // The CRC covers the whole segment. It is taken over the bytes as they are
   // written: the write is checked to the end, so they are the file's bytes.
   uint32_t crc;
-  bool written = filterPointList(pointList, segment, today.n, settings.activeDays, &crc);
-  written = std::fclose(segment) == 0 && written;
+  bool written = filterPointList(pointList, segment.stream(), today.n, settings.activeDays, &crc);
+  written = std::fflush(segment.stream()) == 0 && written;
   std::fclose(pointList);
   // A segment cut short by a full disk is never sent.
   if (!written) return fail("Can not create \"SPL\" file %s\n", segmentPath);
 
-  if (!readSegmentText(segmentPath, text))
+  if (!readSegmentText(segment.stream(), text))
     return fail("Can not read \"SPL\" file %s\n", segmentPath);
   if (crc == sentListCrc) {
-    int status =
-        writeNotice("Resend pointlist not needed", "See subj...\r") ? kExitOk : kExitFailure;
-    removeFile(segmentPath);
-    return status;
+    return writeNotice("Resend pointlist not needed", "See subj...\r") ? kExitOk : kExitFailure;
   }
-  return sendSegment(dataName, segmentPath, text, crc);
+  return sendSegment(dataName, segment, segmentPath, text, crc);
 }
 
 }  // namespace

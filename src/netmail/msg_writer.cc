@@ -91,21 +91,25 @@ int lineValueLength(const char* text) {
   return length;
 }
 
-// Creates the next free message file; the full path goes into writtenPath.
-FILE* createMessageFile(const char* netmailDir, OpenFn openFn) {
+// The name of a message while it is written: no tosser takes it for one.
+constexpr const char* kTempStem = "nodeward";
+
+// Gives the whole message the next free number of netmailDir; the full path
+// goes into writtenPath. The highest number is read only now, when the file
+// is ready, and a number that another program has taken meanwhile is passed
+// over: no file is ever replaced.
+const char* publishMessage(NewFile& file, const char* netmailDir, const std::string& dir) {
   int32_t highest = highestMsgNumber(netmailDir);
   int64_t number = highest < 1 ? 2 : static_cast<int64_t>(highest) + 1;
-  std::string dir = withDirSeparator(netmailDir);
   for (int tries = 0; tries < kMaxNumberTries && number <= INT32_MAX; ++tries, ++number) {
     char name[24];
     std::snprintf(name, sizeof name, "%ld.msg", static_cast<long>(number));
     if (dir.size() + std::strlen(name) > static_cast<size_t>(kMaxMsgPath)) return nullptr;
     std::memcpy(writtenPath, dir.data(), dir.size());
     std::strcpy(writtenPath + dir.size(), name);
-    errno = 0;
-    FILE* stream = openFn(writtenPath, "wbx");
-    if (stream) return stream;
-    if (errno != EEXIST) return nullptr;
+    NewFile::Publication result = file.publish(writtenPath);
+    if (result == NewFile::kPublished) return writtenPath;
+    if (result == NewFile::kNotPublished) return nullptr;
   }
   return nullptr;
 }
@@ -122,10 +126,13 @@ int32_t highestMsgNumber(const char* dir) {
 const char* writeNetmail(const char* netmailDir, const char* toName, const char* fromName,
                          const FtnAddress& toAddress, const FtnAddress& fromAddress,
                          const char* subject, const char* replyId, int attribute, int flags,
-                         int cost, const char* pid, const char* body, OpenFn openFn) {
+                         int cost, const char* pid, const char* body, OpenFn openFn,
+                         bool (*beforePublish)(void* context), void* context) {
   if (!netmailDir) return nullptr;
-  FILE* stream = createMessageFile(netmailDir, openFn);
-  if (!stream) return nullptr;
+  std::string dir = withDirSeparator(netmailDir);
+  NewFile file;
+  if (!file.create(dir + kTempStem, openFn, "wbxu")) return nullptr;
+  FILE* stream = file.stream();
 
   MsgHeader header = emptyMsgHeader();
   putMsgText(header.fromName, kMsgNameWidth, fromName);
@@ -142,17 +149,12 @@ const char* writeNetmail(const char* netmailDir, const char* toName, const char*
   header.attribute = static_cast<uint16_t>(attribute);
   unsigned char raw[kMsgHeaderSize];
   encodeMsgHeader(header, raw);
-  // The header is pushed out at once, so that a full disk shows here. The
-  // file made for it goes again: an empty or cut header in the netmail
-  // directory would be taken for a broken message.
-  if (std::fwrite(raw, 1, kMsgHeaderSize, stream) != kMsgHeaderSize || std::fflush(stream) != 0) {
-    std::fclose(stream);
-    removeFile(writtenPath);
+  // The header is pushed out at once, so that a full disk shows before the
+  // message takes a serial.
+  if (std::fwrite(raw, 1, kMsgHeaderSize, stream) != kMsgHeaderSize || std::fflush(stream) != 0)
     return nullptr;
-  }
 
-  // From here on write failures go unnoticed: the message is as complete as
-  // the disk allowed.
+  // A failure of the writes that follow shows when the file goes to disk.
   if (toAddress.point != 0) std::fprintf(stream, "%cTOPT %d\r", kKludge, toAddress.point);
   if (fromAddress.point != 0) std::fprintf(stream, "%cFMPT %d\r", kKludge, fromAddress.point);
   std::fprintf(stream, "%cINTL %d:%d/%d %d:%d/%d\r", kKludge, toAddress.zone, toAddress.net,
@@ -172,8 +174,8 @@ const char* writeNetmail(const char* netmailDir, const char* toName, const char*
   }
   if (pid) std::fprintf(stream, "%cPID: %.*s\r", kKludge, lineValueLength(pid), pid);
   if (body) std::fwrite(body, 1, std::strlen(body) + 1, stream);
-  std::fclose(stream);
-  return writtenPath;
+  if (beforePublish && !beforePublish(context)) return nullptr;
+  return publishMessage(file, netmailDir, dir);
 }
 
 void seedMsgSerial() {

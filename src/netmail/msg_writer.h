@@ -20,15 +20,22 @@ int32_t highestMsgNumber(const char* dir);
 
 // Writes one message into netmailDir as the number after the highest one
 // present (never 1, which the tossers keep for their high-water mark). The
-// file is created exclusively through openFn with the mode "wbx"; a number
-// that another program took in the meantime is passed over. Only the low 16
-// bits of attribute, flags and cost are used; null texts count as empty,
-// except that a null pid writes no PID line and a null body no body at all.
+// message appears whole or not at all: it is written under a name that no
+// tosser takes for a message (or with no name, see NewFile), created through
+// openFn with the mode "wbxu", flushed to disk, and only then given its
+// number, in one step that never replaces a file; a number that another
+// program took in the meantime is passed over. Only the low 16 bits of
+// attribute, flags and cost are used; null texts count as empty, except that
+// a null pid writes no PID line and a null body no body at all.
+//
+// beforePublish, when given, runs once the message is written and before it
+// gets its number; when it returns false the message is dropped and the
+// result is null.
 //
 // Returns the full path of the file written, in a buffer that the next call
-// overwrites, or null: netmailDir null, no number could be created, the path
-// would be longer than kMaxMsgPath, or the header could not be written whole
-// (the file then stays as far as it was written).
+// overwrites, or null: netmailDir null, the file could not be created or
+// written whole, no number was free, or the path would be longer than
+// kMaxMsgPath. Nothing of a message that is not written stays behind.
 //
 // MSGID serials: the first message of a run takes the calendar time in
 // seconds shifted left by 8, with the sub-second clock in the low 8 bits
@@ -46,7 +53,8 @@ int32_t highestMsgNumber(const char* dir);
 const char* writeNetmail(const char* netmailDir, const char* toName, const char* fromName,
                          const FtnAddress& toAddress, const FtnAddress& fromAddress,
                          const char* subject, const char* replyId, int attribute, int flags,
-                         int cost, const char* pid, const char* body, OpenFn openFn);
+                         int cost, const char* pid, const char* body, OpenFn openFn,
+                         bool (*beforePublish)(void* context) = nullptr, void* context = nullptr);
 
 // Takes the clock value for this run's first serial now, unless it has one.
 // A command calls it when it starts, so that the time the run takes before
