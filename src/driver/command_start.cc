@@ -3,9 +3,12 @@
 #include <cstdio>
 
 #include "driver/signal.h"
+#include "netmail/msg_writer.h"
+#include "platform/files.h"
 #include "platform/paths.h"
 #include "register/config.h"
 #include "register/data_file.h"
+#include "register/settings.h"
 
 namespace nw {
 
@@ -19,6 +22,12 @@ int startCommand(const char* selfPath, DosStr& dataName, int* datResult) {
   }
   if (readCfg(dataName.setExt(kCfgExt)) != 0) return 1;
   *datResult = readDat(dataName.setExt(kDatExt));
+  // What killed runs left half-written goes; the files of runs still at
+  // work stay.
+  removeStaleTempFiles(dataName.text);
+  removeStaleMessageFiles(settings.netmailDir.text);
+  const char* segmentPath = settings.segmentListPath.text;
+  if (segmentPath && *segmentPath) removeStaleTempFiles(segmentPath);
   return 0;
 }
 

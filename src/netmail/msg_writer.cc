@@ -178,6 +178,10 @@ const char* writeNetmail(const char* netmailDir, const char* toName, const char*
   return publishMessage(file, netmailDir, dir);
 }
 
+void removeStaleMessageFiles(const char* netmailDir) {
+  if (netmailDir) removeStaleTempFiles(withDirSeparator(netmailDir) + kTempStem);
+}
+
 void seedMsgSerial() {
   if (serialSeeded) return;
   msgSerial = clockSerial();

@@ -56,6 +56,10 @@ const char* writeNetmail(const char* netmailDir, const char* toName, const char*
                          int cost, const char* pid, const char* body, OpenFn openFn,
                          bool (*beforePublish)(void* context) = nullptr, void* context = nullptr);
 
+// Removes the messages that runs which have ended left unfinished in
+// netmailDir (nothing when it is null); see removeStaleTempFiles.
+void removeStaleMessageFiles(const char* netmailDir);
+
 // Takes the clock value for this run's first serial now, unless it has one.
 // A command calls it when it starts, so that the time the run takes before
 // its messages shortens the wait when it ends, or spares it.

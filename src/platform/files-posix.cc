@@ -50,6 +50,17 @@ void syncDirectory(const std::string& dir) {
   close(fd);
 }
 
+// The file that path leads to when it is a symbolic link; path otherwise.
+std::string followLink(const char* path) {
+  struct stat info;
+  if (lstat(path, &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+  char* target = realpath(path, nullptr);
+  if (!target) return path;
+  std::string resolved = target;
+  std::free(target);
+  return resolved;
+}
+
 bool processAlive(unsigned long pid) {
   return kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
 }
@@ -109,7 +120,9 @@ unsigned long currentProcessId() {
   return static_cast<unsigned long>(getpid());
 }
 
-void removeStaleTempFiles(const std::string& base) {
+void removeStaleTempFiles(const std::string& given) {
+  // A replacement is written beside the file that a link leads to.
+  std::string base = followLink(given.c_str());
   std::string dir = directoryOf(base);
   std::string stem = base.substr(base.find_last_of('/') + 1);
   DIR* listing = opendir(dir.c_str());
@@ -228,15 +241,8 @@ bool NewFile::replace(const char* path) {
   return true;
 }
 
-FileReplacement::FileReplacement(const char* path) : path_(path) {
+FileReplacement::FileReplacement(const char* path) : path_(followLink(path)) {
   struct stat info;
-  if (lstat(path, &info) == 0 && S_ISLNK(info.st_mode)) {
-    char* target = realpath(path, nullptr);
-    if (target) {
-      path_ = target;
-      std::free(target);
-    }
-  }
   if (stat(path_.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) return;
   if (file_.create(path_, openStream, "w+bxu")) file_.takeOwnerOf(path_.c_str());
 }

@@ -43,7 +43,8 @@ unsigned long currentProcessId();
 // never touched, nor are this run's own once it has made one. A process id
 // that answers is taken for the owner: a file whose run has ended while its
 // id went to another process stays until that process has ended too. Files
-// that cannot be removed stay; nothing is reported.
+// that cannot be removed stay; nothing is reported. A symbolic link at base
+// is followed, as FileReplacement follows it.
 void removeStaleTempFiles(const std::string& base);
 
 // A new file that appears whole or not at all. It is created in the

@@ -439,3 +439,23 @@ def test_segment_at_spl_stays_on_no_resend_and_every_failure(node):
     assert result.status == 1 and result.out.startswith(b"Can not attach"), result
     assert file_state(placed) == before and temp_files(node) == []
     assert os.listdir(placed.parent) == [SEG]
+
+
+def test_temp_files_of_ended_runs_go_and_those_of_live_runs_stay(node):
+    setup(node, b"Boss,2:345/67\r\n")
+    dead = 2147483646  # no process has this id
+    stale = [node.dir / ("%s.%d-0.tmp" % (node.dat_path.name, dead)),
+             node.dir / ("%s.%d-4.tmp" % (SEG, dead)),
+             node.netmail / ("nodeward.%d-12.tmp" % dead)]
+    kept = [node.dir / ("notes.%d-0.tmp" % dead), node.netmail / ("nodeward.%d.tmp" % dead)]
+    if not node.platform.windows:
+        # This test's own process is alive: its files stay.
+        live = os.getpid()
+        kept += [node.dir / ("%s.%d-0.tmp" % (node.dat_path.name, live)),
+                 node.netmail / ("nodeward.%d-1.tmp" % live)]
+    for p in stale + kept:
+        p.write_bytes(b"half written")
+    sent_ok(node)
+    assert [p for p in stale if p.exists()] == []
+    assert all(p.read_bytes() == b"half written" for p in kept)
+    assert sorted(node.messages()) == [2, 3]
