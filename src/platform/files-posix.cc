@@ -61,8 +61,20 @@ std::string followLink(const char* path) {
   return resolved;
 }
 
+// A process that has ended but whose parent has not yet collected it (a
+// zombie) answers kill, yet writes nothing any more: it counts as ended.
 bool processAlive(unsigned long pid) {
-  return kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+  if (kill(static_cast<pid_t>(pid), 0) != 0 && errno != EPERM) return false;
+  FILE* stat = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
+  if (!stat) return true;
+  char line[512];
+  size_t got = std::fread(line, 1, sizeof line - 1, stat);
+  std::fclose(stat);
+  line[got] = '\0';
+  // "pid (name) state ...": the name may hold anything, the state follows
+  // its last parenthesis.
+  const char* close = std::strrchr(line, ')');
+  return !(close && close[1] == ' ' && (close[2] == 'Z' || close[2] == 'X'));
 }
 
 }  // namespace
