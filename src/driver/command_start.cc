@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "driver/signal.h"
-#include "netmail/msg_writer.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "register/config.h"
@@ -23,9 +22,9 @@ int startCommand(const char* selfPath, DosStr& dataName, int* datResult) {
   if (readCfg(dataName.setExt(kCfgExt)) != 0) return 1;
   *datResult = readDat(dataName.setExt(kDatExt));
   // What killed runs left half-written goes; the files of runs still at
-  // work stay.
+  // work stay. The message writer clears the netmail directory as it lists
+  // it for its first message.
   removeStaleTempFiles(dataName.text);
-  removeStaleMessageFiles(settings.netmailDir.text);
   const char* segmentPath = settings.segmentListPath.text;
   if (segmentPath && *segmentPath) removeStaleTempFiles(segmentPath);
   return 0;

@@ -132,7 +132,9 @@ int sendSegment(const DosStr& dataName, FileReplacement& segment, const char* se
     }
   }
   if (!written) {
-    // The segment at SPL stays the one last attached.
+    // The segment at SPL stays the one last attached (unless the letter
+    // failed only after the new one had taken its place; the stored CRC
+    // stays old all the same, so the next run sends again).
     writeFailureNotice();
     return kExitFailure;
   }

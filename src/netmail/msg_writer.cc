@@ -31,6 +31,7 @@ uint32_t msgSerial = 0;
 bool serialSeeded = false;
 bool serialUsed = false;
 char writtenPath[kMaxMsgPath + 1];
+bool staleCleared = false;
 
 // The number at the start of a name, read as "%ld" reads it: white space, an
 // optional sign, decimal digits. Values beyond 32 bits stop at the limits.
@@ -99,7 +100,9 @@ constexpr const char* kTempStem = "nodeward";
 // is ready, and a number that another program has taken meanwhile is passed
 // over: no file is ever replaced.
 const char* publishMessage(NewFile& file, const char* netmailDir, const std::string& dir) {
-  int32_t highest = highestMsgNumber(netmailDir);
+  // The first listing of a run also clears what ended runs left unfinished.
+  int32_t highest = highestMsgNumber(netmailDir, !staleCleared);
+  staleCleared = true;
   int64_t number = highest < 1 ? 2 : static_cast<int64_t>(highest) + 1;
   for (int tries = 0; tries < kMaxNumberTries && number <= INT32_MAX; ++tries, ++number) {
     char name[24];
@@ -116,10 +119,12 @@ const char* publishMessage(NewFile& file, const char* netmailDir, const std::str
 
 }  // namespace
 
-int32_t highestMsgNumber(const char* dir) {
+int32_t highestMsgNumber(const char* dir, bool clearStale) {
   if (!dir) return -1;
   Highest highest;
-  if (!listMsgFiles(withDirSeparator(dir), noteName, &highest) || !highest.any) return -1;
+  if (!listMsgFiles(withDirSeparator(dir), noteName, &highest, clearStale ? kTempStem : nullptr) ||
+      !highest.any)
+    return -1;
   return highest.value;
 }
 
@@ -130,6 +135,9 @@ const char* writeNetmail(const char* netmailDir, const char* toName, const char*
                          bool (*beforePublish)(void* context), void* context) {
   if (!netmailDir) return nullptr;
   std::string dir = withDirSeparator(netmailDir);
+  // A directory whose path leaves no room even for the shortest name is
+  // refused before anything is written.
+  if (dir.size() + std::strlen("2.msg") > static_cast<size_t>(kMaxMsgPath)) return nullptr;
   NewFile file;
   if (!file.create(dir + kTempStem, openFn, "wbxu")) return nullptr;
   FILE* stream = file.stream();
@@ -178,10 +186,6 @@ const char* writeNetmail(const char* netmailDir, const char* toName, const char*
   return publishMessage(file, netmailDir, dir);
 }
 
-void removeStaleMessageFiles(const char* netmailDir) {
-  if (netmailDir) removeStaleTempFiles(withDirSeparator(netmailDir) + kTempStem);
-}
-
 void seedMsgSerial() {
   if (serialSeeded) return;
   msgSerial = clockSerial();
@@ -197,6 +201,7 @@ void waitPastMsgSerials() {
 }
 
 void resetMsgSerialForTesting() {
+  staleCleared = false;
   msgSerial = 0;
   serialSeeded = false;
   serialUsed = false;

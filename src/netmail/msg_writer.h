@@ -15,8 +15,10 @@ constexpr int kMaxMsgPath = 255;
 // The highest message number among the *.msg files of dir: each name read as
 // a decimal number at its start (after optional white space and sign), so
 // 12abc.MSG counts as 12. 0 when no name starts with a number; -1 when dir is
-// null, cannot be listed or holds no *.msg file.
-int32_t highestMsgNumber(const char* dir);
+// null, cannot be listed or holds no *.msg file. With clearStale, the
+// messages that ended runs left unfinished in dir go on the way (see
+// removeStaleTempFiles).
+int32_t highestMsgNumber(const char* dir, bool clearStale = false);
 
 // Writes one message into netmailDir as the number after the highest one
 // present (never 1, which the tossers keep for their high-water mark). The
@@ -24,7 +26,9 @@ int32_t highestMsgNumber(const char* dir);
 // tosser takes for a message (or with no name, see NewFile), created through
 // openFn with the mode "wbxu", flushed to disk, and only then given its
 // number, in one step that never replaces a file; a number that another
-// program took in the meantime is passed over. Only the low 16 bits of
+// program took in the meantime is passed over. The first message of a run
+// also clears the messages that ended runs left unfinished in netmailDir.
+// Only the low 16 bits of
 // attribute, flags and cost are used; null texts count as empty, except that
 // a null pid writes no PID line and a null body no body at all.
 //
@@ -55,10 +59,6 @@ const char* writeNetmail(const char* netmailDir, const char* toName, const char*
                          const char* subject, const char* replyId, int attribute, int flags,
                          int cost, const char* pid, const char* body, OpenFn openFn,
                          bool (*beforePublish)(void* context) = nullptr, void* context = nullptr);
-
-// Removes the messages that runs which have ended left unfinished in
-// netmailDir (nothing when it is null); see removeStaleTempFiles.
-void removeStaleMessageFiles(const char* netmailDir);
 
 // Takes the clock value for this run's first serial now, unless it has one.
 // A command calls it when it starts, so that the time the run takes before

@@ -102,11 +102,32 @@ FILE* openStream(const char* name, const char* mode) {
   return std::fopen(name, named);
 }
 
-bool listMsgFiles(const std::string& dir, void (*onName)(const char*, void*), void* context) {
+namespace {
+
+// True when name is a temporary file of stem (see removeStaleTempFiles),
+// which then goes when its run has ended.
+bool clearedIfStale(const std::string& dir, const char* name, const std::string& stem) {
+  unsigned long owner;
+  if (!isTempFileOf(name, stem, &owner)) return false;
+  unsigned long self = static_cast<unsigned long>(getpid());
+  // Before this run has made a file, one with its own id is a leftover of
+  // an ended run whose id it has been given.
+  if ((owner == self && madeTempFile) || (owner != self && processAlive(owner))) return true;
+  std::string path = dir + name;
+  struct stat info;
+  if (lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) unlink(path.c_str());
+  return true;
+}
+
+}  // namespace
+
+bool listMsgFiles(const std::string& dir, void (*onName)(const char*, void*), void* context,
+                  const char* staleStem) {
   DIR* listing = opendir(dir.c_str());
   if (!listing) return false;
   while (struct dirent* entry = readdir(listing)) {
     const char* name = entry->d_name;
+    if (staleStem && clearedIfStale(dir, name, staleStem)) continue;
     size_t len = std::strlen(name);
     if (name[0] == '.' || len < 4 || strcasecmp(name + len - 4, ".msg") != 0) continue;
     if (entry->d_type != DT_REG) {
@@ -139,17 +160,8 @@ void removeStaleTempFiles(const std::string& given) {
   std::string stem = base.substr(base.find_last_of('/') + 1);
   DIR* listing = opendir(dir.c_str());
   if (!listing) return;
-  unsigned long self = static_cast<unsigned long>(getpid());
-  while (struct dirent* entry = readdir(listing)) {
-    unsigned long owner;
-    if (!isTempFileOf(entry->d_name, stem, &owner)) continue;
-    // Before this run has made a file, one with its own id is a leftover of
-    // an ended run whose id it has been given.
-    if ((owner == self && madeTempFile) || (owner != self && processAlive(owner))) continue;
-    std::string path = dir + entry->d_name;
-    struct stat info;
-    if (lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) unlink(path.c_str());
-  }
+  while (struct dirent* entry = readdir(listing))
+    clearedIfStale(dir, entry->d_name, stem);
   closedir(listing);
 }
 

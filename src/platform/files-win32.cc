@@ -84,7 +84,10 @@ FILE* openStream(const char* name, const char* mode) {
 // read-only files come along, directories, hidden and system files do not.
 // The system matches "*.MSG" without regard to case, and also against the
 // short 8.3 alias of a longer name, so every name is checked again.
-bool listMsgFiles(const std::string& dir, void (*onName)(const char*, void*), void* context) {
+bool listMsgFiles(const std::string& dir, void (*onName)(const char*, void*), void* context,
+                  const char* staleStem) {
+  // The system lists the temporary files by a pattern of their own.
+  if (staleStem) removeStaleTempFiles(dir + staleStem);
   std::string pattern = dir + "*.MSG";
   WIN32_FIND_DATAA found;
   HANDLE search = FindFirstFileA(pattern.c_str(), &found);

@@ -18,9 +18,12 @@ FILE* openStream(const char* name, const char* mode);
 
 // Calls onName with the bare name of every ordinary file in dir (given with
 // its separator, as withDirSeparator makes it) whose name ends in ".msg" in
-// any letter case. False when the directory cannot be listed.
+// any letter case. False when the directory cannot be listed. With
+// staleStem, the temporary files staleStem.PID-N.tmp of ended runs in dir go
+// on the way, as removeStaleTempFiles removes them, at no cost of a listing
+// of its own where the system allows.
 bool listMsgFiles(const std::string& dir, void (*onName)(const char* name, void* context),
-                  void* context);
+                  void* context, const char* staleStem = nullptr);
 
 // True when path names an existing file that may not be written to.
 bool isReadOnlyFile(const char* path);

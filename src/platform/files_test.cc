@@ -234,6 +234,7 @@ TEST_F(FilesTest, NewFilePutInPlaceOfAnother) {
   }
 }
 
+// Both ways of clearing: on their own, and on the way of a message listing.
 TEST_F(FilesTest, StaleTempFilesOfEndedRunsGo) {
   // No process has the id 2147483646; this process is alive and has made
   // temporary files of its own already.
@@ -246,23 +247,37 @@ TEST_F(FilesTest, StaleTempFilesOfEndedRunsGo) {
                         "nodeward.0-0.tmp",
                         "nodeward.2147483646-.tmp",
                         "5.msg"};
-  for (const char* name : kept)
-    write(name, "");
-  write(live.c_str(), "");
-  write("nodeward.2147483646-0.tmp", "");
-  write("nodeward.2147483646-12.tmp", "");
-  removeStaleTempFiles(path("nodeward"));
-  std::vector<std::string> want(std::begin(kept), std::end(kept));
-  want.push_back(live);
-  for (const std::string& name : names()) {
-    unsigned long owner;
-    // This run's own file of the moment, when it has a name.
-    if (isTempFileOf(name.c_str(), "nodeward", &owner) && name != live &&
-        owner == currentProcessId())
-      want.push_back(name);
+  for (bool listing : {false, true}) {
+    SCOPED_TRACE(listing ? "listing" : "on its own");
+    for (const char* name : kept)
+      write(name, "");
+    write(live.c_str(), "");
+    write("nodeward.2147483646-0.tmp", "");
+    write("nodeward.2147483646-12.tmp", "");
+    if (listing) {
+      std::vector<std::string> messages;
+      EXPECT_TRUE(listMsgFiles(
+          withDirSeparator(dir_.string().c_str()),
+          [](const char* name, void* context) {
+            static_cast<std::vector<std::string>*>(context)->push_back(name);
+          },
+          &messages, "nodeward"));
+      EXPECT_EQ(messages, std::vector<std::string>{"5.msg"});
+    } else {
+      removeStaleTempFiles(path("nodeward"));
+    }
+    std::vector<std::string> want(std::begin(kept), std::end(kept));
+    want.push_back(live);
+    for (const std::string& name : names()) {
+      unsigned long owner;
+      // This run's own file of the moment, when it has a name.
+      if (isTempFileOf(name.c_str(), "nodeward", &owner) && name != live &&
+          owner == currentProcessId())
+        want.push_back(name);
+    }
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(names(), want);
   }
-  std::sort(want.begin(), want.end());
-  EXPECT_EQ(names(), want);
 }
 
 TEST_F(FilesTest, RemoveFile) {
