@@ -1,36 +1,42 @@
 # A thin front for CMake. `make` builds build/nodeward; `make test` runs every suite;
 # `make demo` runs a whole cycle on a copy of the example node; `make install`
-# installs under PREFIX (default /usr/local), below DESTDIR when that is set.
+# installs under PREFIX (default /usr/local), below DESTDIR when that is set;
+# `make deb` builds the Debian package.
+# Warnings stop the project's own builds (test, check-asan, fuzz) only; a user's
+# `make`, `make install` or `make demo` warns and goes on (WERROR=ON to stop).
 PREFIX      ?= /usr/local
 DESTDIR     ?=
 JOBS        ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE       ?= cmake
 BASE_PKGS    = cmake g++ make libgtest-dev python3 e2fsprogs clang-format git
 SUITE_PKGS   = crashmail wine64 g++-mingw-w64-x86-64-posix clang libclang-rt-14-dev man-db groff \
-               valgrind mawk strace
+               valgrind mawk lintian dpkg-dev strace
 BENCH_PKGS   = libbenchmark-dev mawk time
+WERROR      ?= OFF
 
-.PHONY: all test check-asan deps clean format windows programs demo install fuzz bench
+.PHONY: all test check-asan deps clean format windows programs demo install fuzz bench deb
 
 all:
-	$(CMAKE) -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+	$(CMAKE) -S . -B build -DCMAKE_BUILD_TYPE=Release -DNODEWARD_WERROR=$(WERROR) >/dev/null
 	$(CMAKE) --build build -j $(JOBS)
 
 deps:
 	@scripts/ensure-packages $(BASE_PKGS) $(SUITE_PKGS)
 
-test: deps all
+test: deps
+	@$(MAKE) --no-print-directory all WERROR=ON
 	cd build && ctest --output-on-failure -j $(JOBS)
 
 check-asan: deps
-	$(CMAKE) -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DNODEWARD_SANITIZE=ON >/dev/null
+	$(CMAKE) -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DNODEWARD_SANITIZE=ON -DNODEWARD_WERROR=ON \
+	  >/dev/null
 	$(CMAKE) --build build-asan -j $(JOBS)
 	cd build-asan && ctest --output-on-failure -j $(JOBS)
 
 # The program and the message viewer alone.
 programs:
 	@scripts/ensure-packages $(BASE_PKGS)
-	$(CMAKE) -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+	$(CMAKE) -S . -B build -DCMAKE_BUILD_TYPE=Release -DNODEWARD_WERROR=$(WERROR) >/dev/null
 	$(CMAKE) --build build -j $(JOBS) --target nodeward nodeward-msgview
 
 demo:
@@ -40,15 +46,21 @@ demo:
 install: programs
 	DESTDIR="$(DESTDIR)" $(CMAKE) --install build --prefix "$(PREFIX)"
 
+# The Debian package nodeward_VERSION_ARCH.deb, here (scripts/make-deb).
+deb:
+	@scripts/ensure-packages $(BASE_PKGS) dpkg-dev
+	CMAKE="$(CMAKE)" JOBS=$(JOBS) scripts/make-deb .
+
 format:
 	clang-format -i $$(git ls-files '*.cc' '*.h')
 
 clean:
-	rm -rf build build-asan build-win build-fuzz
+	rm -rf build build-asan build-win build-fuzz build-deb
 
 # The Windows console program, cross-built with MinGW-w64.
 windows:
-	$(CMAKE) -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release >/dev/null
+	$(CMAKE) -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release \
+	  -DNODEWARD_WERROR=$(WERROR) >/dev/null
 	$(CMAKE) --build build-win -j $(JOBS)
 
 # The libFuzzer targets of fuzz/, built with clang and run for FUZZ_SECONDS
@@ -58,7 +70,7 @@ FUZZ_SECONDS ?= 30
 FUZZ_JOBS    ?= 2
 fuzz: deps
 	CXX=clang++ $(CMAKE) -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNODEWARD_FUZZ=ON \
-	  -DNODEWARD_TESTS=OFF >/dev/null
+	  -DNODEWARD_TESTS=OFF -DNODEWARD_WERROR=ON >/dev/null
 	$(CMAKE) --build build-fuzz -j $(JOBS)
 	FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_JOBS=$(FUZZ_JOBS) fuzz/run
 

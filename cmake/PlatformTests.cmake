@@ -5,9 +5,5 @@ set(NODEWARD_GTEST_SOURCE /usr/src/googletest/googletest CACHE PATH "GoogleTest 
 set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
 add_subdirectory(${NODEWARD_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 
-file(GLOB platform_tests CONFIGURE_DEPENDS src/platform/*_test.cc)
-list(FILTER platform_tests EXCLUDE REGEX "-${platform_other}_test\\.cc$")
-if(platform_tests)
-  add_executable(nodeward_platform_tests ${platform_tests})
-  target_link_libraries(nodeward_platform_tests PRIVATE nodeward_core gtest_main)
-endif()
+add_executable(nodeward_platform_tests ${platform_test_sources})
+target_link_libraries(nodeward_platform_tests PRIVATE nodeward_core gtest_main)

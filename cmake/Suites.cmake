@@ -18,13 +18,21 @@ function(nodeward_missing_suite name package)
   set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77)
 endfunction()
 
+# nodeward_case_file(NAME RUNNER CASES [ARGUMENT...]): one file of cases as
+# one CTest test, run by RUNNER with the ARGUMENTs before the file. The file
+# reports each case passed, failed or skipped; it is skipped itself when no
+# case of it can run here (tests/lib/caserunner.py).
+set(cli_runner ${CMAKE_SOURCE_DIR}/tests/cli/run.py)
+function(nodeward_case_file name runner cases)
+  add_test(NAME ${name} COMMAND ${Python3_EXECUTABLE} ${runner} ${ARGN} ${cases})
+  set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77)
+endfunction()
+
 # Black-box tests of the built program: one CTest test per file of cases.
 file(GLOB cli_cases CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/cli/test_*.py)
 foreach(case ${cli_cases})
   get_filename_component(stem ${case} NAME_WE)
-  add_test(NAME cli.${stem}
-    COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/cli/run.py
-            --program $<TARGET_FILE:nodeward> ${case})
+  nodeward_case_file(cli.${stem} ${cli_runner} ${case} --program $<TARGET_FILE:nodeward>)
 endforeach()
 
 # Optional suites added by their own files.
@@ -32,3 +40,6 @@ file(GLOB suite_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*/suite.cmake)
 foreach(suite ${suite_files})
   include(${suite})
 endforeach()
+
+# The fuzz targets' corpora, replayed.
+include(${CMAKE_SOURCE_DIR}/fuzz/replay.cmake)

@@ -35,8 +35,7 @@ void putU32(std::string& out, uint32_t v) {
 void configure() {
   nw::clearPointTable();
   for (int16_t number : kNumbers) {
-    nw::DayNumber day;
-    day.n = kStartDay;
+    nw::DayNumber day(kStartDay);
     nw::PointEntry* entry = nw::newPoint(number, number == 300, "pw", day);
     FUZZ_CHECK(entry != nullptr && nw::addPoint(entry));
   }

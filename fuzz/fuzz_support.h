@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "platform/tone.h"
 
@@ -28,10 +29,20 @@ inline void quietProgram() {
   if (!std::freopen("/dev/null", "w", stdout)) std::abort();
 }
 
-// A scratch file name of this process, in /dev/shm where it exists.
+// A scratch file name of this process, in /dev/shm where it exists. The
+// file goes when the process ends normally, so that the replays of the test
+// runs leave nothing behind.
 inline std::string scratchPath(const char* suffix) {
+  static std::vector<std::string> made;
+  if (made.empty()) {
+    std::atexit([] {
+      for (const std::string& path : made)
+        std::remove(path.c_str());
+    });
+  }
   const char* dir = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-  return std::string(dir) + "/nodeward-fuzz-" + std::to_string(getpid()) + suffix;
+  made.push_back(std::string(dir) + "/nodeward-fuzz-" + std::to_string(getpid()) + suffix);
+  return made.back();
 }
 
 inline void writeBytes(const std::string& path, const void* data, size_t size) {

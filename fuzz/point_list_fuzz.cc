@@ -13,6 +13,7 @@
 #include "driver/segment_filter.h"
 #include "fuzz/fuzz_support.h"
 #include "register/point_table.h"
+#include "testing/segment_reference.h"
 
 namespace {
 
@@ -24,8 +25,7 @@ void configure() {
   // Points 1 to 60 seen 0 to 29 days ago, every seventh always listed, and
   // the highest number; a second entry of point 3 that the lookup must not find.
   for (int n = 1; n <= 61; ++n) {
-    nw::DayNumber day;
-    day.n = kToday - (n % 30);
+    nw::DayNumber day(kToday - (n % 30));
     int16_t number = n == 61 ? 32767 : static_cast<int16_t>(n);
     nw::PointEntry* entry = nw::newPoint(number, n % 7 == 0, "pw", day);
     FUZZ_CHECK(entry != nullptr && nw::addPoint(entry));
@@ -38,26 +38,9 @@ bool startsFolded(const std::string& line, const char* prefix) {
 
 // The segment as the plain reading keeps it.
 std::string expectedSegment(const uint8_t* data, size_t size) {
-  std::string segment;
   FILE* in = fmemopen(const_cast<uint8_t*>(data), size, "rb");
   FUZZ_CHECK(in != nullptr);
-  char buffer[2048];
-  while (std::fgets(buffer, sizeof buffer, in)) {
-    nw::Str line(buffer);  // up to the first NUL
-    FUZZ_CHECK(!line.isNull());
-    line.trimRight().trimLeft();
-    for (char* c = line.text; *c; ++c)
-      if (*c == '\t') *c = ' ';
-    std::string text(line.text);
-    bool keep = false;
-    if (startsFolded(text, "Boss,")) {
-      keep = true;
-    } else if (startsFolded(text, "Point,")) {
-      int32_t number = nw::readListNumber(text.c_str() + 6, text.c_str() + text.size());
-      keep = nw::isListedPoint(number, kToday, kActiveDays);
-    }
-    if (keep) segment += text + "\r\n";
-  }
+  std::string segment = nw::segmentByLineReads(in, kToday, kActiveDays);
   std::fclose(in);
   return segment;
 }

@@ -1,8 +1,8 @@
 // The extension replacement of file names over any name and extension: the
-// result ends with the new extension, keeps the drive, the directory (its
-// separators made the first one it has) and the base name, each cut to 255
-// characters, and a second replacement with the same extension changes
-// nothing.
+// result ends with the new extension and keeps the drive, the directory and
+// the base name exactly as given; it is refused when the directory or the
+// base name is over 255 characters, and a second replacement with the same
+// extension changes nothing.
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -19,21 +19,16 @@ bool isSeparator(char c) {
 }
 
 // The name as the rules take it apart and put it together again, without
-// its extension.
-std::string expectedStem(const std::string& name) {
+// its extension; fits tells whether each part is within the limit.
+std::string expectedStem(const std::string& name, bool& fits) {
   size_t drive = name.size() >= 2 && name[1] == ':' ? 2 : 0;
   size_t dirEnd = drive;
   for (size_t i = drive; i < name.size(); ++i)
     if (isSeparator(name[i])) dirEnd = i + 1;
   size_t dot = name.rfind('.');
   if (dot == std::string::npos || dot < dirEnd) dot = name.size();
-  std::string dir = name.substr(drive, dirEnd - drive).substr(0, kComponentMax);
-  char first = 0;
-  for (char c : dir)
-    if (isSeparator(c) && !first) first = c;
-  for (char& c : dir)
-    if (isSeparator(c)) c = first;
-  return name.substr(0, drive) + dir + name.substr(dirEnd, dot - dirEnd).substr(0, kComponentMax);
+  fits = dirEnd - drive <= kComponentMax && dot - dirEnd <= kComponentMax;
+  return name.substr(0, dot);
 }
 
 }  // namespace
@@ -56,25 +51,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   nw::DosStr value(name.c_str());
   FUZZ_CHECK(!value.isNull());
-  value.setExt(nullExt ? nullptr : ext.c_str());
+  bool replaced = value.setExt(nullExt ? nullptr : ext.c_str());
   FUZZ_CHECK(!value.isNull());
   std::string result(value.text);
   if (nullExt) {
-    FUZZ_CHECK(result == name);
+    FUZZ_CHECK(result == name && !replaced);
     return 0;
   }
 
   std::string newExt = !ext.empty() && ext[0] == '.' ? ext : "." + ext;
-  FUZZ_CHECK(result == expectedStem(name) + newExt);
+  bool fits = false;
+  FUZZ_CHECK(result == expectedStem(name, fits) + newExt);
+  FUZZ_CHECK(replaced == fits);
 
   // Once the extension is in place, setting it again changes nothing, as long
   // as it cannot be taken for a directory, a drive or a second extension.
-  // A directory cut short leaves part of it to the base name the second time.
-  size_t lastSeparator = name.find_last_of("/\\");
-  bool dirCut = lastSeparator != std::string::npos && lastSeparator + 1 > kComponentMax;
   bool plainExt =
       newExt.find_first_of("/\\:") == std::string::npos && newExt.find('.', 1) == std::string::npos;
-  if (plainExt && !dirCut) {
+  if (plainExt) {
     value.setExt(ext.c_str());
     FUZZ_CHECK(std::string(value.text) == result);
   }

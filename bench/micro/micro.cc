@@ -10,11 +10,12 @@
 
 #include "base/crc32.h"
 #include "base/day_number.h"
-#include "base/memory_stream_testing.h"
 #include "driver/segment_filter.h"
 #include "register/config.h"
 #include "register/point_table.h"
 #include "register/settings.h"
+#include "testing/crc_testing.h"
+#include "testing/memory_stream_testing.h"
 
 namespace {
 
@@ -43,13 +44,13 @@ BENCHMARK(BM_Crc)->Arg(64)->Arg(64000);
 // Any other table goes byte by byte: what the CRC cost before.
 void BM_CrcByteWise(benchmark::State& state) {
   auto bytes = randomBytes(static_cast<size_t>(state.range(0)));
-  uint32_t* table = nw::makeCrcTable(nullptr, nw::kCrcPolynomial);
+  std::vector<uint32_t> bytewise = nw::byteWiseCrcTable(nw::kCrcPolynomial);
+  const uint32_t* table = bytewise.data();
   uint32_t crc = 0xFFFFFFFFu;
   for (auto _ : state) {
     crc = nw::updateCrc(crc, table, bytes.data(), static_cast<int32_t>(bytes.size()));
     benchmark::DoNotOptimize(crc);
   }
-  std::free(table);
   state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_CrcByteWise)->Arg(64000);

@@ -1,7 +1,6 @@
 #include "base/crc32.h"
 
 #include <array>
-#include <cstdlib>
 
 #include "platform/crc_accel.h"
 
@@ -75,14 +74,6 @@ uint32_t updateSliced(uint32_t running, const unsigned char* p, int32_t length) 
 
 // Computed at compile time, so the table cannot fail to exist.
 constexpr std::array<uint32_t, 256> crcTable = buildTable();
-
-uint32_t* makeCrcTable(uint32_t* table, uint32_t polynomial) {
-  if (!table) table = static_cast<uint32_t*>(std::malloc(256 * sizeof(uint32_t)));
-  if (!table) return nullptr;
-  for (uint32_t i = 0; i < 256; ++i)
-    table[i] = tableEntry(i, polynomial);
-  return table;
-}
 
 uint32_t updateCrc(uint32_t running, const uint32_t* table, const void* data, int32_t length) {
   const unsigned char* p = static_cast<const unsigned char*>(data);

@@ -12,10 +12,6 @@ constexpr uint32_t kCrcPolynomial = 0xEDB88320u;
 // The process-wide table, built from kCrcPolynomial before the program runs.
 extern const std::array<uint32_t, 256> crcTable;
 
-// Fills table (or, when null, storage obtained for it) for polynomial;
-// null when no storage can be had.
-uint32_t* makeCrcTable(uint32_t* table, uint32_t polynomial);
-
 // The running value after taking in length bytes of data; length <= 0 leaves
 // it unchanged. Feeding a text in pieces gives the same result as in one.
 uint32_t updateCrc(uint32_t running, const uint32_t* table, const void* data, int32_t length);

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "testing/crc_testing.h"
+
 namespace nw {
 namespace {
 
@@ -27,10 +29,8 @@ TEST(CrcTest, TableEntries) {
   EXPECT_EQ(crcTable[1], 0x77073096u);
   EXPECT_EQ(crcTable[128], 0xEDB88320u);
   EXPECT_EQ(crcTable[255], 0x2D02EF8Du);
-  uint32_t* built = makeCrcTable(nullptr, kCrcPolynomial);
-  ASSERT_NE(built, nullptr);
-  EXPECT_EQ(std::memcmp(built, crcTable.data(), 1024), 0);
-  free(built);
+  std::vector<uint32_t> built = byteWiseCrcTable(kCrcPolynomial);
+  EXPECT_EQ(std::memcmp(built.data(), crcTable.data(), 1024), 0);
 }
 
 TEST(CrcTest, ReferenceValuesWithoutFinalComplement) {
@@ -57,8 +57,8 @@ TEST(CrcTest, TakesInALongRunCompletely) {
 // byte by byte. Both must give the same register for every length and start,
 // at every split point.
 TEST(CrcTest, ManyBytesPerStepMatchesByteWise) {
-  uint32_t* copy = makeCrcTable(nullptr, kCrcPolynomial);
-  ASSERT_NE(copy, nullptr);
+  std::vector<uint32_t> table = byteWiseCrcTable(kCrcPolynomial);
+  const uint32_t* copy = table.data();
   std::vector<unsigned char> data = seededBytes(300, 12345);
   for (int32_t length = 0; length <= 300; length += (length < 40 ? 1 : 13)) {
     for (uint32_t start : {0xFFFFFFFFu, 0u, 0x89ABCDEFu}) {
@@ -69,15 +69,14 @@ TEST(CrcTest, ManyBytesPerStepMatchesByteWise) {
       EXPECT_EQ(updateCrc(first, crcTable.data(), data.data() + split, length - split), expected);
     }
   }
-  free(copy);
 }
 
 // Long runs are folded by the processor where it can: the register must be
 // the byte-wise one for every length around the folding steps, at every
 // alignment of the data and from any start.
 TEST(CrcTest, FoldedRunsMatchByteWise) {
-  uint32_t* copy = makeCrcTable(nullptr, kCrcPolynomial);
-  ASSERT_NE(copy, nullptr);
+  std::vector<uint32_t> table = byteWiseCrcTable(kCrcPolynomial);
+  const uint32_t* copy = table.data();
   std::vector<unsigned char> data = seededBytes(4200, 777);
   for (size_t offset = 0; offset < 16; offset += (offset < 4 ? 1 : 5)) {
     for (int32_t length = 0; length <= 1100; ++length) {
@@ -95,7 +94,6 @@ TEST(CrcTest, FoldedRunsMatchByteWise) {
     EXPECT_EQ(updateCrc(0xFFFFFFFFu, crcTable.data(), run->data(), n),
               updateCrc(0xFFFFFFFFu, copy, run->data(), n));
   }
-  free(copy);
 }
 
 }  // namespace

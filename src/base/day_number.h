@@ -7,16 +7,26 @@
 
 namespace nw {
 
-struct DayNumber {
-  int32_t n;
+struct CalendarDate {
+  int year;
+  int month;  // 1 to 12
+  int day;    // 1 to 31
+};
 
-  DayNumber() { setToday(); }
+struct DayNumber {
+  int32_t n = 0;
+
+  DayNumber() = default;
   explicit DayNumber(int32_t value) : n(value) {}
 
-  // n becomes the day number of today's local date.
-  void setToday();
+  // The day number of today's local date (platform/clock.h).
+  static DayNumber today();
   // The day number of a Gregorian date; the arguments are not validated.
   static int32_t fromDate(int year, int month, int day);
 };
+
+// The Gregorian date of a day number: the other way of fromDate. False for a
+// number outside the years 1 to 9999.
+bool dateOfDayNumber(int32_t dayNumber, CalendarDate& date);
 
 }  // namespace nw

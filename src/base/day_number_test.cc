@@ -50,12 +50,53 @@ LocalDateTime evening() {
 
 TEST(DayNumberTest, TodayComesFromTheLocalDateOnly) {
   setClockForTesting(morning, nullptr);
-  DayNumber early;
+  DayNumber early = DayNumber::today();
   setClockForTesting(evening, nullptr);
-  DayNumber late;
+  DayNumber late = DayNumber::today();
   setClockForTesting(nullptr, nullptr);
   EXPECT_EQ(early.n, 2451544);
   EXPECT_EQ(late.n, early.n);
+}
+
+// Made without a date, a day number is 0: it never reads the clock.
+TEST(DayNumberTest, DefaultIsZero) {
+  EXPECT_EQ(DayNumber().n, 0);
+}
+
+TEST(DateOfDayNumber, KnownDaysAndTheRangeOfYears) {
+  struct Case {
+    int32_t day;
+    bool ok;
+    CalendarDate date;
+  } cases[] = {
+      {2451544, true, {2000, 1, 1}},
+      {2460369, true, {2024, 2, 29}},
+      {2440587, true, {1970, 1, 1}},
+      {1721425, true, {1, 1, 1}},
+      {5373483, true, {9999, 12, 31}},
+      {1721424, false, {}},
+      {5373484, false, {}},
+      {0, false, {}},
+      {-5, false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.day);
+    CalendarDate date{};
+    ASSERT_EQ(dateOfDayNumber(c.day, date), c.ok);
+    if (!c.ok) continue;
+    EXPECT_EQ(date.year, c.date.year);
+    EXPECT_EQ(date.month, c.date.month);
+    EXPECT_EQ(date.day, c.date.day);
+  }
+}
+
+TEST(DateOfDayNumber, GoesBackToTheDateTheDayNumberCameFrom) {
+  for (int32_t day = DayNumber::fromDate(1899, 12, 1); day < DayNumber::fromDate(2101, 3, 1);
+       ++day) {
+    CalendarDate date;
+    ASSERT_TRUE(dateOfDayNumber(day, date));
+    ASSERT_EQ(DayNumber::fromDate(date.year, date.month, date.day), day);
+  }
 }
 
 }  // namespace

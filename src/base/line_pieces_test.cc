@@ -1,5 +1,5 @@
 #include "base/line_pieces.h"
-#include "base/memory_stream_testing.h"
+#include "testing/memory_stream_testing.h"
 
 #include <gtest/gtest.h>
 

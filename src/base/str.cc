@@ -3,15 +3,17 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/paths.h"
+
 namespace nw {
 
 namespace {
 
 inline unsigned char fold(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c;
+  return static_cast<unsigned char>(foldLower(static_cast<char>(c)));
 }
 
-// Each file-name component keeps at most this many characters.
+// The most characters a directory or a base name may hold.
 constexpr size_t kComponentMax = 255;
 
 }  // namespace
@@ -125,8 +127,8 @@ size_t Str::length() const {
   return text ? std::strlen(text) : 0;
 }
 
-DosStr& DosStr::setExt(const char* ext) {
-  if (!ext || !text) return *this;
+bool DosStr::setExt(const char* ext) {
+  if (!ext || !text) return false;
   const char* name = text;
   size_t len = std::strlen(name);
 
@@ -142,10 +144,9 @@ DosStr& DosStr::setExt(const char* ext) {
 
   size_t dirLen = dirEnd - driveLen;
   size_t baseLen = dot - dirEnd;
-  if (dirLen > kComponentMax) dirLen = kComponentMax;
-  if (baseLen > kComponentMax) baseLen = kComponentMax;
+  bool fits = dirLen <= kComponentMax && baseLen <= kComponentMax;
   char separator = 0;
-  for (size_t i = driveLen; i < driveLen + dirLen; ++i) {
+  for (size_t i = driveLen; kUnifyDirSeparators && i < dirEnd; ++i) {
     if (name[i] == '\\' || name[i] == '/') {
       separator = name[i];
       break;
@@ -156,21 +157,24 @@ DosStr& DosStr::setExt(const char* ext) {
   bool addDot = ext[0] != '.';
 
   Str joined(driveLen + dirLen + baseLen + addDot + extLen + 1);
-  if (!joined.text) return *this;
+  if (!joined.text) return false;
   char* out = joined.text;
   std::memcpy(out, name, driveLen);
   out += driveLen;
   for (size_t i = 0; i < dirLen; ++i) {
     char c = name[driveLen + i];
-    *out++ = (c == '\\' || c == '/') ? separator : c;
+    *out++ = separator && (c == '\\' || c == '/') ? separator : c;
   }
   std::memcpy(out, name + dirEnd, baseLen);
   out += baseLen;
   if (addDot) *out++ = '.';
   std::memcpy(out, ext, extLen);
   out[extLen] = '\0';
-  Str::operator=(joined);
-  return *this;
+  // The joined text becomes the value's own: no second copy to fail.
+  std::free(text);
+  text = joined.text;
+  joined.text = nullptr;
+  return fits;
 }
 
 }  // namespace nw

@@ -7,6 +7,8 @@
 
 #include <cstddef>
 
+#include "base/chars.h"
+
 namespace nw {
 
 // A heap copy of text (length + 1 bytes) that belongs to the caller;
@@ -19,11 +21,6 @@ char* dupText(const char* text);
 int strFoldCmp(const char* a, const char* b);
 // The same over at most n bytes: the prefix test of keywords and line tags.
 int strFoldNCmp(const char* a, const char* b, size_t n);
-
-// The blanks that trimming removes: space, tab, carriage return, line feed.
-inline bool isBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
 
 class Str {
  public:
@@ -75,10 +72,19 @@ class DosStr : public Str {
     return *this;
   }
 
-  // Replaces the extension of the name held by `ext` (a leading '.' is
-  // optional), adding one when there is none. A null `ext` or a value
-  // without text changes nothing.
-  DosStr& setExt(const char* ext);
+  // Replaces the extension of the file name held by `ext` (a leading '.' is
+  // optional), adding one when there is none. The name splits into a drive
+  // ("X:" as its first two characters), a directory (up to and including the
+  // last '\\' or '/'), a base name and an extension (from the last '.' behind
+  // the directory); drive, directory and base name are kept exactly as given,
+  // except that the Windows build writes every separator of the directory as
+  // the first one it holds (kUnifyDirSeparators, platform/paths.h).
+  // True when the new name is held. False when nothing changed (a null `ext`,
+  // a value without text, no storage for the new name), and false when the
+  // directory or the base name is over 255 characters, more than a name of
+  // the build can hold: the value then holds the new name all the same, to
+  // be reported, but it must not be opened.
+  bool setExt(const char* ext);
 };
 
 }  // namespace nw

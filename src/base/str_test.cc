@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "platform/paths.h"
+
 namespace nw {
 namespace {
 
@@ -97,44 +99,63 @@ TEST(StrTest, FoldingComparesOnlyAToZWithoutCase) {
   EXPECT_EQ(strFoldNCmp("xyz", "abc", 0), 0);
 }
 
-TEST(DosStrTest, SetExt) {
+// The rule: the extension is replaced and everything before it is kept as
+// given. Only the Windows build writes the separators of a directory as its
+// first one; on POSIX a backslash is an ordinary character of a name, so
+// /srv/a\b/x stays in the directory a\b.
+TEST(DosStrTest, SetExtReplacesOnlyTheExtension) {
   struct Case {
     const char* name;
     const char* ext;
     const char* expected;
+    const char* onWindows;  // null: the same
   } cases[] = {
-      {"C:\\FIDO\\NODEWARD.EXE", "CFG", "C:\\FIDO\\NODEWARD.CFG"},
-      {"C:\\FIDO\\NODEWARD.EXE", ".DAT", "C:\\FIDO\\NODEWARD.DAT"},
-      {"NODEWARD", "DAT", "NODEWARD.DAT"},
-      {"D:\\P.V2\\NODE", "CFG", "D:\\P.V2\\NODE.CFG"},
-      {"A.B.EXE", "CFG", "A.B.CFG"},
-      {"C:/X\\Y.EXE", "DAT", "C:/X/Y.DAT"},
-      {".PROFILE", "CFG", ".CFG"},
-      {"/usr/local/bin/nodeward", "cfg", "/usr/local/bin/nodeward.cfg"},
-      {"/srv/node.d/x", "dat", "/srv/node.d/x.dat"},
-      {"C:", "CFG", "C:.CFG"},
+      {"C:\\FIDO\\NODEWARD.EXE", "CFG", "C:\\FIDO\\NODEWARD.CFG", nullptr},
+      {"C:\\FIDO\\NODEWARD.EXE", ".DAT", "C:\\FIDO\\NODEWARD.DAT", nullptr},
+      {"NODEWARD", "DAT", "NODEWARD.DAT", nullptr},
+      {"D:\\P.V2\\NODE", "CFG", "D:\\P.V2\\NODE.CFG", nullptr},
+      {"A.B.EXE", "CFG", "A.B.CFG", nullptr},
+      {".PROFILE", "CFG", ".CFG", nullptr},
+      {"/usr/local/bin/nodeward", "cfg", "/usr/local/bin/nodeward.cfg", nullptr},
+      {"/srv/node.d/x", "dat", "/srv/node.d/x.dat", nullptr},
+      {"C:", "CFG", "C:.CFG", nullptr},
+      {"/srv/a\\b/x", "cfg", "/srv/a\\b/x.cfg", "/srv/a/b/x.cfg"},
+      {"C:/X\\Y.EXE", "DAT", "C:/X\\Y.DAT", "C:/X/Y.DAT"},
+      {"\\\\srv/share\\n.exe", "cfg", "\\\\srv/share\\n.cfg", "\\\\srv\\share\\n.cfg"},
   };
   for (const Case& c : cases) {
     DosStr s(c.name);
-    s.setExt(c.ext);
-    EXPECT_STREQ(s.text, c.expected) << c.name << " + " << c.ext;
+    EXPECT_TRUE(s.setExt(c.ext)) << c.name;
+    const char* expected = kUnifyDirSeparators && c.onWindows ? c.onWindows : c.expected;
+    EXPECT_STREQ(s.text, expected) << c.name << " + " << c.ext;
   }
 }
 
 TEST(DosStrTest, SetExtLeavesNullAlone) {
   DosStr none;
-  none.setExt("CFG");
+  EXPECT_FALSE(none.setExt("CFG"));
   EXPECT_TRUE(none.isNull());
   DosStr name("X.EXE");
-  name.setExt(nullptr);
+  EXPECT_FALSE(name.setExt(nullptr));
   EXPECT_STREQ(name.text, "X.EXE");
 }
 
-TEST(DosStrTest, SetExtCutsLongComponents) {
-  std::string dir = "/" + std::string(300, 'd') + "/";
-  DosStr s((dir + std::string(300, 'b') + ".exe").c_str());
-  s.setExt("cfg");
-  EXPECT_EQ(std::string(s.text), dir.substr(0, 255) + std::string(255, 'b') + ".cfg");
+// A directory or a base name over 255 characters is never cut into another
+// name: the whole name is joined and refused.
+TEST(DosStrTest, SetExtRefusesComponentsBeyondTheLimits) {
+  struct Case {
+    size_t dirLength;  // with its closing '/'
+    size_t baseLength;
+    bool fits;
+  } cases[] = {
+      {255, 8, true}, {256, 8, false}, {301, 8, false}, {9, 255, true}, {9, 256, false},
+  };
+  for (const Case& c : cases) {
+    std::string stem = std::string(c.dirLength - 1, 'd') + "/" + std::string(c.baseLength, 'b');
+    DosStr s((stem + ".exe").c_str());
+    EXPECT_EQ(s.setExt("cfg"), c.fits) << c.dirLength << " " << c.baseLength;
+    EXPECT_EQ(std::string(s.text), stem + ".cfg");
+  }
 }
 
 TEST(DupTextTest, CopiesOrGivesNull) {

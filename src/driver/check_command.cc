@@ -1,19 +1,23 @@
 #include "driver/check_command.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 
+#include "base/day_number.h"
+#include "base/error_signal.h"
+#include "base/report.h"
 #include "driver/command_start.h"
 #include "driver/entry.h"
-#include "driver/fopen.h"
 #include "driver/netmail_report.h"
-#include "driver/signal.h"
+#include "driver/run_log.h"
 #include "driver/usage.h"
 #include "netmail/address.h"
 #include "netmail/attributes.h"
 #include "netmail/msg_reader.h"
 #include "netmail/msg_writer.h"
+#include "netmail/netmail_message.h"
 #include "platform/files.h"
 #include "register/data_file.h"
 #include "register/point_table.h"
@@ -23,25 +27,11 @@ namespace nw {
 
 namespace {
 
-constexpr int kAnswerAttribute = kAttrPrivate | kAttrKillSent | kAttrLocal;
+constexpr uint16_t kAnswerAttribute = kAttrPrivate | kAttrKillSent | kAttrLocal;
 constexpr int16_t kLetterDefaultZone = 2;
 
 // Every answer body is shorter than this.
 constexpr size_t kBodyRoom = 200;
-
-// The letter as the reader delivers it, with room to spare for each text.
-struct Letter {
-  unsigned char header[190];
-  char toName[40];
-  char fromName[40];
-  char subject[80];
-  char msgId[60];
-  char pid[120];
-  FtnAddress toAddress;
-  FtnAddress fromAddress;
-  uint16_t attribute = 0;
-  uint16_t flags = 0;
-};
 
 bool fromOwnNode(const FtnAddress& sender) {
   const FtnAddress& own = settings.ownAddress;
@@ -59,18 +49,54 @@ void showSubject(const char* subject, char* shown, size_t room) {
   shown[i] = '\0';
 }
 
-const char* replyTo(const Letter& letter, const char* body) {
-  return writeNetmail(settings.netmailDir.text, letter.fromName, letter.toName, letter.fromAddress,
-                      settings.ownAddress, letter.subject, letter.msgId, kAnswerAttribute, 0, 0,
-                      kRobotPid, body, FOPEN);
+// What every message of the check command carries: the letter's subject,
+// the reply to its MSGID, the node as the sending address, the answer's
+// attribute and the robot's PID.
+NetmailMessage aboutLetter(const NetmailMessage& letter, const char* body) {
+  NetmailMessage message;
+  setMsgText(message.subject, letter.subject);
+  setMsgText(message.replyId, letter.msgId);
+  message.fromAddress = settings.ownAddress;
+  message.attribute = kAnswerAttribute;
+  setMsgText(message.pid, kRobotPid);
+  message.hasPid = true;
+  message.body = body;
+  return message;
+}
+
+// The answer goes back to the letter's sender, from the name it was sent to.
+const char* replyTo(const NetmailMessage& letter, const char* body) {
+  NetmailMessage answer = aboutLetter(letter, body);
+  setMsgText(answer.toName, letter.fromName);
+  answer.toAddress = letter.fromAddress;
+  setMsgText(answer.fromName, letter.toName);
+  return writeNetmail(settings.netmailDir.text, answer, openStream);
 }
 
 // The notice to the node's own SysOp that an accepted letter could not be
 // recorded; it names the point as its sender.
-const char* noticeTrouble(const Letter& letter) {
-  return writeNetmail(settings.netmailDir.text, kSysOpName, letter.fromName, settings.ownAddress,
-                      settings.ownAddress, letter.subject, letter.msgId, kAnswerAttribute, 0, 0,
-                      kRobotPid, "Troubles while data file writing!\r", FOPEN);
+const char* noticeTrouble(const NetmailMessage& letter) {
+  NetmailMessage notice = aboutLetter(letter, "Troubles while data file writing!\r");
+  setMsgText(notice.toName, settings.sysOpName.c_str());
+  notice.toAddress = settings.ownAddress;
+  setMsgText(notice.fromName, letter.fromName);
+  return writeNetmail(settings.netmailDir.text, notice, openStream);
+}
+
+// What the log says of a letter that could not be read; the user sees the
+// usage text.
+void noteUnreadable(const char* letterPath, int error) {
+  if (error != 0) {
+    reportNote(kLogFailure, "Can not read message %s: %s\n", letterPath, std::strerror(error));
+  } else {
+    reportNote(kLogFailure, "Can not read message %s: shorter than its header\n", letterPath);
+  }
+}
+
+// The letter stays for a later run; the failure has been reported.
+int keepLetter(const char* letterPath) {
+  reportNote(kLogDetail, "letter %s kept for a later run\n", letterPath);
+  return kExitFailure;
 }
 
 }  // namespace
@@ -79,15 +105,18 @@ int runCheck(const char* selfPath, const char* letterPath) {
   DosStr dataName;
   int datResult;
   if (startCommand(selfPath, dataName, &datResult) != 0) return kExitFailure;
+  removeLeftovers(dataName);
 
-  Letter letter;
-  if (readNetmail(letterPath, letter.header, letter.toName, letter.fromName, letter.subject,
-                  letter.msgId, letter.pid, letter.toAddress, letter.fromAddress, letter.attribute,
-                  letter.flags, FOPEN, kLetterDefaultZone) != 0) {
+  NetmailMessage letter;
+  int readResult = readNetmail(letterPath, openStream, kLetterDefaultZone, letter);
+  if (readResult != 0) {
+    noteUnreadable(letterPath, readResult == 1 ? errno : ENOMEM);
     help();
     errorBeep();
     return kExitFailure;
   }
+  reportNote(kLogDetail, "letter %s from %s \"%s\" to \"%s\"\n", letterPath,
+             formatAddress(letter.fromAddress), letter.fromName, letter.toName);
 
   char body[kBodyRoom];
   // The letter is dealt with when its answer is written and, once accepted,
@@ -103,33 +132,48 @@ int runCheck(const char* selfPath, const char* letterPath) {
                       formatAddress(letter.fromAddress));
     std::snprintf(body + length, sizeof body - static_cast<size_t>(length), " of %s\r\r",
                   formatAddress(settings.ownAddress));
+    reportNote(kLogDone, "rejected: foreign node, not a point of %s\n",
+               formatAddress(settings.ownAddress));
     written = replyTo(letter, body);
   } else if (!(entry = findPoint(letter.fromAddress.point))) {
     std::snprintf(body, sizeof body,
                   "Your letter is rejected.\rYou are not in RollKeep list\rContact SysOp %s, "
                   "please\r\r",
                   formatAddress(settings.ownAddress));
+    reportNote(kLogDone, "rejected: point %d is not in the list\n", letter.fromAddress.point);
     written = replyTo(letter, body);
   } else if (strFoldCmp(letter.subject, entry->password) != 0) {
     char shown[sizeof letter.subject];
     showSubject(letter.subject, shown, sizeof shown);
     std::snprintf(body, sizeof body, "Your letter is rejected.\rYour password [%s] is wrong\r\r",
                   shown);
+    // The subject is a guess at the password: the log never shows it.
+    reportNote(kLogDone, "rejected: wrong password from point %d\n", entry->number);
     written = replyTo(letter, body);
   } else {
-    entry->lastSeen.setToday();
+    entry->lastSeen = DayNumber::today();
     // writeDat reports its own failure.
     recorded = writeDat(dataName) == 0;
-    written = recorded ? replyTo(letter, "Your letter is accepted.\r") : noticeTrouble(letter);
+    if (recorded) {
+      reportNote(kLogDone, "accepted: point %d seen today, stored in %s\n", entry->number,
+                 dataName.c_str());
+      written = replyTo(letter, "Your letter is accepted.\r");
+    } else {
+      reportNote(kLogDone, "accepted: point %d, but its day is not stored\n", entry->number);
+      written = noticeTrouble(letter);
+    }
   }
 
-  if (reportUnwritten(written) || !recorded) return kExitFailure;
+  if (reportUnwritten(written)) return keepLetter(letterPath);
+  reportNote(kLogDone, "%s written: %s\n", recorded ? "answer" : "trouble notice to the SysOp",
+             written);
+  if (!recorded) return keepLetter(letterPath);
   if (!removeFile(letterPath)) {
     // Left in place, the letter would be answered again on the next run.
-    std::printf("Can not delete message %s\n", letterPath);
-    errorBeep();
+    reportSystemFailure(errno, "Can not delete message %s\n", letterPath);
     return kExitFailure;
   }
+  reportNote(kLogDone, "letter %s deleted\n", letterPath);
   return kExitOk;
 }
 

@@ -1,8 +1,10 @@
 #include "driver/command_start.h"
 
+#include <cerrno>
 #include <cstdio>
 
-#include "driver/signal.h"
+#include "base/report.h"
+#include "driver/run_log.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "register/config.h"
@@ -11,23 +13,35 @@
 
 namespace nw {
 
-int startCommand(const char* selfPath, DosStr& dataName, int* datResult) {
+int startCommand(const char* selfPath, DosStr& dataName, int* datResult, int* datError,
+                 std::vector<int16_t>* recordNumbers) {
   *datResult = 1;
   dataName = selfPath;
   if (dataName.isNull()) {
-    std::printf("Not enough memory\n");
-    errorBeep();
+    reportFailure("Not enough memory\n");
     return 1;
   }
-  if (readCfg(dataName.setExt(kCfgExt)) != 0) return 1;
-  *datResult = readDat(dataName.setExt(kDatExt));
-  // What killed runs left half-written goes; the files of runs still at
-  // work stay. The message writer clears the netmail directory as it lists
-  // it for its first message.
+  // A name that the build cannot hold is not opened: it could only name
+  // another file.
+  if (!dataName.setExt(kCfgExt)) {
+    reportFailure("Can not open config %s\n", dataName.c_str());
+    return 1;
+  }
+  int cfgResult = readCfg(dataName);
+  // The log that the configuration names also takes what its reading
+  // reported, as far as it was read.
+  openRunLog(settings.logPath.text);
+  if (cfgResult != 0) return 1;
+  dataName.setExt(kDatExt);  // of the same directory and base name: it fits
+  *datResult = readDat(dataName, recordNumbers);
+  if (datError) *datError = *datResult != 0 ? errno : 0;
+  return 0;
+}
+
+void removeLeftovers(const DosStr& dataName) {
   removeStaleTempFiles(dataName.text);
   const char* segmentPath = settings.segmentListPath.text;
   if (segmentPath && *segmentPath) removeStaleTempFiles(segmentPath);
-  return 0;
 }
 
 }  // namespace nw

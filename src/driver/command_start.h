@@ -2,6 +2,9 @@
 // named after the program, read into the settings and the register.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "base/str.h"
 
 namespace nw {
@@ -9,11 +12,20 @@ namespace nw {
 // Reads the configuration file (selfPath with the configuration extension)
 // with readCfg, then names dataName after the data file (selfPath with the
 // data extension) and merges it with readDat, whose result goes to
-// *datResult (0 read, 1 missing or unreadable), and removes the temporary
-// files that ended runs left beside the data file and beside the segment
-// (removeStaleTempFiles). Returns 0 when the command
-// may go on; 1 when it must end: the failure has been reported and the error
-// signal sounded, and no file has been touched.
-int startCommand(const char* selfPath, DosStr& dataName, int* datResult);
+// *datResult (0 read, 1 missing or unreadable); *datError, when given,
+// receives the system's reason for a 1 (0 when there is none), and
+// recordNumbers the point numbers of the records read. The log that the
+// configuration names is opened once it has been read (driver/run_log.h).
+// Returns 0 when the command may go on; 1 when it must end: the failure has
+// been reported and the error signal sounded, and no file has been touched.
+int startCommand(const char* selfPath, DosStr& dataName, int* datResult, int* datError = nullptr,
+                 std::vector<int16_t>* recordNumbers = nullptr);
+
+// Removes the temporary files that ended runs left beside the data file
+// dataName and beside the segment (removeStaleTempFiles); the files of runs
+// still at work stay. The commands that write call it once started; the
+// message writer clears the netmail directory itself, in the listing that
+// numbers the first message of a run.
+void removeLeftovers(const DosStr& dataName);
 
 }  // namespace nw

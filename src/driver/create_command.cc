@@ -1,18 +1,65 @@
 #include "driver/create_command.h"
 
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "base/report.h"
 #include "driver/command_start.h"
 #include "driver/entry.h"
+#include "driver/run_log.h"
 #include "register/data_file.h"
+#include "register/point_table.h"
 
 namespace nw {
+
+namespace {
+
+// What the log says of the old data file when none could be read.
+void noteNoOldFile(const DosStr& dataName, int error) {
+  if (error != 0) {
+    reportNote(kLogDetail, "no data file read from %s: %s\n", dataName.c_str(),
+               std::strerror(error));
+  } else {
+    reportNote(kLogDetail, "no data file read from %s: shorter than its head\n", dataName.c_str());
+  }
+}
+
+}  // namespace
 
 int runCreate(const char* selfPath) {
   DosStr dataName;
   int datResult;
+  int datError;
+  std::vector<int16_t> stored;
   // A missing or unreadable old data file is normal here: the points then
   // keep the day the configuration gave them.
-  if (startCommand(selfPath, dataName, &datResult) != 0) return kExitFailure;
-  return writeDat(dataName) == 0 ? kExitOk : kExitFailure;
+  if (startCommand(selfPath, dataName, &datResult, &datError, &stored) != 0) return kExitFailure;
+  if (datResult != 0) noteNoOldFile(dataName, datError);
+  removeLeftovers(dataName);
+  // The points that the new file gains and loses against the old one, by
+  // each 16-bit number: a register of thousands is compared in one pass.
+  std::vector<bool> wasStored(65536);
+  for (int16_t number : stored)
+    wasStored[static_cast<uint16_t>(number)] = true;
+  std::vector<int> added;
+  for (int32_t i = 0; i < pointTable.count; ++i) {
+    int16_t number = pointTable[i]->number;
+    if (!wasStored[static_cast<uint16_t>(number)]) added.push_back(number);
+  }
+  std::vector<int> dropped;
+  for (int16_t number : stored) {
+    if (findPoint(number) || !wasStored[static_cast<uint16_t>(number)]) continue;
+    wasStored[static_cast<uint16_t>(number)] = false;  // once for a number stored twice
+    dropped.push_back(number);
+  }
+  if (writeDat(dataName) != 0) return kExitFailure;
+  reportNote(kLogDone, "wrote %s: %d points, %d added, %d dropped\n", dataName.c_str(),
+             static_cast<int>(pointTable.count), static_cast<int>(added.size()),
+             static_cast<int>(dropped.size()));
+  notePointNumbers("added points", added);
+  notePointNumbers("dropped points", dropped);
+  return kExitOk;
 }
 
 }  // namespace nw

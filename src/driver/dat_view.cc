@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "base/little_endian.h"
+#include "base/day_number.h"
 #include "register/data_file.h"
 
 namespace nw {
@@ -21,23 +21,6 @@ void putAge(FILE* out, int64_t days) {
 }
 
 }  // namespace
-
-bool dateOfDayNumber(int32_t dayNumber, CalendarDate& date) {
-  // 1721425 is 0001-01-01 and 5373483 is 9999-12-31 as day numbers.
-  if (dayNumber < 1721425 || dayNumber > 5373483) return false;
-  // The Julian Day Number to the Gregorian calendar (Fliegel and Van Flandern).
-  int64_t l = int64_t(dayNumber) + 1 + 68569;
-  int64_t n = 4 * l / 146097;
-  l -= (146097 * n + 3) / 4;
-  int64_t i = 4000 * (l + 1) / 1461001;
-  l = l - 1461 * i / 4 + 31;
-  int64_t j = 80 * l / 2447;
-  date.day = static_cast<int>(l - 2447 * j / 80);
-  l = j / 11;
-  date.month = static_cast<int>(j + 2 - 12 * l);
-  date.year = static_cast<int>(100 * (n - 49) + i + l);
-  return true;
-}
 
 int showDataFile(const char* path, FILE* out, int32_t today) {
   FILE* file = std::fopen(path, "rb");
@@ -58,8 +41,9 @@ int showDataFile(const char* path, FILE* out, int32_t today) {
     }
     return 1;
   }
-  uint32_t crc = getU32(head);
-  unsigned count = getU16(head + 4);
+  DatHead decoded = decodeDatHead(head);
+  uint32_t crc = decoded.sentListCrc;
+  unsigned count = decoded.count;
   std::fprintf(out, "=== %s\n", path);
   if (crc == 0) {
     std::fputs("Stored CRC: 00000000 (no segment sent yet)\n", out);
@@ -70,11 +54,12 @@ int showDataFile(const char* path, FILE* out, int32_t today) {
   std::fprintf(out, "Points:     %u\n", count);
 
   unsigned shown = 0;
-  unsigned char record[kDatRecordSize];
-  while (shown < count && std::fread(record, sizeof record, 1, file) == 1) {
+  unsigned char bytes[kDatRecordSize];
+  while (shown < count && std::fread(bytes, sizeof bytes, 1, file) == 1) {
     ++shown;
-    int16_t number = static_cast<int16_t>(getU16(record));
-    int32_t day = static_cast<int32_t>(getU32(record + 12));
+    DatRecord record = decodeDatRecord(bytes);
+    int16_t number = record.number;
+    int32_t day = record.lastSeen;
     std::fprintf(out, "  point %5d  last seen ", number);
     CalendarDate date;
     if (dateOfDayNumber(day, date)) {
@@ -84,10 +69,7 @@ int showDataFile(const char* path, FILE* out, int32_t today) {
     } else {
       std::fprintf(out, "day %ld (not a date)", static_cast<long>(day));
     }
-    bool passwordClear = true;
-    for (size_t i = 2; i < 12; ++i)
-      passwordClear = passwordClear && record[i] == 0;
-    if (!passwordClear) std::fputs(", password field not zero", out);
+    if (!record.passwordClear) std::fputs(", password field not zero", out);
     std::fputc('\n', out);
   }
   // Anything left after the records the count names: a cut-off record, or

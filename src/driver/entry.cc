@@ -2,11 +2,13 @@
 
 #include <string>
 
+#include "base/error_signal.h"
 #include "base/str.h"
 #include "driver/check_command.h"
 #include "driver/create_command.h"
+#include "driver/run_log.h"
 #include "driver/send_command.h"
-#include "driver/signal.h"
+#include "driver/status_command.h"
 #include "driver/usage.h"
 #include "netmail/msg_writer.h"
 #include "platform/self_path.h"
@@ -19,10 +21,23 @@ int runCommand(int argc, char** argv) {
   // The configuration and data file take the name of the program as it was
   // started, so a link under another name serves another node.
   const char* word = argv[1];
-  if (strFoldCmp(word, "Create") == 0) return runCreate(programPath(argv[0]).c_str());
-  if (strFoldCmp(word, "Send") == 0) return runSend(programPath(argv[0]).c_str());
+  // The log names the program as it was started, like the files beside it.
+  if (strFoldCmp(word, "Create") == 0) {
+    std::string self = programPath(argv[0]);
+    beginRunLog(logProgramName(self.c_str()), "create");
+    return runCreate(self.c_str());
+  }
+  if (strFoldCmp(word, "Send") == 0) {
+    std::string self = programPath(argv[0]);
+    beginRunLog(logProgramName(self.c_str()), "send");
+    return runSend(self.c_str());
+  }
+  // status writes nothing, the log included.
+  if (strFoldCmp(word, "Status") == 0) return runStatus(programPath(argv[0]).c_str());
   if (argc >= 3 && strFoldCmp(word, "Check") == 0) {
-    return runCheck(programPath(argv[0]).c_str(), argv[2]);
+    std::string self = programPath(argv[0]);
+    beginRunLog(logProgramName(self.c_str()), "check");
+    return runCheck(self.c_str(), argv[2]);
   }
   help();
   errorBeep();
@@ -40,6 +55,7 @@ int runNodeward(int argc, char** argv) {
   // starts, and the next run may only start from a later one.
   seedMsgSerial();
   int status = runCommand(argc, argv);
+  endRunLog();
   waitPastMsgSerials();
   return status;
 }

@@ -8,6 +8,7 @@
 #include "netmail/attributes.h"
 #include "netmail/msg_header.h"
 #include "netmail/msg_reader.h"
+#include "netmail/netmail_message.h"
 
 namespace nw {
 
@@ -16,14 +17,6 @@ namespace {
 // Stands in for the zone when the message has no usable INTL line: the
 // viewer does not know the node's zone, so it shows none rather than guess.
 constexpr int16_t kZoneUnknown = INT16_MIN;
-
-// The reader asks for update access; the viewer only looks, so that a
-// message the SysOp may not write to (read-only, or in a shared directory)
-// is shown all the same.
-FILE* openForLooking(const char* name, const char* mode) {
-  (void)mode;
-  return std::fopen(name, "rb");
-}
 
 struct AttributeName {
   uint16_t bit;
@@ -176,8 +169,10 @@ int showMessage(const char* path, FILE* out) {
     std::fprintf(out, "Can not open message file %s: %s\n", path, std::strerror(errno));
     return 1;
   }
-  unsigned char header[kMsgHeaderSize];
-  size_t got = std::fread(header, 1, kMsgHeaderSize, file);
+  // The header and as much of the text as the reader looks at.
+  unsigned char bytes[kMsgHeaderSize + kNetmailTextWindow];
+  const unsigned char* header = bytes;
+  size_t got = std::fread(bytes, 1, kMsgHeaderSize, file);
   if (got != kMsgHeaderSize) {
     if (std::ferror(file)) {
       std::fprintf(out, "Can not read message file %s: %s\n", path, std::strerror(errno));
@@ -190,20 +185,17 @@ int showMessage(const char* path, FILE* out) {
     std::fclose(file);
     return 1;
   }
+  got += std::fread(bytes + kMsgHeaderSize, 1, kNetmailTextWindow, file);
 
-  FtnAddress to, from;
-  uint16_t attribute = 0, flags = 0;
-  int read = readNetmail(path, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, to, from,
-                         attribute, flags, openForLooking, kZoneUnknown);
-  if (read != 0) {
-    if (read == 2) {
-      std::fprintf(out, "Not enough memory to read %s\n", path);
-    } else {
-      std::fprintf(out, "Can not read message file %s: %s\n", path, std::strerror(errno));
-    }
+  NetmailMessage message;
+  if (parseNetmail(bytes, got, kZoneUnknown, message) != 0) {
+    std::fprintf(out, "Not enough memory to read %s\n", path);
     std::fclose(file);
     return 1;
   }
+  const FtnAddress& to = message.toAddress;
+  const FtnAddress& from = message.fromAddress;
+  uint16_t attribute = message.attribute, flags = message.flags;
   MsgHeader h;
   decodeMsgHeader(header, h);
 

@@ -6,10 +6,11 @@
 #include <string>
 
 #include "netmail/msg_header.h"
-#include "netmail/msg_test_files.h"
 #include "netmail/msg_writer.h"
+#include "netmail/netmail_message.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "testing/msg_test_files.h"
 
 namespace nw {
 namespace {
@@ -79,10 +80,20 @@ class MsgViewTest : public ::testing::Test {
 TEST_F(MsgViewTest, ShowsEveryFieldOfAWrittenMessage) {
   const FtnAddress point{2, 345, 67, 1};
   const FtnAddress coordinator{1, 345, 1, 0};
-  const char* path =
-      writeNetmail(dir.dir().c_str(), "Ola Nordmann", "Roll Keeper", point, coordinator, "MOONRISE",
-                   "2:345/67.1 6764c1e0", 0x191 | 0x8000, 0x8001, 7, "RollKeeper",
-                   "Your letter is accepted.\r\rBell\x07 and \xe6.\r", openStream);
+  NetmailMessage message;
+  setMsgText(message.toName, "Ola Nordmann");
+  setMsgText(message.fromName, "Roll Keeper");
+  message.toAddress = point;
+  message.fromAddress = coordinator;
+  setMsgText(message.subject, "MOONRISE");
+  setMsgText(message.replyId, "2:345/67.1 6764c1e0");
+  message.attribute = 0x191 | 0x8000;
+  message.flags = 0x8001;
+  message.cost = 7;
+  setMsgText(message.pid, "RollKeeper");
+  message.hasPid = true;
+  message.body = "Your letter is accepted.\r\rBell\x07 and \xe6.\r";
+  const char* path = writeNetmail(dir.dir().c_str(), message, openStream);
   ASSERT_NE(path, nullptr);
   std::string file = readFile(path);
   size_t serialAt = file.find("MSGID: 1:345/1 ") + 15;

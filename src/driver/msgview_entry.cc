@@ -4,10 +4,10 @@
 #include <cstring>
 
 #include "base/day_number.h"
+#include "base/error_signal.h"
 #include "driver/dat_view.h"
 #include "driver/entry.h"
 #include "driver/msg_view.h"
-#include "driver/signal.h"
 
 namespace nw {
 
@@ -53,7 +53,7 @@ int runMsgView(int argc, char** argv) {
     errorBeep();
     return kExitUsage;
   }
-  DayNumber today;
+  DayNumber today = DayNumber::today();
   bool failed = false;
   for (int i = first; i < argc; ++i) {
     if (i > first) std::fputc('\n', stdout);

@@ -1,20 +1,21 @@
 #include "driver/netmail_report.h"
 
+#include <cerrno>
 #include <cstdio>
 
-#include "driver/signal.h"
+#include "base/report.h"
 #include "register/settings.h"
 
 namespace nw {
 
 bool reportUnwritten(const char* writtenPath) {
   if (writtenPath) return false;
+  int error = errno;
   if (settings.netmailDir.isNull()) {
-    std::printf("Netmail directory (NMAIL) is not set\n");
+    reportFailure("Netmail directory (NMAIL) is not set\n");
   } else {
-    std::printf("Can not write netmail message in %s\n", settings.netmailDir.text);
+    reportSystemFailure(error, "Can not write netmail message in %s\n", settings.netmailDir.text);
   }
-  errorBeep();
   return true;
 }
 

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "base/crc32.h"
+#include "base/decimal.h"
 #include "base/str.h"
 #include "platform/byte_scan.h"
 #include "register/point_table.h"
@@ -12,11 +13,6 @@
 namespace nw {
 
 namespace {
-
-// The white space that the decimal conversion skips.
-bool isNumberSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
 
 // The count bytes at p (at most 8) as a little-endian number, on any byte
 // order.
@@ -57,6 +53,7 @@ inline bool hasPrefix(const char* text, size_t length, const Prefix& prefix) {
 // they came is written straight from where it lies.
 class SegmentWriter {
  public:
+  // With out null, the bytes only enter the CRC register.
   explicit SegmentWriter(FILE* out) : out_(out) {}
 
   // Bytes that go out as they are.
@@ -99,7 +96,7 @@ class SegmentWriter {
 
   void put(const char* bytes, size_t length) {
     crc_ = updateCrc(crc_, crcTable.data(), bytes, static_cast<int32_t>(length));
-    if (std::fwrite(bytes, 1, length, out_) != length) ok_ = false;
+    if (out_ && std::fwrite(bytes, 1, length, out_) != length) ok_ = false;
   }
 
   FILE* out_;
@@ -115,10 +112,11 @@ class SegmentWriter {
 // the file.
 class SegmentFilter {
  public:
-  SegmentFilter(FILE* in, FILE* out, const std::bitset<kMaxPointNumber + 1>& listed)
-      : in_(in), writer_(out), listed_(listed) {}
+  SegmentFilter(FILE* in, FILE* out, const PointNumberSet& listed, PointNumberSet* kept)
+      : in_(in), writer_(out), listed_(listed), kept_(kept) {}
 
   SegmentWriter& writer() { return writer_; }
+  const FilterCounts& counts() const { return counts_; }
 
   void run() {
     size_t end = 0;  // bytes in buffer_: a piece left unfinished, then the block read
@@ -159,6 +157,7 @@ class SegmentFilter {
   // Judges the piece of length bytes at buffer_[at] and hands on a kept one.
   void judge(size_t at, size_t length) {
     const char* piece = buffer_ + at;
+    ++counts_.read;
     size_t first = 0;
     while (first < length && isBlank(piece[first]))
       ++first;
@@ -175,11 +174,14 @@ class SegmentFilter {
     if (lead == 'b') {
       if (!hasPrefix(line, rest, kBoss)) return;
     } else if (lead == 'p') {
-      if (!hasPrefix(line, rest, kPoint) || !isListedNumber(line + kPoint.length, piece + length))
-        return;
+      if (!hasPrefix(line, rest, kPoint)) return;
+      uint32_t number = listedNumber(line + kPoint.length, piece + length);
+      if (number == 0) return;
+      if (kept_) kept_->set(number);
     } else {
       return;
     }
+    ++counts_.kept;
     // The kept line as a C string: up to the first NUL, trimmed at its end.
     bool others = hasOthers(at, length);
     const char* nul = others ? static_cast<const char*>(std::memchr(piece, '\0', length)) : nullptr;
@@ -202,10 +204,10 @@ class SegmentFilter {
     writer_.line(line, last - first);
   }
 
-  // Whether the number after "Point," (text up to end) names a listed point.
-  // A sign of minus gives no number above 0, and digits past the highest
-  // point number can only give a number above it, so reading stops there.
-  bool isListedNumber(const char* text, const char* end) const {
+  // The number after "Point," (text up to end) when it names a listed point,
+  // else 0. The number is read as a 32-bit strtol reads it (saturated at the
+  // limits).
+  uint32_t listedNumber(const char* text, const char* end) const {
     // Most lines give 1 to 5 digits and then another byte: those are read
     // 8 bytes at once, without a branch for each digit. Take '0' from each
     // byte; a digit leaves 0 to 9, and only a byte past the first non-digit
@@ -224,20 +226,13 @@ class SegmentFilter {
              ((v >> 16) & 0x000000FF000000FFu) * (1 + (uint64_t(10000) << 32))) >>
             32;
         uint32_t value = static_cast<uint32_t>(v);
-        return value >= 1 && value <= uint32_t(kMaxPointNumber) && listed_[value];
+        return value >= 1 && value <= uint32_t(kMaxPointNumber) && listed_[value] ? value : 0;
       }
     }
-    while (text < end && isNumberSpace(*text))
-      ++text;
-    if (text < end && (*text == '-' || *text == '+')) {
-      if (*text++ == '-') return false;
-    }
-    int32_t value = 0;
-    for (; text < end && *text >= '0' && *text <= '9'; ++text) {
-      value = value * 10 + (*text - '0');
-      if (value > kMaxPointNumber) return false;
-    }
-    return value >= 1 && listed_[static_cast<size_t>(value)];
+    int32_t value = readDecimal(text, end, NumberOverflow::kSaturate).value;
+    return value >= 1 && value <= kMaxPointNumber && listed_[static_cast<size_t>(value)]
+               ? static_cast<uint32_t>(value)
+               : 0;
   }
 
   // Whether the piece of length bytes at buffer_[at] holds a NUL or a tab.
@@ -257,8 +252,10 @@ class SegmentFilter {
   }
 
   FILE* in_;
+  FilterCounts counts_;
   SegmentWriter writer_;
-  const std::bitset<kMaxPointNumber + 1>& listed_;
+  const PointNumberSet& listed_;
+  PointNumberSet* kept_;
   // Kept lines that go out as they came and lie one after the other.
   size_t runStart_ = 0;
   size_t runEnd_ = 0;
@@ -270,22 +267,6 @@ class SegmentFilter {
 
 }  // namespace
 
-int32_t readListNumber(const char* text, const char* end) {
-  while (text < end && isNumberSpace(*text))
-    ++text;
-  bool negative = false;
-  if (text < end && (*text == '-' || *text == '+')) negative = *text++ == '-';
-  // Accumulates in 64 bits and stops growing past the 32-bit range, so no
-  // length of digits can overflow.
-  constexpr int64_t kLimit = int64_t(INT32_MAX) + 1;
-  int64_t value = 0;
-  for (; text < end && *text >= '0' && *text <= '9'; ++text) {
-    if (value < kLimit) value = value * 10 + (*text - '0');
-  }
-  if (negative) return value >= kLimit ? INT32_MIN : static_cast<int32_t>(-value);
-  return value > INT32_MAX ? INT32_MAX : static_cast<int32_t>(value);
-}
-
 bool isListedPoint(int32_t number, int32_t today, int32_t activeDays) {
   const PointEntry* entry = findPoint(number);
   if (!entry) return false;
@@ -294,21 +275,23 @@ bool isListedPoint(int32_t number, int32_t today, int32_t activeDays) {
 }
 
 bool filterPointList(FILE* pointList, FILE* segment, int32_t today, int32_t activeDays,
-                     uint32_t* crc) {
+                     uint32_t* crc, PointNumberSet* keptPoints, FilterCounts* counts) {
   // Whether each point number is listed, decided once for the run: 4 KiB that
   // stay in the cache, where judging every line by the register's entries
   // would fetch them from all over the heap.
-  std::bitset<kMaxPointNumber + 1> listed;
+  PointNumberSet listed;
   for (int32_t i = 0; i < pointTable.count; ++i) {
     int32_t number = pointTable[i]->number;
     listed[static_cast<size_t>(number)] = isListedPoint(number, today, activeDays);
   }
   // Large enough to be kept off the stack.
-  SegmentFilter* filter = new (std::nothrow) SegmentFilter(pointList, segment, listed);
+  if (keptPoints) keptPoints->reset();
+  SegmentFilter* filter = new (std::nothrow) SegmentFilter(pointList, segment, listed, keptPoints);
   if (!filter) return false;
   filter->run();
   bool written = filter->writer().flush();
   if (crc) *crc = filter->writer().crc();
+  if (counts) *counts = filter->counts();
   delete filter;
   return written;
 }

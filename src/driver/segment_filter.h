@@ -3,22 +3,21 @@
 // CR LF line ends.
 #pragma once
 
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
 #include "base/line_pieces.h"
+#include "register/point_table.h"
 
 namespace nw {
 
 // The longest piece of a point list that is handled as one line.
 constexpr size_t kMaxListPiece = kMaxLinePiece;
 
-// The number after "Point," read as the standard decimal conversion of a
-// 32-bit long reads it: white space (blank, \t, \n, \v, \f, \r) skipped, an
-// optional sign, digits up to the first other byte; no digits give 0, and a
-// value beyond the 32-bit range gives the nearest limit. Reads text up to end.
-int32_t readListNumber(const char* text, const char* end);
+// A set of point numbers, one bit for each of 0 to kMaxPointNumber.
+using PointNumberSet = std::bitset<kMaxPointNumber + 1>;
 
 // True when a "Point," line with this number is kept: the first configured
 // entry with the number is always listed, or was last seen no more than
@@ -31,13 +30,25 @@ bool isListedPoint(int32_t number, int32_t today, int32_t activeDays);
 // the first NUL byte, without the blanks, tabs, CR and LF at both ends, and
 // with its tabs made blanks. Empty lines and ";" comments are dropped, as is
 // every line that begins neither with "Boss," nor with "Point," (letters A
-// to Z in any case).
+// to Z in any case). The number after "Point," is read by readDecimal
+// (base/decimal.h) in its signed form, saturated at the 32-bit limits, as the
+// standard conversion of a 32-bit long reads it.
 // When crc is given, it receives the CRC register (started at 0xFFFFFFFF)
 // over every byte written, so that the segment need not be read back for it.
+// With segment null nothing is written anywhere: crc then receives the
+// register over the segment that would have been written.
+// When keptPoints is given, it receives the numbers of the points whose
+// "Point," lines were kept (at least one); when counts is given, the number
+// of pieces read and kept.
 // Both streams are read and written in blocks of 128 KiB, so a file stream
 // gains from being made unbuffered before the first call.
 // False when the segment could not be written in full.
+struct FilterCounts {
+  uint64_t read = 0;  // pieces of the point list, every one read
+  uint64_t kept = 0;  // those written to the segment
+};
 bool filterPointList(FILE* pointList, FILE* segment, int32_t today, int32_t activeDays,
-                     uint32_t* crc = nullptr);
+                     uint32_t* crc = nullptr, PointNumberSet* keptPoints = nullptr,
+                     FilterCounts* counts = nullptr);
 
 }  // namespace nw

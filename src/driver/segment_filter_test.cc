@@ -1,14 +1,14 @@
 #include "driver/segment_filter.h"
 
 #include "base/crc32.h"
-#include "base/memory_stream_testing.h"
+#include "base/decimal.h"
 #include "base/str.h"
 #include "register/point_table.h"
+#include "testing/memory_stream_testing.h"
+#include "testing/segment_reference.h"
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,40 +19,8 @@
 namespace nw {
 namespace {
 
-TEST(ReadListNumberTest, ReadsLikeTheDecimalConversionOf32BitLongs) {
-  const char* cases[] = {"7",
-                         " 7,x",
-                         "+7",
-                         "-7",
-                         "7x",
-                         "",
-                         ",7",
-                         "\v\f\r\n\t 7",
-                         "- 7",
-                         "+-7",
-                         "00012",
-                         "0",
-                         "2147483647",
-                         "2147483648",
-                         "-2147483648",
-                         "-2147483649",
-                         "99999999999999999999999999",
-                         "-99999999999999999999"};
-  for (const char* text : cases) {
-    errno = 0;
-    long long expected = std::strtoll(text, nullptr, 10);
-    if (expected > INT32_MAX) expected = INT32_MAX;
-    if (expected < INT32_MIN) expected = INT32_MIN;
-    std::string s(text);
-    EXPECT_EQ(readListNumber(s.data(), s.data() + s.size()), expected) << '"' << text << '"';
-  }
-  // The text ends where the caller says, not at a NUL.
-  const char cut[] = "123";
-  EXPECT_EQ(readListNumber(cut, cut + 2), 12);
-}
-
 // The CRC handed back covers exactly the bytes written, across the blocks
-// in which they go out.
+// in which they go out; with no segment stream, the bytes that would be.
 TEST(FilterPointListTest, GivesTheCrcOfTheSegmentWritten) {
   for (size_t lines : {size_t(0), size_t(3), size_t(9000)}) {
     std::string list;
@@ -74,31 +42,13 @@ TEST(FilterPointListTest, GivesTheCrcOfTheSegmentWritten) {
     }
     EXPECT_EQ(crc, updateCrc(0xFFFFFFFFu, crcTable.data(), written.data(),
                              static_cast<int32_t>(written.size())));
+    std::rewind(in);
+    uint32_t unwritten = 0;
+    ASSERT_TRUE(filterPointList(in, nullptr, 0, 0, &unwritten));
+    EXPECT_EQ(unwritten, crc);
     std::fclose(in);
     std::fclose(out);
   }
-}
-
-// The segment that reading the list with fgets into a 2048-byte buffer and
-// preparing each line as a C string gives.
-std::string segmentByLineReads(FILE* in, int32_t today, int32_t activeDays) {
-  std::string segment;
-  char buffer[2048];
-  while (std::fgets(buffer, sizeof buffer, in)) {
-    std::string text(buffer);  // up to the first NUL
-    size_t first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) continue;
-    text = text.substr(first, text.find_last_not_of(" \t\r\n") + 1 - first);
-    for (char& c : text)
-      if (c == '\t') c = ' ';
-    bool keep = strFoldNCmp(text.c_str(), "Boss,", 5) == 0;
-    if (!keep && strFoldNCmp(text.c_str(), "Point,", 6) == 0) {
-      int32_t number = readListNumber(text.c_str() + 6, text.c_str() + text.size());
-      keep = isListedPoint(number, today, activeDays);
-    }
-    if (keep) segment += text + "\r\n";
-  }
-  return segment;
 }
 
 // Lists far longer than one read block, with lines of every kind, lines
@@ -109,8 +59,7 @@ TEST(FilterPointListTest, KeepsWhatLineReadsKeepAcrossBlocks) {
   constexpr int32_t kToday = 2460000;
   clearPointTable();
   for (int n = 1; n <= 301; ++n) {
-    DayNumber day;
-    day.n = kToday - (n % 40);
+    DayNumber day(kToday - (n % 40));
     PointEntry* entry = newPoint(static_cast<int16_t>(n == 301 ? 32767 : n), n % 9 == 0, "pw", day);
     ASSERT_TRUE(entry && addPoint(entry));
   }
@@ -162,12 +111,23 @@ TEST(FilterPointListTest, KeepsWhatLineReadsKeepAcrossBlocks) {
       FILE* out = std::tmpfile();
       ASSERT_TRUE(in && out);
       uint32_t crc = 0;
-      ASSERT_TRUE(filterPointList(in, out, kToday, activeDays, &crc));
+      PointNumberSet kept;
+      ASSERT_TRUE(filterPointList(in, out, kToday, activeDays, &crc, &kept));
       std::string written(static_cast<size_t>(std::ftell(out)), '\0');
       std::rewind(out);
       ASSERT_EQ(std::fread(&written[0], 1, written.size(), out), written.size());
       std::rewind(in);
       std::string expected = segmentByLineReads(in, kToday, activeDays);
+      // The points named by the kept "Point," lines.
+      PointNumberSet named;
+      for (size_t at = 0, end; at < expected.size(); at = end + 2) {
+        end = expected.find("\r\n", at);
+        if (strFoldNCmp(expected.c_str() + at, "Point,", 6) != 0) continue;
+        const char* number = expected.c_str() + at + 6;
+        named.set(static_cast<size_t>(
+            readDecimal(number, expected.c_str() + end, NumberOverflow::kSaturate).value));
+      }
+      EXPECT_EQ(kept, named) << "activeDays " << activeDays;
       EXPECT_GT(expected.size(), 65536u);
       ASSERT_EQ(written.size(), expected.size());
       EXPECT_TRUE(written == expected) << "activeDays " << activeDays;

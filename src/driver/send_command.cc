@@ -1,21 +1,26 @@
 #include "driver/send_command.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "base/day_number.h"
+#include "base/report.h"
 #include "driver/command_start.h"
 #include "driver/entry.h"
-#include "driver/fopen.h"
 #include "driver/netmail_report.h"
+#include "driver/run_log.h"
 #include "driver/segment_filter.h"
-#include "driver/signal.h"
+#include "netmail/address.h"
 #include "netmail/attributes.h"
 #include "netmail/msg_writer.h"
+#include "netmail/netmail_message.h"
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "register/data_file.h"
 #include "register/point_table.h"
 #include "register/settings.h"
 
@@ -28,29 +33,49 @@ constexpr size_t kSegmentTextSize = 64000;
 // The longest path that the subject of a file-attach letter can name.
 constexpr size_t kMaxAttachPath = 71;
 
-constexpr int kNoticeAttribute = kAttrPrivate | kAttrLocal;
+constexpr uint16_t kNoticeAttribute = kAttrPrivate | kAttrLocal;
 
-int fail(const char* format, const char* value) {
-  std::printf(format, value);
-  errorBeep();
+int fail(const char* format, const char* value, int error = 0)
+    __attribute__((format(printf, 1, 0)));
+
+// Reports a failure of the command, with the system's reason for the log when
+// error is not 0; its exit status.
+int fail(const char* format, const char* value, int error) {
+  reportSystemFailure(error, format, value);
   return kExitFailure;
 }
 
-// A notice to the SysOp at the node itself; false after its failure has been
+// A notice from the robot to the SysOp at the node itself.
+NetmailMessage notice(const char* subject, const char* body) {
+  NetmailMessage message;
+  setMsgText(message.toName, settings.sysOpName.c_str());
+  message.toAddress = settings.ownAddress;
+  setMsgText(message.fromName, kRobotName);
+  message.fromAddress = settings.ownAddress;
+  setMsgText(message.subject, subject);
+  message.attribute = kNoticeAttribute;
+  setMsgText(message.pid, kRobotPid);
+  message.hasPid = true;
+  message.body = body;
+  return message;
+}
+
+// Writes a notice, logged as `what`; false after its failure has been
 // reported.
-bool writeNotice(const char* subject, const char* body) {
-  const char* written = writeNetmail(settings.netmailDir.text, kSysOpName, kRobotName,
-                                     settings.ownAddress, settings.ownAddress, subject, nullptr,
-                                     kNoticeAttribute, 0, 0, kRobotPid, body, FOPEN);
-  return !reportUnwritten(written);
+bool writeNotice(const char* subject, const char* body, const char* what) {
+  const char* written = writeNetmail(settings.netmailDir.text, notice(subject, body), openStream);
+  if (reportUnwritten(written)) return false;
+  reportNote(kLogDone, "%s written: %s\n", what, written);
+  return true;
 }
 
 // Writes the failure notice; the failure that led to it has been reported
 // already, so its own result adds nothing.
 void writeFailureNotice() {
-  writeNetmail(settings.netmailDir.text, kSysOpName, kRobotName, settings.ownAddress,
-               settings.ownAddress, "Pointlist not sended", nullptr, kNoticeAttribute, 0, 0,
-               kRobotPid, "See subj! :( Check config!\r", FOPEN);
+  const char* written =
+      writeNetmail(settings.netmailDir.text,
+                   notice("Pointlist not sended", "See subj! :( Check config!\r"), openStream);
+  if (written) reportNote(kLogDone, "failure notice to the SysOp written: %s\n", written);
 }
 
 bool hasText(const Str& value) {
@@ -59,27 +84,28 @@ bool hasText(const Str& value) {
 
 // Reads the first kSegmentTextSize bytes of the segment just written back,
 // as a C string in text (which has room for them and the terminator). False
-// when it cannot be read.
+// when it cannot be read, errno then holding the reason.
 bool readSegmentText(FILE* segment, char* text) {
+  errno = 0;
   if (std::fseek(segment, 0, SEEK_SET) != 0) return false;
   size_t got = std::fread(text, 1, kSegmentTextSize, segment);
   text[got] = '\0';
   return std::ferror(segment) == 0;
 }
 
-// Overwrites the stored CRC, the first four bytes of the data file, in place;
-// the point records stay as they are. A data file that the user made
-// read-only is left alone.
-bool storeCrc(const char* dataPath, uint32_t crc) {
-  if (isReadOnlyFile(dataPath)) return false;
-  FILE* file = FOPEN(dataPath, "r+b");
-  if (!file) return false;
-  const unsigned char bytes[4] = {
-      static_cast<unsigned char>(crc), static_cast<unsigned char>(crc >> 8),
-      static_cast<unsigned char>(crc >> 16), static_cast<unsigned char>(crc >> 24)};
-  bool ok = std::fseek(file, 0, SEEK_SET) == 0 && std::fwrite(bytes, sizeof bytes, 1, file) == 1;
-  ok = std::fclose(file) == 0 && ok;
-  return ok;
+// The register's judgement for the log: which configured points the segment
+// lists and which it leaves out.
+void notePoints(int32_t today) {
+  std::vector<int> listed;
+  std::vector<int> leftOut;
+  for (int32_t i = 0; i < pointTable.count; ++i) {
+    int number = pointTable[i]->number;
+    (isListedPoint(number, today, settings.activeDays) ? listed : leftOut).push_back(number);
+  }
+  reportNote(kLogDetail, "%d points listed, %d left out\n", static_cast<int>(listed.size()),
+             static_cast<int>(leftOut.size()));
+  notePointNumbers("listed points", listed);
+  notePointNumbers("left out points", leftOut);
 }
 
 // The new segment goes in place of the one at SPL just before the letter
@@ -88,11 +114,14 @@ bool storeCrc(const char* dataPath, uint32_t crc) {
 struct SegmentMove {
   FileReplacement* segment;
   bool failed = false;
+  int error = 0;
 };
 
 bool putSegmentInPlace(void* context) {
   SegmentMove& move = *static_cast<SegmentMove*>(context);
+  errno = 0;
   move.failed = !move.segment->commit();
+  move.error = errno;
   return !move.failed;
 }
 
@@ -112,23 +141,27 @@ int sendSegment(const DosStr& dataName, FileReplacement& segment, const char* se
   }
   const char* written = nullptr;
   if (!nameable) {
-    std::printf("Can not attach \"SPL\" file %s: over 71 characters or a blank in the path\n",
-                subject.c_str());
-    errorBeep();
+    reportFailure("Can not attach \"SPL\" file %s: over 71 characters or a blank in the path\n",
+                  subject.c_str());
   } else {
-    uint16_t attribute;
-    uint16_t flags;
-    parseAttributes(settings.attrLetters.text, attribute, flags);
-    attribute |= kAttrFileAttached;
+    NetmailMessage letter;
+    setMsgText(letter.toName, settings.coordName.c_str());
+    letter.toAddress = settings.coordAddress;
+    setMsgText(letter.fromName, settings.sysOpName.c_str());
+    letter.fromAddress = settings.ownAddress;
+    setMsgText(letter.subject, subject.c_str());
+    parseAttributes(settings.attrLetters.text, letter.attribute, letter.flags);
+    letter.attribute |= kAttrFileAttached;
+    setMsgText(letter.pid, kRobotPid);
+    letter.hasPid = true;
+    letter.body = "";
     SegmentMove move{&segment};
-    written = writeNetmail(settings.netmailDir.text, settings.coordName.c_str(), kSysOpName,
-                           settings.coordAddress, settings.ownAddress, subject.c_str(), nullptr,
-                           attribute, flags, 0, kRobotPid, "", FOPEN, putSegmentInPlace, &move);
+    written = writeNetmail(settings.netmailDir.text, letter, openStream, putSegmentInPlace, &move);
     if (move.failed) {
-      std::printf("Can not create \"SPL\" file %s\n", segmentPath);
-      errorBeep();
-    } else {
-      reportUnwritten(written);
+      reportSystemFailure(move.error, "Can not create \"SPL\" file %s\n", segmentPath);
+    } else if (!reportUnwritten(written)) {
+      reportNote(kLogDone, "segment %s sent to %s \"%s\": letter %s\n", subject.c_str(),
+                 formatAddress(settings.coordAddress), settings.coordName.c_str(), written);
     }
   }
   if (!written) {
@@ -138,12 +171,15 @@ int sendSegment(const DosStr& dataName, FileReplacement& segment, const char* se
     writeFailureNotice();
     return kExitFailure;
   }
-  int status = writeNotice("Pointlist", text) ? kExitOk : kExitFailure;
-  if (!storeCrc(dataName.text, crc)) {
+  // The letter attaches the segment file: it stays for the tosser.
+  int status = writeNotice("Pointlist", text, "copy to the SysOp") ? kExitOk : kExitFailure;
+  if (!storeSentListCrc(dataName.text, crc)) {
     // The old CRC stays, so the next run sends the segment again.
-    std::printf("Can not store checksum in DAT file %s\n", dataName.c_str());
-    errorBeep();
+    reportSystemFailure(errno, "Can not store checksum in DAT file %s\n", dataName.c_str());
     status = kExitFailure;
+  } else {
+    reportNote(kLogDone, "checksum %08lX stored in %s\n", static_cast<unsigned long>(crc),
+               dataName.c_str());
   }
   return status;
 }
@@ -154,39 +190,59 @@ int filterAndSend(const DosStr& dataName, char* text) {
   if (!hasText(settings.pointListPath)) {
     return fail("Can not open \"PL\" file %s\n", "(not set in config)");
   }
-  FILE* pointList = FOPEN(listPath, "rt");
-  if (!pointList) return fail("Can not open \"PL\" file %s\n", listPath);
+  errno = 0;
+  FILE* pointList = openStream(listPath, "rt");
+  if (!pointList) return fail("Can not open \"PL\" file %s\n", listPath, errno);
   if (!hasText(settings.segmentListPath)) {
     std::fclose(pointList);
     return fail("Can not create \"SPL\" file %s\n", "(not set in config)");
   }
   // The new segment is written beside the file at SPL, which stays as it is
   // unless the new one is sent.
-  FileReplacement segment(segmentPath);
-  if (!segment.stream()) {
+  errno = 0;
+  FileReplacement replacement(segmentPath);
+  FILE* segment = replacement.stream();
+  if (!segment) {
+    int error = errno;
     std::fclose(pointList);
-    return fail("Can not create \"SPL\" file %s\n", segmentPath);
+    return fail("Can not create \"SPL\" file %s\n", segmentPath, error);
   }
   // The filter reads and writes blocks far larger than a stream's own
   // buffer, which would only split each of them into several calls.
   std::setvbuf(pointList, nullptr, _IONBF, 0);
-  std::setvbuf(segment.stream(), nullptr, _IONBF, 0);
-  DayNumber today;
+  std::setvbuf(segment, nullptr, _IONBF, 0);
+  DayNumber today = DayNumber::today();
   // The CRC covers the whole segment. It is taken over the bytes as they are
   // written: the write is checked to the end, so they are the file's bytes.
   uint32_t crc;
-  bool written = filterPointList(pointList, segment.stream(), today.n, settings.activeDays, &crc);
-  written = std::fflush(segment.stream()) == 0 && written;
+  FilterCounts counts;
+  errno = 0;
+  bool written =
+      filterPointList(pointList, segment, today.n, settings.activeDays, &crc, nullptr, &counts);
+  int error = written ? 0 : errno;
+  if (std::fflush(segment) != 0 && written) {
+    written = false;
+    error = errno;
+  }
   std::fclose(pointList);
   // A segment cut short by a full disk is never sent.
-  if (!written) return fail("Can not create \"SPL\" file %s\n", segmentPath);
+  if (!written) return fail("Can not create \"SPL\" file %s\n", segmentPath, error);
+  reportNote(kLogDetail, "read %lu lines of %s, kept %lu in %s\n",
+             static_cast<unsigned long>(counts.read), listPath,
+             static_cast<unsigned long>(counts.kept), segmentPath);
+  notePoints(today.n);
 
-  if (!readSegmentText(segment.stream(), text))
-    return fail("Can not read \"SPL\" file %s\n", segmentPath);
+  if (!readSegmentText(segment, text))
+    return fail("Can not read \"SPL\" file %s\n", segmentPath, errno);
+  reportNote(kLogDetail, "checksum %08lX, stored %08lX\n", static_cast<unsigned long>(crc),
+             static_cast<unsigned long>(sentListCrc));
   if (crc == sentListCrc) {
-    return writeNotice("Resend pointlist not needed", "See subj...\r") ? kExitOk : kExitFailure;
+    reportNote(kLogDone, "segment unchanged: no resend\n");
+    return writeNotice("Resend pointlist not needed", "See subj...\r", "notice to the SysOp")
+               ? kExitOk
+               : kExitFailure;
   }
-  return sendSegment(dataName, segment, segmentPath, text, crc);
+  return sendSegment(dataName, replacement, segmentPath, text, crc);
 }
 
 }  // namespace
@@ -194,12 +250,13 @@ int filterAndSend(const DosStr& dataName, char* text) {
 int runSend(const char* selfPath) {
   DosStr dataName;
   int datResult;
-  if (startCommand(selfPath, dataName, &datResult) != 0) return kExitFailure;
-  if (datResult != 0) return fail("Can not read DAT file %s\n", dataName.c_str());
+  int datError;
+  if (startCommand(selfPath, dataName, &datResult, &datError) != 0) return kExitFailure;
+  if (datResult != 0) return fail("Can not read DAT file %s\n", dataName.c_str(), datError);
+  removeLeftovers(dataName);
   char* text = static_cast<char*>(std::malloc(kSegmentTextSize + 1));
   if (!text) {
-    std::printf("Not enough memory\n");
-    errorBeep();
+    reportFailure("Not enough memory\n");
     return kExitFailure;
   }
   int status = filterAndSend(dataName, text);

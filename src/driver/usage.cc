@@ -9,6 +9,7 @@ void help() {
   std::printf("Usage:  nodeward  create       - create datafiles\n");
   std::printf("        nodeward  send         - send point-list to PC\n");
   std::printf("        nodeward  check msg    - add point from msg file\n");
+  std::printf("        nodeward  status       - show points and segment\n");
 }
 
 }  // namespace nw

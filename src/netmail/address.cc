@@ -2,19 +2,17 @@
 
 #include <cstdio>
 
+#include "base/decimal.h"
+
 namespace nw {
 
 namespace {
 
-// Reads decimal digits into *field with 16-bit wrap-around.
+// Reads decimal digits into *field, kept to their low 16 bits.
 const char* readDigits(const char* p, int16_t* field) {
-  uint16_t value = 0;
-  while (*p >= '0' && *p <= '9') {
-    value = static_cast<uint16_t>(value * 10u + static_cast<uint16_t>(*p - '0'));
-    ++p;
-  }
-  *field = static_cast<int16_t>(value);
-  return p;
+  DecimalNumber number = readDecimal(p, nullptr, NumberOverflow::kLow16, NumberForm::kDigitsOnly);
+  *field = static_cast<int16_t>(number.value);
+  return number.next;
 }
 
 inline bool endsAddress(char c) {

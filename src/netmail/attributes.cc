@@ -1,5 +1,7 @@
 #include "netmail/attributes.h"
 
+#include "base/chars.h"
+
 namespace nw {
 
 const char* const flagNames[kFlagNameCount] = {
@@ -69,7 +71,7 @@ void parseAttributes(const char* letters, uint16_t& attribute, uint16_t& flags) 
   flags = 0;
   if (!letters) return;
   for (const char* p = letters; *p; ++p) {
-    char c = (*p >= 'a' && *p <= 'z') ? static_cast<char>(*p - 'a' + 'A') : *p;
+    char c = foldUpper(*p);
     for (const LetterBit& entry : kLetters) {
       if (entry.letter != c) continue;
       (entry.inAttribute ? attribute : flags) |= entry.bit;

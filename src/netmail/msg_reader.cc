@@ -1,9 +1,12 @@
 #include "netmail/msg_reader.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "base/chars.h"
+#include "base/decimal.h"
 #include "netmail/attributes.h"
 #include "netmail/msg_header.h"
 
@@ -11,30 +14,18 @@ namespace nw {
 
 namespace {
 
-constexpr size_t kTextBufferSize = 4096;
-constexpr size_t kTextWindow = 4000;
+constexpr size_t kTextBufferSize = 4096;  // the text and its NUL
+static_assert(kNetmailTextWindow < kTextBufferSize, "");
 constexpr char kKludge = '\x01';
-
-bool isSpace(char c) {
-  return c == ' ' || (c >= '\t' && c <= '\r');
-}
 
 // One "%d" as formatted input reads it: white space skipped, an optional
 // sign, at least one digit. The value is kept modulo 2^32, which leaves its
 // low 16 bits exact; p moves past what was read.
 bool scanNumber(const char*& p, int16_t& value) {
-  const char* q = p;
-  while (isSpace(*q))
-    ++q;
-  bool negative = false;
-  if (*q == '+' || *q == '-') negative = *q++ == '-';
-  if (*q < '0' || *q > '9') return false;
-  uint32_t number = 0;
-  for (; *q >= '0' && *q <= '9'; ++q)
-    number = number * 10u + static_cast<uint32_t>(*q - '0');
-  if (negative) number = 0u - number;
-  value = static_cast<int16_t>(static_cast<uint16_t>(number & 0xffffu));
-  p = q;
+  DecimalNumber number = readDecimal(p, nullptr, NumberOverflow::kLow16);
+  if (!number.hasDigits) return false;
+  value = static_cast<int16_t>(number.value);
+  p = number.next;
   return true;
 }
 
@@ -48,7 +39,7 @@ bool scanChar(const char*& p, char c) {
 bool scanIntl(const char* p, int16_t numbers[6]) {
   for (int i = 0; i < 6; ++i) {
     if (i == 3) {
-      while (isSpace(*p))
+      while (isNumberSpace(*p))
         ++p;
     } else if (i != 0 && !scanChar(p, (i % 3 == 1) ? ':' : '/')) {
       return false;
@@ -95,9 +86,9 @@ void readFlagsLine(const char* text, uint16_t& attribute, uint16_t& flags) {
 
 // The address, the blanks after it and the eight characters of the serial,
 // 49 characters at most in all.
-void readMsgId(const char* text, char* msgId) {
-  constexpr int kLimit = kMsgIdRoom - 1;
-  int n = 0;
+void readMsgId(const char* text, char (&msgId)[kMsgIdRoom]) {
+  constexpr size_t kLimit = kMsgIdRoom - 1;
+  size_t n = 0;
   if (const char* p = findAfter(text,
                                 "\x01"
                                 "MSGID: ")) {
@@ -113,52 +104,50 @@ void readMsgId(const char* text, char* msgId) {
   msgId[n] = '\0';
 }
 
-void readPid(const char* text, char* pid) {
-  constexpr int kLimit = kPidRoom - 1;
-  int n = 0;
-  if (const char* p = findAfter(text,
-                                "\x01"
-                                "PID:")) {
+// The PID value, 99 characters at most; false without a PID line.
+bool readPid(const char* text, char (&pid)[kPidRoom]) {
+  constexpr size_t kLimit = kPidRoom - 1;
+  size_t n = 0;
+  const char* p = findAfter(text,
+                            "\x01"
+                            "PID:");
+  if (p) {
     while (*p == ' ')
       ++p;
     while (n < kLimit && *p != '\0' && *p != '\r' && *p != kKludge)
       pid[n++] = *p++;
   }
   pid[n] = '\0';
+  return p != nullptr;
 }
 
-}  // namespace
+// A header text field: up to its NUL, at most its width less one characters.
+template <size_t Width>
+void getField(char (&out)[Width], const char (&field)[Width]) {
+  size_t i = 0;
+  for (; i + 1 < Width && field[i] != '\0'; ++i)
+    out[i] = field[i];
+  out[i] = '\0';
+}
 
-int readNetmail(const char* path, unsigned char* headerCopy, char* toName, char* fromName,
-                char* subject, char* msgId, char* pid, FtnAddress& toAddress,
-                FtnAddress& fromAddress, uint16_t& attribute, uint16_t& flags, OpenFn openFn,
-                int16_t defaultZone) {
-  FILE* stream = openFn(path, "r+b");
-  if (!stream) return 1;
-  unsigned char raw[kMsgHeaderSize];
-  if (std::fread(raw, 1, kMsgHeaderSize, stream) != kMsgHeaderSize) {
-    std::fclose(stream);
-    return 1;
-  }
-  char* text = static_cast<char*>(std::malloc(kTextBufferSize));
-  if (!text) {
-    std::fclose(stream);
-    return 2;
-  }
-  size_t length = std::fread(text, 1, kTextWindow, stream);
-  text[length] = '\0';
-  std::fclose(stream);
-
+// Fills message from the raw header and the text after it, which ends at a
+// NUL within the text buffer.
+void deliver(const unsigned char* raw, const char* text, int16_t defaultZone,
+             NetmailMessage& message) {
   MsgHeader header;
   decodeMsgHeader(raw, header);
-  if (headerCopy) std::memcpy(headerCopy, raw, kMsgHeaderSize);
-  if (toName) getMsgText(toName, header.toName, kMsgNameWidth);
-  if (fromName) getMsgText(fromName, header.fromName, kMsgNameWidth);
-  if (subject) getMsgText(subject, header.subject, kMsgSubjectWidth);
-  toAddress.net = header.destNet;
-  toAddress.node = header.destNode;
-  fromAddress.net = header.origNet;
-  fromAddress.node = header.origNode;
+  std::memcpy(message.rawHeader, raw, kMsgHeaderSize);
+  getField(message.toName, header.toName);
+  getField(message.fromName, header.fromName);
+  getField(message.subject, header.subject);
+  getField(message.dateTime, header.dateTime);
+  message.cost = header.cost;
+  FtnAddress& to = message.toAddress;
+  FtnAddress& from = message.fromAddress;
+  to.net = header.destNet;
+  to.node = header.destNode;
+  from.net = header.origNet;
+  from.node = header.origNode;
 
   int16_t intl[6];
   const char* intlLine = std::strstr(text,
@@ -167,19 +156,58 @@ int readNetmail(const char* path, unsigned char* headerCopy, char* toName, char*
   bool intlRead = intlLine && scanIntl(intlLine + std::strlen("\x01"
                                                               "INTL"),
                                        intl);
-  toAddress.zone = intlRead ? intl[0] : defaultZone;
-  fromAddress.zone = intlRead ? intl[3] : defaultZone;
-  fromAddress.point = pointAfter(text,
-                                 "\x01"
-                                 "FMPT ");
-  toAddress.point = pointAfter(text,
-                               "\x01"
-                               "TOPT ");
+  to.zone = intlRead ? intl[0] : defaultZone;
+  from.zone = intlRead ? intl[3] : defaultZone;
+  from.point = pointAfter(text,
+                          "\x01"
+                          "FMPT ");
+  to.point = pointAfter(text,
+                        "\x01"
+                        "TOPT ");
 
-  attribute = header.attribute;
-  readFlagsLine(text, attribute, flags);
-  if (msgId) readMsgId(text, msgId);
-  if (pid) readPid(text, pid);
+  message.attribute = header.attribute;
+  readFlagsLine(text, message.attribute, message.flags);
+  readMsgId(text, message.msgId);
+  message.replyId[0] = '\0';
+  message.hasPid = readPid(text, message.pid);
+  message.body = nullptr;
+}
+
+}  // namespace
+
+int readNetmail(const char* path, OpenFn openFn, int16_t defaultZone, NetmailMessage& message) {
+  FILE* stream = openFn(path, "r+b");
+  if (!stream) return 1;
+  unsigned char raw[kMsgHeaderSize];
+  if (std::fread(raw, 1, kMsgHeaderSize, stream) != kMsgHeaderSize) {
+    int error = std::ferror(stream) ? errno : 0;
+    std::fclose(stream);
+    errno = error;
+    return 1;
+  }
+  char* text = static_cast<char*>(std::malloc(kTextBufferSize));
+  if (!text) {
+    std::fclose(stream);
+    return 2;
+  }
+  size_t length = std::fread(text, 1, kNetmailTextWindow, stream);
+  text[length] = '\0';
+  std::fclose(stream);
+  deliver(raw, text, defaultZone, message);
+  std::free(text);
+  return 0;
+}
+
+int parseNetmail(const unsigned char* bytes, size_t size, int16_t defaultZone,
+                 NetmailMessage& message) {
+  if (size < kMsgHeaderSize) return 1;
+  char* text = static_cast<char*>(std::malloc(kTextBufferSize));
+  if (!text) return 2;
+  size_t length = size - kMsgHeaderSize;
+  if (length > kNetmailTextWindow) length = kNetmailTextWindow;
+  std::memcpy(text, bytes + kMsgHeaderSize, length);
+  text[length] = '\0';
+  deliver(bytes, text, defaultZone, message);
   std::free(text);
   return 0;
 }

@@ -3,14 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "netmail/attributes.h"
 #include "netmail/msg_header.h"
-#include "netmail/msg_test_files.h"
 #include "netmail/msg_writer.h"
 #include "platform/files.h"
+#include "testing/msg_test_files.h"
 
 namespace nw {
 namespace {
@@ -35,31 +36,54 @@ std::string message(const std::string& text, uint16_t attribute = 0x0101) {
   return std::string(reinterpret_cast<char*>(raw), kMsgHeaderSize) + text;
 }
 
-// Everything readNetmail delivers, each text in exactly the room it is given,
-// so that a write past it shows under the address sanitizer.
+// A message value whose every place holds a mark that reading replaces.
+NetmailMessage marked() {
+  NetmailMessage m;
+  for (char* room : {m.toName, m.fromName, m.subject, m.msgId, m.pid})
+    room[0] = 'x';
+  std::memset(m.rawHeader, 0xee, sizeof m.rawHeader);
+  std::memset(m.dateTime, 'x', sizeof m.dateTime);
+  std::memset(m.replyId, 'x', sizeof m.replyId);
+  m.toAddress = m.fromAddress = FtnAddress{9, 9, 9, 9};
+  m.attribute = m.flags = m.cost = 0x5555;
+  m.hasPid = true;
+  m.body = "mark";
+  return m;
+}
+
+// Everything the reader delivers. The message lies in a heap block of its
+// own, and every room of it is an array that the reader fills by index, so
+// that the sanitizers stop a write past the end of any room.
 struct Read {
   int result = -1;
-  std::vector<unsigned char> header = std::vector<unsigned char>(kMsgHeaderSize, 0xee);
-  std::vector<char> toName = std::vector<char>(36, 'x');
-  std::vector<char> fromName = std::vector<char>(36, 'x');
-  std::vector<char> subject = std::vector<char>(72, 'x');
-  std::vector<char> msgId = std::vector<char>(kMsgIdRoom, 'x');
-  std::vector<char> pid = std::vector<char>(kPidRoom, 'x');
-  FtnAddress to{9, 9, 9, 9}, from{9, 9, 9, 9};
-  uint16_t attribute = 0x5555, flags = 0x5555;
+  std::shared_ptr<NetmailMessage> message{new NetmailMessage(marked())};
+  const NetmailMessage* operator->() const { return message.get(); }
 };
+
+// Every place of two messages, byte for byte.
+bool sameMessage(const NetmailMessage& a, const NetmailMessage& b) {
+  auto same = [](const auto& x, const auto& y) { return std::memcmp(x, y, sizeof x) == 0; };
+  return same(a.toName, b.toName) && same(a.fromName, b.fromName) && same(a.subject, b.subject) &&
+         same(a.dateTime, b.dateTime) && a.toAddress == b.toAddress &&
+         a.fromAddress == b.fromAddress && a.attribute == b.attribute && a.flags == b.flags &&
+         a.cost == b.cost && same(a.msgId, b.msgId) && same(a.replyId, b.replyId) &&
+         same(a.pid, b.pid) && a.hasPid == b.hasPid && a.body == b.body &&
+         same(a.rawHeader, b.rawHeader);
+}
 
 class MsgReaderTest : public ::testing::Test {
  protected:
-  Read read(const std::string& bytes, int16_t defaultZone = 2) {
-    writeFile(path, bytes);
-    return readPath(path, defaultZone);
+  // Reads a message from its bytes, as check's letter and the viewer do.
+  static Read read(const std::string& bytes, int16_t defaultZone = 2) {
+    Read r;
+    // A heap copy of exactly the message's size, so that a read past it shows.
+    std::vector<unsigned char> copy(bytes.begin(), bytes.end());
+    r.result = parseNetmail(copy.data(), copy.size(), defaultZone, *r.message);
+    return r;
   }
   static Read readPath(const std::string& file, int16_t defaultZone = 2) {
     Read r;
-    r.result = readNetmail(file.c_str(), r.header.data(), r.toName.data(), r.fromName.data(),
-                           r.subject.data(), r.msgId.data(), r.pid.data(), r.to, r.from,
-                           r.attribute, r.flags, openStream, defaultZone);
+    r.result = readNetmail(file.c_str(), openStream, defaultZone, *r.message);
     return r;
   }
 
@@ -69,48 +93,60 @@ class MsgReaderTest : public ::testing::Test {
 
 TEST_F(MsgReaderTest, HeaderAloneGivesTheDefaults) {
   std::string bytes = message("", 0x0181);
+  bytes.replace(kOffDateTime, 20, std::string("05 Jan 97  13:45:07", 20));
+  bytes[kOffCost] = 7;
   Read r = read(bytes, 3);
   ASSERT_EQ(r.result, 0);
-  EXPECT_EQ(std::string(r.header.begin(), r.header.end()), bytes);
-  EXPECT_STREQ(r.toName.data(), "SysOp");
-  EXPECT_STREQ(r.fromName.data(), "Point Seven");
-  EXPECT_STREQ(r.subject.data(), "secret");
-  EXPECT_EQ(r.to, (FtnAddress{3, 5020, 1, 0}));
-  EXPECT_EQ(r.from, (FtnAddress{3, 5020, 2, 0}));
-  EXPECT_EQ(r.attribute, 0x0181);
-  EXPECT_EQ(r.flags, 0);
-  EXPECT_STREQ(r.msgId.data(), "");
-  EXPECT_STREQ(r.pid.data(), "");
+  EXPECT_EQ(std::string(r->rawHeader, r->rawHeader + kMsgHeaderSize), bytes);
+  EXPECT_STREQ(r->toName, "SysOp");
+  EXPECT_STREQ(r->fromName, "Point Seven");
+  EXPECT_STREQ(r->subject, "secret");
+  EXPECT_STREQ(r->dateTime, "05 Jan 97  13:45:07");
+  EXPECT_EQ(r->toAddress, (FtnAddress{3, 5020, 1, 0}));
+  EXPECT_EQ(r->fromAddress, (FtnAddress{3, 5020, 2, 0}));
+  EXPECT_EQ(r->attribute, 0x0181);
+  EXPECT_EQ(r->flags, 0);
+  EXPECT_EQ(r->cost, 7);
+  EXPECT_STREQ(r->msgId, "");
+  EXPECT_STREQ(r->pid, "");
+  EXPECT_FALSE(r->hasPid);
+  EXPECT_STREQ(r->replyId, "");
+  EXPECT_EQ(r->body, nullptr);
 }
 
 TEST_F(MsgReaderTest, ShortOrMissingFilesLeaveEverythingUntouched) {
-  Read untouched;
-  for (Read r : {read(message("").substr(0, 189)), readPath(dir.file("missing.msg"))}) {
+  std::string cut = message("").substr(0, 189);
+  writeFile(path, cut);
+  for (Read r : {read(cut), read(""), readPath(path), readPath(dir.file("missing.msg"))}) {
     EXPECT_EQ(r.result, 1);
-    EXPECT_EQ(r.header, untouched.header);
-    EXPECT_EQ(r.toName, untouched.toName);
-    EXPECT_EQ(r.msgId, untouched.msgId);
-    EXPECT_EQ(r.to, untouched.to);
-    EXPECT_EQ(r.attribute, untouched.attribute);
-    EXPECT_EQ(r.flags, untouched.flags);
+    EXPECT_TRUE(sameMessage(*r.message, marked()));
   }
 }
 
 std::string openedMode;
+int openCount;
 FILE* recordingOpen(const char* name, const char* mode) {
   openedMode = mode;
+  ++openCount;
   return openStream(name, mode);
 }
 
-TEST_F(MsgReaderTest, OpensForUpdateAndTakesOnlyWantedPlaces) {
-  writeFile(path, message("\x01MSGID: 2:5020/2.7 12345678\r"));
-  FtnAddress to, from;
-  uint16_t attribute, flags;
-  EXPECT_EQ(readNetmail(path.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, to,
-                        from, attribute, flags, recordingOpen, 2),
-            0);
+TEST_F(MsgReaderTest, AFileIsOpenedOnceForUpdateAndReadAsItsBytes) {
+  std::string bytes = message("\x01MSGID: 2:5020/2.7 12345678\r\x01PID: Tool\r");
+  writeFile(path, bytes);
+  openCount = 0;
+  Read fromFile = readPath(path);
+  Read viaOpen;
+  viaOpen.result = readNetmail(path.c_str(), recordingOpen, 2, *viaOpen.message);
+  EXPECT_EQ(viaOpen.result, 0);
   EXPECT_EQ(openedMode, "r+b");
-  EXPECT_EQ(from, (FtnAddress{2, 5020, 2, 0}));
+  EXPECT_EQ(openCount, 1);
+  Read fromBytes = read(bytes);
+  EXPECT_TRUE(sameMessage(*fromFile.message, *fromBytes.message));
+  EXPECT_TRUE(sameMessage(*viaOpen.message, *fromBytes.message));
+  EXPECT_EQ(fromFile->fromAddress, (FtnAddress{2, 5020, 2, 0}));
+  EXPECT_STREQ(fromFile->pid, "Tool");
+  EXPECT_TRUE(fromFile->hasPid);
 }
 
 TEST_F(MsgReaderTest, HeaderTextsWithoutNulLoseTheirLastByte) {
@@ -120,9 +156,9 @@ TEST_F(MsgReaderTest, HeaderTextsWithoutNulLoseTheirLastByte) {
   std::memset(&bytes[72], 'S', 72);
   Read r = read(bytes);
   ASSERT_EQ(r.result, 0);
-  EXPECT_EQ(std::string(r.fromName.data()), std::string(35, 'F'));
-  EXPECT_EQ(std::string(r.toName.data()), std::string(35, 'T'));
-  EXPECT_EQ(std::string(r.subject.data()), std::string(71, 'S'));
+  EXPECT_EQ(std::string(r->fromName), std::string(35, 'F'));
+  EXPECT_EQ(std::string(r->toName), std::string(35, 'T'));
+  EXPECT_EQ(std::string(r->subject), std::string(71, 'S'));
 }
 
 TEST_F(MsgReaderTest, ZonesFromACompleteIntlLine) {
@@ -144,8 +180,8 @@ TEST_F(MsgReaderTest, ZonesFromACompleteIntlLine) {
   for (const Case& c : cases) {
     Read r = read(message(c.text));
     ASSERT_EQ(r.result, 0);
-    EXPECT_EQ(r.to, (FtnAddress{static_cast<int16_t>(c.toZone), 5020, 1, 0})) << c.text;
-    EXPECT_EQ(r.from, (FtnAddress{static_cast<int16_t>(c.fromZone), 5020, 2, 0})) << c.text;
+    EXPECT_EQ(r->toAddress, (FtnAddress{static_cast<int16_t>(c.toZone), 5020, 1, 0})) << c.text;
+    EXPECT_EQ(r->fromAddress, (FtnAddress{static_cast<int16_t>(c.fromZone), 5020, 2, 0})) << c.text;
   }
 }
 
@@ -169,8 +205,8 @@ TEST_F(MsgReaderTest, PointsFromFmptAndTopt) {
   };
   for (const Case& c : cases) {
     Read r = read(message(c.text));
-    EXPECT_EQ(r.to.point, c.toPoint) << c.text;
-    EXPECT_EQ(r.from.point, c.fromPoint) << c.text;
+    EXPECT_EQ(r->toAddress.point, c.toPoint) << c.text;
+    EXPECT_EQ(r->fromAddress.point, c.fromPoint) << c.text;
   }
 }
 
@@ -203,8 +239,8 @@ TEST_F(MsgReaderTest, FlagsNamesAsSubstringsOfTheirLine) {
   };
   for (const Case& c : cases) {
     Read r = read(message(c.text));
-    EXPECT_EQ(r.flags, c.flags) << c.text;
-    EXPECT_EQ(r.attribute, c.attribute) << c.text;
+    EXPECT_EQ(r->flags, c.flags) << c.text;
+    EXPECT_EQ(r->attribute, c.attribute) << c.text;
   }
 }
 
@@ -218,9 +254,9 @@ TEST_F(MsgReaderTest, OnlyTheFirst4000BytesOfTextAreSeen) {
   std::string cut = std::string(3995, 'x') +
                     "\x01"
                     "FMPT 5\r";  // "5" is byte 4001
-  EXPECT_EQ(read(message(seen)).from.point, 5);
-  EXPECT_EQ(read(message(unseen)).from.point, 0);
-  EXPECT_EQ(read(message(cut)).from.point, 0);
+  EXPECT_EQ(read(message(seen))->fromAddress.point, 5);
+  EXPECT_EQ(read(message(unseen))->fromAddress.point, 0);
+  EXPECT_EQ(read(message(cut))->fromAddress.point, 0);
 }
 
 TEST_F(MsgReaderTest, MsgIdInThreeRunsOf49CharactersAtMost) {
@@ -239,7 +275,7 @@ TEST_F(MsgReaderTest, MsgIdInThreeRunsOf49CharactersAtMost) {
   };
   for (const Case& c : cases) {
     Read r = read(message(c.text));
-    EXPECT_EQ(std::string(r.msgId.data()), c.msgId) << c.text;
+    EXPECT_EQ(std::string(r->msgId), c.msgId) << c.text;
   }
 }
 
@@ -256,29 +292,37 @@ TEST_F(MsgReaderTest, PidUpToItsLineEndAnd99Characters) {
   };
   for (const Case& c : cases) {
     Read r = read(message(c.text));
-    EXPECT_EQ(std::string(r.pid.data()), c.pid) << c.text;
+    EXPECT_EQ(std::string(r->pid), c.pid) << c.text;
   }
 }
 
 TEST_F(MsgReaderTest, ReadsWhatTheWriterWrote) {
-  const char* written =
-      writeNetmail(dir.dir().c_str(), "Point Seven", "SysOp", FtnAddress{2, 5020, 1, 7},
-                   FtnAddress{2, 5020, 1, 0}, "Your letter is accepted", "2:5020/1.7 0000abcd",
-                   kAttrPrivate | kAttrLocal, kFlagImmediate | kFlagDirect, 0, "nodeward 1.0",
-                   "Hello.\r", openStream);
+  NetmailMessage sent;
+  setMsgText(sent.toName, "Point Seven");
+  setMsgText(sent.fromName, "SysOp");
+  sent.toAddress = FtnAddress{2, 5020, 1, 7};
+  sent.fromAddress = FtnAddress{2, 5020, 1, 0};
+  setMsgText(sent.subject, "Your letter is accepted");
+  setMsgText(sent.replyId, "2:5020/1.7 0000abcd");
+  sent.attribute = kAttrPrivate | kAttrLocal;
+  sent.flags = kFlagImmediate | kFlagDirect;
+  setMsgText(sent.pid, "nodeward 1.0");
+  sent.hasPid = true;
+  sent.body = "Hello.\r";
+  const char* written = writeNetmail(dir.dir().c_str(), sent, openStream);
   ASSERT_NE(written, nullptr);
   Read r = readPath(written, 1);
   ASSERT_EQ(r.result, 0);
-  EXPECT_STREQ(r.toName.data(), "Point Seven");
-  EXPECT_STREQ(r.fromName.data(), "SysOp");
-  EXPECT_STREQ(r.subject.data(), "Your letter is accepted");
-  EXPECT_EQ(r.to, (FtnAddress{2, 5020, 1, 7}));
-  EXPECT_EQ(r.from, (FtnAddress{2, 5020, 1, 0}));
-  EXPECT_EQ(r.attribute, kAttrPrivate | kAttrLocal);
-  EXPECT_EQ(r.flags, kFlagImmediate | kFlagDirect);
-  EXPECT_EQ(std::string(r.msgId.data()).substr(0, 9), "2:5020/1 ");
-  EXPECT_EQ(std::strlen(r.msgId.data()), 17u);
-  EXPECT_STREQ(r.pid.data(), "nodeward 1.0");
+  EXPECT_STREQ(r->toName, "Point Seven");
+  EXPECT_STREQ(r->fromName, "SysOp");
+  EXPECT_STREQ(r->subject, "Your letter is accepted");
+  EXPECT_EQ(r->toAddress, (FtnAddress{2, 5020, 1, 7}));
+  EXPECT_EQ(r->fromAddress, (FtnAddress{2, 5020, 1, 0}));
+  EXPECT_EQ(r->attribute, kAttrPrivate | kAttrLocal);
+  EXPECT_EQ(r->flags, kFlagImmediate | kFlagDirect);
+  EXPECT_EQ(std::string(r->msgId).substr(0, 9), "2:5020/1 ");
+  EXPECT_EQ(std::strlen(r->msgId), 17u);
+  EXPECT_STREQ(r->pid, "nodeward 1.0");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/decimal.h"
 #include "netmail/attributes.h"
 #include "netmail/msg_header.h"
 #include "platform/clock.h"
@@ -36,21 +37,9 @@ bool staleCleared = false;
 // The number at the start of a name, read as "%ld" reads it: white space, an
 // optional sign, decimal digits. Values beyond 32 bits stop at the limits.
 bool leadingNumber(const char* name, int32_t& value) {
-  const char* p = name;
-  while (*p == ' ' || (*p >= '\t' && *p <= '\r'))
-    ++p;
-  bool negative = false;
-  if (*p == '+' || *p == '-') negative = *p++ == '-';
-  if (*p < '0' || *p > '9') return false;
-  int64_t number = 0;
-  for (; *p >= '0' && *p <= '9'; ++p) {
-    if (number <= INT32_MAX) number = number * 10 + (*p - '0');
-  }
-  if (negative) number = -number;
-  value = static_cast<int32_t>(number > INT32_MAX   ? INT32_MAX
-                               : number < INT32_MIN ? INT32_MIN
-                                                    : number);
-  return true;
+  DecimalNumber number = readDecimal(name, nullptr, NumberOverflow::kSaturate);
+  value = number.value;
+  return number.hasDigits;
 }
 
 struct Highest {
@@ -107,13 +96,18 @@ const char* publishMessage(NewFile& file, const char* netmailDir, const std::str
   for (int tries = 0; tries < kMaxNumberTries && number <= INT32_MAX; ++tries, ++number) {
     char name[24];
     std::snprintf(name, sizeof name, "%ld.msg", static_cast<long>(number));
-    if (dir.size() + std::strlen(name) > static_cast<size_t>(kMaxMsgPath)) return nullptr;
+    if (dir.size() + std::strlen(name) > static_cast<size_t>(kMaxMsgPath)) {
+      errno = ENAMETOOLONG;
+      return nullptr;
+    }
     std::memcpy(writtenPath, dir.data(), dir.size());
     std::strcpy(writtenPath + dir.size(), name);
+    errno = 0;
     NewFile::Publication result = file.publish(writtenPath);
     if (result == NewFile::kPublished) return writtenPath;
     if (result == NewFile::kNotPublished) return nullptr;
   }
+  errno = EEXIST;
   return nullptr;
 }
 
@@ -128,33 +122,39 @@ int32_t highestMsgNumber(const char* dir, bool clearStale) {
   return highest.value;
 }
 
-const char* writeNetmail(const char* netmailDir, const char* toName, const char* fromName,
-                         const FtnAddress& toAddress, const FtnAddress& fromAddress,
-                         const char* subject, const char* replyId, int attribute, int flags,
-                         int cost, const char* pid, const char* body, OpenFn openFn,
+const char* writeNetmail(const char* netmailDir, const NetmailMessage& message, OpenFn openFn,
                          bool (*beforePublish)(void* context), void* context) {
-  if (!netmailDir) return nullptr;
+  if (!netmailDir) {
+    errno = 0;
+    return nullptr;
+  }
   std::string dir = withDirSeparator(netmailDir);
   // A directory whose path leaves no room even for the shortest name is
   // refused before anything is written.
-  if (dir.size() + std::strlen("2.msg") > static_cast<size_t>(kMaxMsgPath)) return nullptr;
+  if (dir.size() + std::strlen("2.msg") > static_cast<size_t>(kMaxMsgPath)) {
+    errno = ENAMETOOLONG;
+    return nullptr;
+  }
   NewFile file;
+  errno = 0;
   if (!file.create(dir + kTempStem, openFn, "wbxu")) return nullptr;
   FILE* stream = file.stream();
 
+  const FtnAddress& to = message.toAddress;
+  const FtnAddress& from = message.fromAddress;
   MsgHeader header = emptyMsgHeader();
-  putMsgText(header.fromName, kMsgNameWidth, fromName);
-  putMsgText(header.toName, kMsgNameWidth, toName);
-  putMsgText(header.subject, kMsgSubjectWidth, subject);
+  putMsgText(header.fromName, kMsgNameWidth, message.fromName);
+  putMsgText(header.toName, kMsgNameWidth, message.toName);
+  putMsgText(header.subject, kMsgSubjectWidth, message.subject);
   LocalDateTime now = localNow();
   formatMsgDateTime(header.dateTime, now.year, now.month, now.day, now.hour, now.minute,
                     now.second);
-  header.destNode = toAddress.node;
-  header.origNode = fromAddress.node;
-  header.cost = static_cast<uint16_t>(cost);
-  header.origNet = fromAddress.net;
-  header.destNet = toAddress.net;
-  header.attribute = static_cast<uint16_t>(attribute);
+  header.destNode = to.node;
+  header.origNode = from.node;
+  header.cost = message.cost;
+  header.origNet = from.net;
+  header.destNet = to.net;
+  header.attribute = message.attribute;
   unsigned char raw[kMsgHeaderSize];
   encodeMsgHeader(header, raw);
   // The header is pushed out at once, so that a full disk shows before the
@@ -163,25 +163,26 @@ const char* writeNetmail(const char* netmailDir, const char* toName, const char*
     return nullptr;
 
   // A failure of the writes that follow shows when the file goes to disk.
-  if (toAddress.point != 0) std::fprintf(stream, "%cTOPT %d\r", kKludge, toAddress.point);
-  if (fromAddress.point != 0) std::fprintf(stream, "%cFMPT %d\r", kKludge, fromAddress.point);
-  std::fprintf(stream, "%cINTL %d:%d/%d %d:%d/%d\r", kKludge, toAddress.zone, toAddress.net,
-               toAddress.node, fromAddress.zone, fromAddress.net, fromAddress.node);
-  uint16_t flagWord = static_cast<uint16_t>(flags);
-  if (flagWord != 0) {
+  if (to.point != 0) std::fprintf(stream, "%cTOPT %d\r", kKludge, to.point);
+  if (from.point != 0) std::fprintf(stream, "%cFMPT %d\r", kKludge, from.point);
+  std::fprintf(stream, "%cINTL %d:%d/%d %d:%d/%d\r", kKludge, to.zone, to.net, to.node, from.zone,
+               from.net, from.node);
+  if (message.flags != 0) {
     std::fprintf(stream, "%cFLAGS", kKludge);
     for (int bit = 0; bit < 16; ++bit) {
-      if (flagWord & (1u << bit)) std::fprintf(stream, " %s", flagNames[bit]);
+      if (message.flags & (1u << bit)) std::fprintf(stream, " %s", flagNames[bit]);
     }
     std::fputc('\r', stream);
   }
-  std::fprintf(stream, "%cMSGID: %s %08lx\r", kKludge, formatAddress(fromAddress),
+  std::fprintf(stream, "%cMSGID: %s %08lx\r", kKludge, formatAddress(from),
                static_cast<unsigned long>(nextSerial()));
-  if (replyId && lineValueLength(replyId) > 0) {
-    std::fprintf(stream, "%cREPLY: %.*s\r", kKludge, lineValueLength(replyId), replyId);
+  int replyLength = lineValueLength(message.replyId);
+  if (replyLength > 0)
+    std::fprintf(stream, "%cREPLY: %.*s\r", kKludge, replyLength, message.replyId);
+  if (message.hasPid) {
+    std::fprintf(stream, "%cPID: %.*s\r", kKludge, lineValueLength(message.pid), message.pid);
   }
-  if (pid) std::fprintf(stream, "%cPID: %.*s\r", kKludge, lineValueLength(pid), pid);
-  if (body) std::fwrite(body, 1, std::strlen(body) + 1, stream);
+  if (message.body) std::fwrite(message.body, 1, std::strlen(message.body) + 1, stream);
   if (beforePublish && !beforePublish(context)) return nullptr;
   return publishMessage(file, netmailDir, dir);
 }

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "netmail/address.h"
+#include "netmail/netmail_message.h"
 #include "netmail/open_fn.h"
 
 namespace nw {
@@ -20,7 +20,7 @@ constexpr int kMaxMsgPath = 255;
 // removeStaleTempFiles).
 int32_t highestMsgNumber(const char* dir, bool clearStale = false);
 
-// Writes one message into netmailDir as the number after the highest one
+// Writes message into netmailDir as the number after the highest one
 // present (never 1, which the tossers keep for their high-water mark). The
 // message appears whole or not at all: it is written under a name that no
 // tosser takes for a message (or with no name, see NewFile), created through
@@ -28,9 +28,15 @@ int32_t highestMsgNumber(const char* dir, bool clearStale = false);
 // number, in one step that never replaces a file; a number that another
 // program took in the meantime is passed over. The first message of a run
 // also clears the messages that ended runs left unfinished in netmailDir.
-// Only the low 16 bits of
-// attribute, flags and cost are used; null texts count as empty, except that
-// a null pid writes no PID line and a null body no body at all.
+//
+// The header takes the names, the subject, the addresses' nets and nodes,
+// cost and attribute, and the local time of writing as its date. Then follow
+// the kludge lines: TOPT and FMPT for points other than 0, INTL always, FLAGS
+// when flags is not 0, MSGID of fromAddress and this run's next serial, REPLY
+// when replyId holds a character before its first control byte, PID when
+// hasPid (both values end at their first control byte, so that each stays
+// on its line); then the body with its NUL when there is one. msgId,
+// dateTime and rawHeader are not used.
 //
 // beforePublish, when given, runs once the message is written and before it
 // gets its number; when it returns false the message is dropped and the
@@ -39,7 +45,9 @@ int32_t highestMsgNumber(const char* dir, bool clearStale = false);
 // Returns the full path of the file written, in a buffer that the next call
 // overwrites, or null: netmailDir null, the file could not be created or
 // written whole, no number was free, or the path would be longer than
-// kMaxMsgPath. Nothing of a message that is not written stays behind.
+// kMaxMsgPath. Nothing of a message that is not written stays behind. On
+// null, errno holds the system's reason (ENAMETOOLONG for a path too long,
+// EEXIST when every number tried was taken, 0 for a null netmailDir).
 //
 // MSGID serials: the first message of a run takes the calendar time in
 // seconds shifted left by 8, with the sub-second clock in the low 8 bits
@@ -54,10 +62,7 @@ int32_t highestMsgNumber(const char* dir, bool clearStale = false);
 // seed the same value, or one's consecutive serials may reach the other's),
 // nor after the clock is set back, and the serial space repeats every
 // 2^32 / 256 seconds (about 194 days).
-const char* writeNetmail(const char* netmailDir, const char* toName, const char* fromName,
-                         const FtnAddress& toAddress, const FtnAddress& fromAddress,
-                         const char* subject, const char* replyId, int attribute, int flags,
-                         int cost, const char* pid, const char* body, OpenFn openFn,
+const char* writeNetmail(const char* netmailDir, const NetmailMessage& message, OpenFn openFn,
                          bool (*beforePublish)(void* context) = nullptr, void* context = nullptr);
 
 // Takes the clock value for this run's first serial now, unless it has one.

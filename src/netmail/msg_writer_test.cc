@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "netmail/msg_header.h"
-#include "netmail/msg_test_files.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "testing/msg_test_files.h"
 
 namespace nw {
 namespace {
@@ -37,6 +37,23 @@ CalendarTime steppingClock() {
   return now;
 }
 
+// A message with the given texts; a null pid makes one without a PID line.
+NetmailMessage letter(const char* toName, const char* fromName, const char* subject,
+                      FtnAddress to = kNode, FtnAddress from = kNode, const char* replyId = nullptr,
+                      const char* pid = nullptr, const char* body = nullptr) {
+  NetmailMessage m;
+  setMsgText(m.toName, toName);
+  setMsgText(m.fromName, fromName);
+  setMsgText(m.subject, subject);
+  m.toAddress = to;
+  m.fromAddress = from;
+  setMsgText(m.replyId, replyId);
+  setMsgText(m.pid, pid);
+  m.hasPid = pid != nullptr;
+  m.body = body;
+  return m;
+}
+
 class MsgWriterTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -50,10 +67,12 @@ class MsgWriterTest : public ::testing::Test {
   }
 
   // Writes a message from the node to the point and gives its file's bytes.
-  std::string write(const char* replyId, const char* pid, const char* body, int flags = 0,
+  std::string write(const char* replyId, const char* pid, const char* body, uint16_t flags = 0,
                     FtnAddress to = kPoint, FtnAddress from = kNode) {
-    const char* path = writeNetmail(dir.dir().c_str(), "Point Seven", "SysOp", to, from, "Subject",
-                                    replyId, 0x101, flags, 0, pid, body, openStream);
+    NetmailMessage m = letter("Point Seven", "SysOp", "Subject", to, from, replyId, pid, body);
+    m.attribute = 0x101;
+    m.flags = flags;
+    const char* path = writeNetmail(dir.dir().c_str(), m, openStream);
     EXPECT_NE(path, nullptr);
     return path ? readFile(path) : std::string();
   }
@@ -69,10 +88,15 @@ uint16_t le16(const std::string& bytes, size_t offset) {
 }
 
 TEST_F(MsgWriterTest, HeaderFieldsAtTheirOffsets) {
-  const char* path =
-      writeNetmail(dir.dir().c_str(), "To Name", "From Name", FtnAddress{1, -300, 400, 5},
-                   FtnAddress{3, 600, -700, 0}, "The subject", nullptr, 0x10181, 0, 0x12345,
-                   nullptr, "", openStream);
+  NetmailMessage m = letter("To Name", "From Name", "The subject", FtnAddress{1, -300, 400, 5},
+                            FtnAddress{3, 600, -700, 0}, nullptr, nullptr, "");
+  m.attribute = 0x0181;
+  m.cost = 0x2345;
+  // Read fields that the writer does not take from the message.
+  setMsgText(m.dateTime, "01 Jan 00  00:00:00");
+  setMsgText(m.msgId, "9:9/9 00000000");
+  std::memset(m.rawHeader, 'r', sizeof m.rawHeader);
+  const char* path = writeNetmail(dir.dir().c_str(), m, openStream);
   ASSERT_NE(path, nullptr);
   std::string f = readFile(path);
   ASSERT_GE(f.size(), kMsgHeaderSize);
@@ -83,20 +107,19 @@ TEST_F(MsgWriterTest, HeaderFieldsAtTheirOffsets) {
   EXPECT_EQ(le16(f, 164), 0);                           // timesRead
   EXPECT_EQ(le16(f, 166), 400);                         // destNode
   EXPECT_EQ(static_cast<int16_t>(le16(f, 168)), -700);  // origNode
-  EXPECT_EQ(le16(f, 170), 0x2345);                      // cost, low 16 bits
+  EXPECT_EQ(le16(f, 170), 0x2345);                      // cost
   EXPECT_EQ(le16(f, 172), 600);                         // origNet
   EXPECT_EQ(static_cast<int16_t>(le16(f, 174)), -300);  // destNet
   EXPECT_EQ(f.substr(176, 8), std::string(8, '\0'));    // reserved
   EXPECT_EQ(le16(f, 184), 0);                           // replyTo
-  EXPECT_EQ(le16(f, 186), 0x0181);                      // attribute, low 16 bits
+  EXPECT_EQ(le16(f, 186), 0x0181);                      // attribute
   EXPECT_EQ(le16(f, 188), 0);                           // nextReply
 }
 
 TEST_F(MsgWriterTest, TextFieldsCutToTheirWidthLessOne) {
   std::string name40(40, 'n'), subject100(100, 's');
-  const char* path =
-      writeNetmail(dir.dir().c_str(), name40.c_str(), nullptr, kNode, kNode, subject100.c_str(),
-                   nullptr, 0, 0, 0, nullptr, nullptr, openStream);
+  const char* path = writeNetmail(dir.dir().c_str(),
+                                  letter(name40.c_str(), nullptr, subject100.c_str()), openStream);
   ASSERT_NE(path, nullptr);
   std::string f = readFile(path);
   EXPECT_EQ(f.substr(0, 36), std::string(36, '\0'));  // null fromName: empty
@@ -138,7 +161,7 @@ TEST_F(MsgWriterTest, KludgeLinesInOrderWithTheirConditions) {
   // Points on both sides; FLAGS bits 0 and 15 in bit order; an empty replyId
   // writes no REPLY, an empty pid an empty PID line; no body, nothing after.
   EXPECT_EQ(
-      text(write("", "", nullptr, 0x18001, FtnAddress{2, 5020, 1, 7}, FtnAddress{1, 100, 200, 3})),
+      text(write("", "", nullptr, 0x8001, FtnAddress{2, 5020, 1, 7}, FtnAddress{1, 100, 200, 3})),
       "\x01TOPT 7\r"
       "\x01"
       "FMPT 3\r"
@@ -149,7 +172,7 @@ TEST_F(MsgWriterTest, KludgeLinesInOrderWithTheirConditions) {
       "\x01PID: \r");
   // Points 0: no TOPT or FMPT, the INTL line always; FLAGS 0 and null texts
   // write none of their lines.
-  EXPECT_EQ(text(write(nullptr, nullptr, "", 0x10000, kNode, kNode)),
+  EXPECT_EQ(text(write(nullptr, nullptr, "", 0, kNode, kNode)),
             "\x01INTL 2:5020/1 2:5020/1\r"
             "\x01MSGID: 2:5020/1 9aca0002\r" +
                 std::string(1, '\0'));
@@ -198,9 +221,7 @@ TEST_F(MsgWriterTest, SerialWrapsAndAnUnwrittenMessageUsesNoSerial) {
   writeFile(readOnly, "");
   static std::string* target = &readOnly;
   OpenFn readOnlyOpen = [](const char*, const char*) { return std::fopen(target->c_str(), "rb"); };
-  EXPECT_EQ(writeNetmail(dir.dir().c_str(), "a", "b", kNode, kNode, "s", nullptr, 0, 0, 0, nullptr,
-                         "x", readOnlyOpen),
-            nullptr);
+  EXPECT_EQ(writeNetmail(dir.dir().c_str(), letter("a", "b", "s"), readOnlyOpen), nullptr);
   std::string b = text(write(nullptr, nullptr, nullptr, 0, kNode, kNode));
   EXPECT_NE(b.find("MSGID: 2:5020/1 00000000\r"), std::string::npos) << b;
   clockSeconds = 1000000000;
@@ -217,9 +238,7 @@ FILE* fullDiskOpen(const char* name, const char* mode) {
 
 TEST_F(MsgWriterTest, AFileWhoseHeaderCannotBeWrittenIsRemoved) {
   writeFile(dir.file("7.msg"), "older");
-  EXPECT_EQ(writeNetmail(dir.dir().c_str(), "a", "b", kNode, kNode, "s", nullptr, 0, 0, 0, nullptr,
-                         "x", fullDiskOpen),
-            nullptr);
+  EXPECT_EQ(writeNetmail(dir.dir().c_str(), letter("a", "b", "s"), fullDiskOpen), nullptr);
   std::vector<std::string> left;
   for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
     left.push_back(entry.path().filename().string());
@@ -237,8 +256,7 @@ TEST_F(MsgWriterTest, BodyEndsWithItsNul) {
 class MsgNumberTest : public MsgWriterTest {
  protected:
   std::string next() {
-    const char* path = writeNetmail(dir.dir().c_str(), "a", "b", kNode, kNode, "s", nullptr, 0, 0,
-                                    0, nullptr, "", openStream);
+    const char* path = writeNetmail(dir.dir().c_str(), letter("a", "b", "s"), openStream);
     return path ? std::filesystem::path(path).filename().string() : "(null)";
   }
   void touch(const char* name) { writeFile(dir.file(name), "old"); }
@@ -293,8 +311,7 @@ TEST_F(MsgNumberTest, ATakenNumberIsNeverOverwritten) {
   touch("4.msg");
   std::filesystem::create_directory(dir.file("5.msg"));
   std::filesystem::create_symlink(dir.file("absent"), dir.file("6.msg"));
-  const char* path = writeNetmail(dir.dir().c_str(), "a", "b", kNode, kNode, "s", nullptr, 0, 0, 0,
-                                  nullptr, "", openStream);
+  const char* path = writeNetmail(dir.dir().c_str(), letter("a", "b", "s"), openStream);
   ASSERT_NE(path, nullptr);
   EXPECT_EQ(std::filesystem::path(path).filename(), "7.msg");
   EXPECT_TRUE(std::filesystem::is_directory(dir.file("5.msg")));
@@ -316,14 +333,13 @@ TEST_F(MsgNumberTest, PublishedOnlyAfterBeforePublish) {
     return seen->size() < 100;
   };
   std::string where = dir.dir();
-  const char* path = writeNetmail(dir.dir().c_str(), "a", "b", kNode, kNode, "s", nullptr, 0, 0, 0,
-                                  nullptr, "", openStream, look, &where);
+  const char* path =
+      writeNetmail(dir.dir().c_str(), letter("a", "b", "s"), openStream, look, &where);
   ASSERT_NE(path, nullptr);
   for (const std::string& name : names)
     EXPECT_EQ(name.find(".msg"), std::string::npos) << name;
   names.assign(100, "full");
-  EXPECT_EQ(writeNetmail(dir.dir().c_str(), "a", "b", kNode, kNode, "s", nullptr, 0, 0, 0, nullptr,
-                         "", openStream, look, &where),
+  EXPECT_EQ(writeNetmail(dir.dir().c_str(), letter("a", "b", "s"), openStream, look, &where),
             nullptr);
   std::vector<std::string> left;
   for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
@@ -340,17 +356,11 @@ FILE* deniedOpen(const char*, const char*) {
 
 TEST_F(MsgNumberTest, OtherOpenFailuresAreNotRetried) {
   openCalls = 0;
-  EXPECT_EQ(writeNetmail(dir.dir().c_str(), "a", "b", kNode, kNode, "s", nullptr, 0, 0, 0, nullptr,
-                         "", deniedOpen),
-            nullptr);
+  EXPECT_EQ(writeNetmail(dir.dir().c_str(), letter("a", "b", "s"), deniedOpen), nullptr);
   EXPECT_EQ(openCalls, 1);
-  EXPECT_EQ(
-      writeNetmail(nullptr, "a", "b", kNode, kNode, "s", nullptr, 0, 0, 0, nullptr, "", deniedOpen),
-      nullptr);
+  EXPECT_EQ(writeNetmail(nullptr, letter("a", "b", "s"), deniedOpen), nullptr);
   EXPECT_EQ(openCalls, 1);  // a null directory lists and opens nothing
-  EXPECT_EQ(writeNetmail(dir.file("missing").c_str(), "a", "b", kNode, kNode, "s", nullptr, 0, 0, 0,
-                         nullptr, "", openStream),
-            nullptr);
+  EXPECT_EQ(writeNetmail(dir.file("missing").c_str(), letter("a", "b", "s"), openStream), nullptr);
 }
 
 TEST_F(MsgNumberTest, PathsOver255CharactersAreRefused) {
@@ -360,13 +370,10 @@ TEST_F(MsgNumberTest, PathsOver255CharactersAreRefused) {
   std::string over = dir.file(std::string(room + 1, 'd'));
   std::filesystem::create_directory(fits);
   std::filesystem::create_directory(over);
-  const char* path = writeNetmail(fits.c_str(), "a", "b", kNode, kNode, "s", nullptr, 0, 0, 0,
-                                  nullptr, "", openStream);
+  const char* path = writeNetmail(fits.c_str(), letter("a", "b", "s"), openStream);
   ASSERT_NE(path, nullptr);
   EXPECT_EQ(std::strlen(path), 255u);
-  EXPECT_EQ(writeNetmail(over.c_str(), "a", "b", kNode, kNode, "s", nullptr, 0, 0, 0, nullptr, "",
-                         openStream),
-            nullptr);
+  EXPECT_EQ(writeNetmail(over.c_str(), letter("a", "b", "s"), openStream), nullptr);
   EXPECT_TRUE(std::filesystem::is_empty(over));
 }
 

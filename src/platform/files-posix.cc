@@ -149,10 +149,6 @@ bool isReadOnlyFile(const char* path) {
   return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || access(path, W_OK) != 0;
 }
 
-unsigned long currentProcessId() {
-  return static_cast<unsigned long>(getpid());
-}
-
 void removeStaleTempFiles(const std::string& given) {
   // A replacement is written beside the file that a link leads to.
   std::string base = followLink(given.c_str());
@@ -165,9 +161,12 @@ void removeStaleTempFiles(const std::string& given) {
   closedir(listing);
 }
 
+// Keeps errno: a failure that left the file unpublished has its reason there.
 NewFile::~NewFile() {
+  int error = errno;
   if (stream_) std::fclose(stream_);
   if (!tempPath_.empty()) unlink(tempPath_.c_str());
+  errno = error;
 }
 
 bool NewFile::create(const std::string& base, FILE* (*open)(const char*, const char*),
@@ -267,7 +266,10 @@ bool NewFile::replace(const char* path) {
 
 FileReplacement::FileReplacement(const char* path) : path_(followLink(path)) {
   struct stat info;
-  if (stat(path_.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) return;
+  if (stat(path_.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+    errno = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+    return;
+  }
   if (file_.create(path_, openStream, "w+bxu")) file_.takeOwnerOf(path_.c_str());
 }
 

@@ -110,10 +110,6 @@ bool isReadOnlyFile(const char* path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
 }
 
-unsigned long currentProcessId() {
-  return GetCurrentProcessId();
-}
-
 void removeStaleTempFiles(const std::string& base) {
   std::string dir = directoryOf(base);
   std::string stem = base.substr(dir.size());
@@ -134,9 +130,12 @@ void removeStaleTempFiles(const std::string& base) {
   FindClose(search);
 }
 
+// Keeps errno: a failure that left the file unpublished has its reason there.
 NewFile::~NewFile() {
+  int error = errno;
   if (stream_) std::fclose(stream_);
   if (!tempPath_.empty()) _unlink(tempPath_.c_str());
+  errno = error;
 }
 
 bool NewFile::create(const std::string& base, FILE* (*open)(const char*, const char*),
@@ -194,11 +193,30 @@ bool NewFile::replace(const char* path) {
   return true;
 }
 
-FileReplacement::FileReplacement(const char* path) : path_(path) {
+namespace {
+
+// True when path names something other than an ordinary file: a directory
+// or a device (which may have no attributes to show, as Wine's devices).
+bool isSomethingElse(const char* path) {
   DWORD attributes = GetFileAttributesA(path);
   if (attributes != INVALID_FILE_ATTRIBUTES &&
       (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)))
+    return true;
+  HANDLE file = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  bool other = GetFileType(file) != FILE_TYPE_DISK;
+  CloseHandle(file);
+  return other;
+}
+
+}  // namespace
+
+FileReplacement::FileReplacement(const char* path) : path_(path) {
+  if (isSomethingElse(path)) {
+    errno = EINVAL;
     return;
+  }
   file_.create(path_, openStream, "w+bxu");
 }
 
@@ -210,7 +228,10 @@ bool removeFile(const char* path) {
   // A deletion can be reported done while the name stays (Wine defers it to
   // the close, where the host may still refuse it); only a name that is gone
   // counts as deleted.
-  return std::remove(path) == 0 && GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES;
+  if (std::remove(path) != 0) return false;
+  if (GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES) return true;
+  errno = EACCES;  // the system kept the name
+  return false;
 }
 
 }  // namespace nw

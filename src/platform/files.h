@@ -38,9 +38,6 @@ bool isReadOnlyFile(const char* path);
 // .TMP). With NODEWARD_NAMED_TEMP_FILES set in the environment the named form
 // is used everywhere, so that it can be tested where the other one works.
 
-// The id of this run's process, as the names of its temporary files carry it.
-unsigned long currentProcessId();
-
 // Removes the temporary files BASE.PID-N.tmp beside base that belong to runs
 // that have ended: no process with their id is alive. A live run's files are
 // never touched, nor are this run's own once it has made one. A process id
@@ -115,7 +112,8 @@ class FileReplacement {
   FileReplacement& operator=(const FileReplacement&) = delete;
 
   FILE* stream() const { return file_.stream(); }  // null when it could not be created
-  // Flushes, syncs and renames; false (and the old file intact) on any failure.
+  // Flushes, syncs and renames; false (and the old file intact) on any
+  // failure, errno then holding the system's reason where it gives one.
   bool commit();
 
  private:
@@ -123,7 +121,8 @@ class FileReplacement {
   NewFile file_;
 };
 
-// Deletes a file; false when it cannot be deleted.
+// Deletes a file; false when it cannot be deleted, errno then holding the
+// system's reason.
 bool removeFile(const char* path);
 
 }  // namespace nw

@@ -11,6 +11,7 @@
 
 #include "platform/clock.h"
 #include "platform/paths.h"
+#include "platform/process.h"
 #include "platform/temp_name.h"
 
 namespace nw {
@@ -188,7 +189,7 @@ TEST_F(FilesTest, NewFileIsPublishedWholeAndNeverOverAnotherFile) {
       for (const std::string& name : names()) {
         unsigned long owner = 0;
         EXPECT_TRUE(name == "5.msg" ||
-                    (isTempFileOf(name.c_str(), "nodeward", &owner) && owner == currentProcessId()))
+                    (isTempFileOf(name.c_str(), "nodeward", &owner) && owner == processId()))
             << name;
       }
       EXPECT_EQ(file.publish(path("5.msg").c_str()), NewFile::kNameTaken);
@@ -240,7 +241,7 @@ TEST_F(FilesTest, StaleTempFilesOfEndedRunsGo) {
   // temporary files of its own already.
   NewFile own;
   ASSERT_TRUE(own.create(path("nodeward"), openStream, "wbxu"));
-  std::string live = "nodeward." + std::to_string(currentProcessId()) + "-7.tmp";
+  std::string live = "nodeward." + std::to_string(processId()) + "-7.tmp";
   const char* kept[] = {"nodeward.dat.2147483646-0.tmp",
                         "nodeward.2147483646-0.txt",
                         "nodeward.x-0.tmp",
@@ -271,8 +272,7 @@ TEST_F(FilesTest, StaleTempFilesOfEndedRunsGo) {
     for (const std::string& name : names()) {
       unsigned long owner;
       // This run's own file of the moment, when it has a name.
-      if (isTempFileOf(name.c_str(), "nodeward", &owner) && name != live &&
-          owner == currentProcessId())
+      if (isTempFileOf(name.c_str(), "nodeward", &owner) && name != live && owner == processId())
         want.push_back(name);
     }
     std::sort(want.begin(), want.end());

@@ -11,6 +11,8 @@ namespace nw {
 const char* const kCfgExt = "cfg";
 const char* const kDatExt = "dat";
 
+const bool kUnifyDirSeparators = false;
+
 std::string withDirSeparator(const char* dir) {
   std::string result(dir ? dir : "");
   if (result.empty() || result.back() != '/') result += '/';

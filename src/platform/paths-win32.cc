@@ -10,6 +10,8 @@ namespace nw {
 const char* const kCfgExt = "CFG";
 const char* const kDatExt = "DAT";
 
+const bool kUnifyDirSeparators = true;
+
 // "C:" names the current directory of drive C, and "" becomes "\", the root
 // of the current drive; only ':' and '\' let a file name follow directly.
 std::string withDirSeparator(const char* dir) {

@@ -10,6 +10,12 @@ namespace nw {
 extern const char* const kCfgExt;
 extern const char* const kDatExt;
 
+// Whether a changed file name writes every separator ('\\' or '/') of its
+// directory as the first one the directory holds: true on Windows, where both
+// separate directories; false on POSIX, where a backslash is an ordinary
+// character of a name and the directory must stay exactly as given.
+extern const bool kUnifyDirSeparators;
+
 // dir followed by the separator, unless dir already ends where a file name
 // may follow directly.
 std::string withDirSeparator(const char* dir);

@@ -63,6 +63,13 @@ class PosixToneDevice : public ToneDevice {
 
   void silence(int milliseconds) override { sleepMilliseconds(milliseconds); }
 
+  // Without a speaker, a console or a terminal (under cron, or in a tosser's
+  // hook started without one) nothing can be heard.
+  bool canSound() override {
+    probe();
+    return speaker_ >= 0 || console_ >= 0 || terminal_ >= 0;
+  }
+
  private:
   void probe() {
     if (probed_) return;

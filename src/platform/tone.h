@@ -9,13 +9,17 @@ class ToneDevice {
   virtual ~ToneDevice() = default;
   virtual void tone(int hertz, int milliseconds) = 0;
   virtual void silence(int milliseconds) = 0;
+  // False when no tone can be heard at all, so that a signal need not wait
+  // out its time in silence. A device that cannot tell says true.
+  virtual bool canSound() { return true; }
 };
 
 // The system's device: the PC speaker where the program may drive it, else
-// the terminal bell at the start of each tone, else timed silence.
+// the terminal bell at the start of each tone, else nothing: canSound() is
+// false then, and its tones and silences still take their time.
 ToneDevice& systemToneDevice();
 
-// The device that errorBeep plays on; tests install a recording one.
+// The device that the error signal (base/error_signal.h) plays on; tests install a recording one.
 ToneDevice& toneDevice();
 void setToneDeviceForTesting(ToneDevice* device);  // null: the system's
 

@@ -1,15 +1,18 @@
 #include "register/config.h"
 
-#include <cstdarg>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <string>
 
+#include "base/chars.h"
 #include "base/day_number.h"
+#include "base/decimal.h"
 #include "base/line_pieces.h"
-#include "driver/fopen.h"
-#include "driver/signal.h"
+#include "base/report.h"
 #include "netmail/address.h"
+#include "platform/files.h"
 #include "register/point_table.h"
 #include "register/settings.h"
 
@@ -20,22 +23,32 @@ namespace {
 // Passwords must be shorter than this.
 constexpr size_t kPasswordLimit = 10;
 
-enum Keyword { kAddr, kNmail, kAttr, kPl, kSpl, kDay, kPc, kPoint, kAlwaysPoint, kNone };
+enum Keyword {
+  kAddr,
+  kNmail,
+  kAttr,
+  kPl,
+  kSpl,
+  kDay,
+  kPc,
+  kPoint,
+  kAlwaysPoint,
+  kSysOp,
+  kLog,
+  kNone
+};
 
 // In matching order; each keyword includes its one trailing blank.
-const char* const kKeywords[] = {"ADDR ", "NMAIL ", "ATTR ",  "PL ",    "SPL ",
-                                 "DAY ",  "PC ",    "Point ", "!Point "};
+const char* const kKeywords[] = {"ADDR ", "NMAIL ", "ATTR ",   "PL ",    "SPL ", "DAY ",
+                                 "PC ",   "Point ", "!Point ", "SYSOP ", "LOG "};
 
 // No two keywords can both begin a line, so only those that begin with the
 // line's first letter need comparing; with thousands of point lines, the
 // others would cost most of the reading.
 Keyword matchKeyword(const char* line) {
-  char lead = *line >= 'a' && *line <= 'z' ? static_cast<char>(*line - 'a' + 'A') : *line;
+  char lead = foldUpper(*line);
   for (int k = kAddr; k < kNone; ++k) {
-    char keywordLead = kKeywords[k][0];
-    if (keywordLead >= 'a' && keywordLead <= 'z')
-      keywordLead = static_cast<char>(keywordLead - 'a' + 'A');
-    if (keywordLead != lead) continue;
+    if (foldUpper(kKeywords[k][0]) != lead) continue;
     if (strFoldNCmp(line, kKeywords[k], std::strlen(kKeywords[k])) == 0) {
       return static_cast<Keyword>(k);
     }
@@ -43,24 +56,21 @@ Keyword matchKeyword(const char* line) {
   return kNone;
 }
 
-bool isNumberSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-bool fail(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
-// Prints a fatal message and sounds the signal; always false, for returning.
-bool fail(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  std::vprintf(format, args);
-  va_end(args);
-  errorBeep();
-  return false;
+// Reports a failure whose line shows a configuration text that may hold a
+// password; the log shows only the text's first word, with " ..." when more
+// follows.
+bool failShowingFirstWord(const char* format, const char* text)
+    __attribute__((format(printf, 1, 0)));
+bool failShowingFirstWord(const char* format, const char* text) {
+  std::string shown(text, std::strcspn(text, " "));
+  if (text[shown.size()] != '\0') shown += " ...";
+  char logLine[kMaxLinePiece + 64];
+  std::snprintf(logLine, sizeof logLine, format, shown.c_str());
+  return reportFailureLoggedAs(logLine, format, text);
 }
 
 bool outOfMemory() {
-  return fail("Not enough memory\n");
+  return reportFailure("Not enough memory\n");
 }
 
 // Sets field to value (which holds a text); false when no copy could be had.
@@ -70,17 +80,21 @@ bool assign(Str& field, const Str& value) {
 }
 
 bool readPoint(const char* value, bool alwaysListed, DayNumber today) {
-  int16_t number = static_cast<int16_t>(static_cast<uint16_t>(readDecimal(value)));
-  if (number <= 0) return fail("Invalid point %s\n", value);
+  // The number is kept to its low 16 bits, so 65537 names point 1.
+  int16_t number = static_cast<int16_t>(readDecimal(value, nullptr, NumberOverflow::kLow16).value);
+  if (number <= 0) return failShowingFirstWord("Invalid point %s\n", value);
   const char* blank = std::strchr(value, ' ');
-  if (!blank) return fail("Required password for point %d\n", number);
+  if (!blank) return reportFailure("Required password for point %d\n", number);
   const char* password = blank + 1;
   while (isBlank(*password))
     ++password;
   if (std::strlen(password) >= kPasswordLimit) {
-    return fail("Too long password %s for point %d\n", password, number);
+    char logLine[80];
+    std::snprintf(logLine, sizeof logLine, "Too long password (%d characters) for point %d\n",
+                  static_cast<int>(std::strlen(password)), number);
+    return reportFailureLoggedAs(logLine, "Too long password %s for point %d\n", password, number);
   }
-  if (findPoint(number)) return fail("Point %d defined twice!\n", number);
+  if (findPoint(number)) return reportFailure("Point %d defined twice!\n", number);
   PointEntry* entry = newPoint(number, alwaysListed, password, today);
   if (!entry) return outOfMemory();
   if (!addPoint(entry)) {
@@ -99,7 +113,7 @@ bool handleLine(Keyword keyword, const char* text, DayNumber today) {
       parseAddress(a, text);
       for (int16_t field : {a.zone, a.net, a.node, a.point}) {
         if (field == kAddrWildcard || field == kAddrInvalid) {
-          return fail("Invalid address %s\n", text);
+          return reportFailure("Invalid address %s\n", text);
         }
       }
       return true;
@@ -116,7 +130,7 @@ bool handleLine(Keyword keyword, const char* text, DayNumber today) {
     case kSpl:
       return assign(settings.segmentListPath, Str(text)) || outOfMemory();
     case kDay:
-      settings.activeDays = readDecimal(text);
+      settings.activeDays = readDecimal(text, nullptr, NumberOverflow::kWrap).value;
       return true;
     case kPc: {
       // The address stops at the first blank; a name may follow it.
@@ -127,9 +141,15 @@ bool handleLine(Keyword keyword, const char* text, DayNumber today) {
       name.trimLeft();
       return assign(settings.coordName, name) || outOfMemory();
     }
+    case kLog:
+      return assign(settings.logPath, Str(text)) || outOfMemory();
     case kPoint:
     case kAlwaysPoint:
       return readPoint(text, keyword == kAlwaysPoint, today);
+    case kSysOp:
+      // The whole value, blanks inside it too; a message header keeps the
+      // first 35 characters of it, as of every name.
+      return assign(settings.sysOpName, Str(text)) || outOfMemory();
     case kNone:
       break;
   }
@@ -138,27 +158,15 @@ bool handleLine(Keyword keyword, const char* text, DayNumber today) {
 
 }  // namespace
 
-int32_t readDecimal(const char* text) {
-  if (!text) return 0;
-  while (isNumberSpace(*text))
-    ++text;
-  bool negative = *text == '-';
-  if (*text == '-' || *text == '+') ++text;
-  uint32_t value = 0;
-  for (; *text >= '0' && *text <= '9'; ++text)
-    value = value * 10u + uint32_t(*text - '0');
-  if (negative) value = 0u - value;
-  return static_cast<int32_t>(value);
-}
-
 int readCfg(const DosStr& name) {
-  FILE* file = name.isNull() ? nullptr : FOPEN(name.text, "rt");
+  errno = 0;
+  FILE* file = name.isNull() ? nullptr : openStream(name.text, "rt");
   if (!file) {
-    fail("Can not open config %s\n", name.c_str());
+    reportSystemFailure(errno, "Can not open config %s\n", name.c_str());
     return 1;
   }
   // Every point made by this reading starts with the same day.
-  DayNumber today;
+  DayNumber today = DayNumber::today();
   // Lines arrive in the pieces of a 2048-byte line buffer; each piece is
   // handled as a line of its own, its text ending at its first NUL byte.
   LinePieceReader reader(file);
@@ -183,8 +191,7 @@ int readCfg(const DosStr& name) {
     }
     Keyword keyword = matchKeyword(line);
     if (keyword == kNone) {
-      std::printf("Invalid string %s\n", line);
-      errorBeep();
+      failShowingFirstWord("Invalid string %s\n", line);
       continue;
     }
     const char* value = line + std::strlen(kKeywords[keyword]);
@@ -193,11 +200,11 @@ int readCfg(const DosStr& name) {
     ok = handleLine(keyword, value, today);
   }
   // A file that cannot be read to its end would leave points out.
-  if (ok && reader.failed()) ok = fail("Can not open config %s\n", name.text);
+  if (ok && reader.failed()) ok = reportSystemFailure(errno, "Can not open config %s\n", name.text);
   std::fclose(file);
   if (!ok) return 1;
   if (settings.ownAddress.zone == 0) {
-    fail("Your address is absent\n");
+    reportFailure("Your address is absent\n");
     return 1;
   }
   return 0;

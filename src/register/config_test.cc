@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "base/report.h"
 #include "register/point_table.h"
-#include "register/register_testing.h"
 #include "register/settings.h"
+#include "testing/register_testing.h"
 
 namespace nw {
 namespace {
@@ -74,6 +76,7 @@ TEST_F(ConfigTest, DefaultsStayWithoutTheirLines) {
   EXPECT_EQ(settings.coordAddress, kDefaultCoordAddress);
   EXPECT_EQ(settings.coordAddress.zone, 2);
   EXPECT_STREQ(settings.coordName.text, "SysOp");
+  EXPECT_TRUE(settings.logPath.isNull());
   EXPECT_EQ(pointTable.count, 0);
 }
 
@@ -81,7 +84,7 @@ TEST_F(ConfigTest, DefaultsStayWithoutTheirLines) {
 TEST_F(ConfigTest, ValueForms) {
   struct Case {
     const char* lines;
-    const char* field;  // "own", "coord", "name", "day", "nmail", "attr", "points"
+    const char* field;  // "own", "coord", "name", "day", "nmail", "attr", "log", "points", "sysop"
     std::string expected;
   } cases[] = {
       {"addr\t2:345/67", "own", "2:345/67"},
@@ -107,6 +110,9 @@ TEST_F(ConfigTest, ValueForms) {
       {"nmail /a/\nNMAIL /b/", "nmail", "/b/"},
       {"ATTR", "attr", "LKP"},
       {"ATTR CH", "attr", "CHA"},
+      {"log /var/log/fido/nodeward.log", "log", "/var/log/fido/nodeward.log"},
+      {"LOG a.log\nLOG b b.log", "log", "b b.log"},
+      {"LOG", "log", ""},
       {"POINT 3 x\n!point 4 y\n!POINT 5 z", "points", "3=x;!4=y;!5=z;"},
       {"Point\t6\tpw", "points", "6=pw;"},
       {"Point 65537 pw", "points", "1=pw;"},
@@ -117,6 +123,12 @@ TEST_F(ConfigTest, ValueForms) {
       {"Point 32767 123456789", "points", "32767=123456789;"},
       {"!Point 9 123456789", "points", "!9=123456789;"},
       {"Point 2 b\nPoint 1 a", "points", "2=b;1=a;"},
+      {"", "sysop", "SysOp"},
+      {"SYSOP Ola Nordmann", "sysop", "Ola Nordmann"},
+      {"sysop\t  Ola  Nordmann ; at home", "sysop", "Ola  Nordmann ; at home"},
+      {"SysOp Ola\nSYSOP Kari", "sysop", "Kari"},
+      {"SYSOP", "sysop", "SysOp"},
+      {"SYSOPOla", "sysop", "SysOp"},
   };
   for (const Case& c : cases) {
     SetUp();
@@ -128,9 +140,11 @@ TEST_F(ConfigTest, ValueForms) {
     if (field == "own") got = formatAddress(settings.ownAddress);
     if (field == "coord") got = formatAddress(settings.coordAddress);
     if (field == "name") got = settings.coordName.c_str();
+    if (field == "sysop") got = settings.sysOpName.c_str();
     if (field == "day") got = std::to_string(settings.activeDays);
     if (field == "nmail") got = settings.netmailDir.c_str();
     if (field == "attr") got = settings.attrLetters.c_str();
+    if (field == "log") got = settings.logPath.c_str();
     if (field == "points") got = points();
     EXPECT_EQ(got, c.expected) << c.lines;
   }
@@ -183,6 +197,46 @@ TEST_F(ConfigTest, Messages) {
   }
 }
 
+std::vector<std::string> logged;
+
+void keepLogLine(char mark, const char* line) {
+  logged.push_back(std::string(1, mark) + line);
+}
+
+// What the log receives of each message: the printed line, except that no
+// password, nor a text that may hold one, is shown.
+TEST_F(ConfigTest, WhatTheLogShows) {
+  struct Case {
+    const char* cfg;
+    const char* log;
+  } cases[] = {
+      {"ADDR 2:1/1\nPoint 0 Secret\n", "!Invalid point 0 ...\n"},
+      {"ADDR 2:1/1\nPoint abc\n", "!Invalid point abc\n"},
+      {"ADDR 2:1/1\nPoint 7 abcdefghij\n", "!Too long password (10 characters) for point 7\n"},
+      {"ADDR 2:1/1\nPiont 7 Secret\n", "!Invalid string Piont ...\n"},
+      {"ADDR 2:1/1\nNMAIL\n", "!Invalid string NMAIL\n"},
+      {"ADDR 2:1/1\nPoint 7\n", "!Required password for point 7\n"},
+      {"ADDR *\n", "!Invalid address *\n"},
+  };
+  setReportLog(keepLogLine);
+  for (const Case& c : cases) {
+    SetUp();
+    logged.clear();
+    read(c.cfg);
+    EXPECT_EQ(logged, std::vector<std::string>{c.log}) << c.cfg;
+  }
+  // The system's reason for a file that cannot be opened.
+  logged.clear();
+  std::string path = scratchPath(".cfg");
+  DosStr name(path.c_str());
+  ::testing::internal::CaptureStdout();
+  readCfg(name);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Can not open config " + path + "\n");
+  EXPECT_EQ(logged, std::vector<std::string>{"!Can not open config " + path +
+                                             ": No such file or directory\n"});
+  setReportLog(nullptr);
+}
+
 TEST_F(ConfigTest, MissingFile) {
   std::string path = scratchPath(".cfg");
   DosStr name(path.c_str());
@@ -232,30 +286,6 @@ TEST_F(ConfigTest, AllPointsOfANode) {
     ASSERT_EQ(pointTable[i]->number, kMaxPointNumber - i);
     ASSERT_EQ(findPoint(kMaxPointNumber - i), pointTable[i]);
   }
-}
-
-TEST(ReadDecimalTest, Forms) {
-  struct Case {
-    const char* text;
-    int32_t value;
-  } cases[] = {
-      {"", 0},
-      {"abc", 0},
-      {"12", 12},
-      {"  \t\v\f\r\n42x", 42},
-      {"-7", -7},
-      {"+7", 7},
-      {"+-7", 0},
-      {"- 7", 0},
-      {"2147483647", 2147483647},
-      {"2147483648", INT32_MIN},
-      {"4294967296", 0},
-      {"4294967297", 1},
-      {"99999999999999999999", 1661992959},
-  };
-  for (const Case& c : cases)
-    EXPECT_EQ(readDecimal(c.text), c.value) << c.text;
-  EXPECT_EQ(readDecimal(nullptr), 0);
 }
 
 }  // namespace

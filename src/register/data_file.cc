@@ -1,10 +1,11 @@
 #include "register/data_file.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "base/little_endian.h"
-#include "driver/fopen.h"
-#include "driver/signal.h"
+#include "base/report.h"
 #include "platform/files.h"
 #include "register/point_table.h"
 
@@ -12,16 +13,22 @@ namespace nw {
 
 namespace {
 
+// Where the fields lie: in the head, and in each record.
+constexpr size_t kCrcAt = 0;
+constexpr size_t kCountAt = 4;
+constexpr size_t kNumberAt = 0;
+constexpr size_t kPasswordAt = 2;
+constexpr size_t kPasswordSize = 10;
+constexpr size_t kLastSeenAt = 12;
+
 bool writeRegister(FILE* file) {
   unsigned char head[kDatHeadSize];
-  putU32(head, sentListCrc);
-  putU16(head + 4, static_cast<uint16_t>(pointTable.count));
+  encodeDatHead({sentListCrc, static_cast<uint16_t>(pointTable.count)}, head);
   if (std::fwrite(head, sizeof head, 1, file) != 1) return false;
   for (int32_t i = 0; i < pointTable.count; ++i) {
     const PointEntry* entry = pointTable[i];
-    unsigned char record[kDatRecordSize] = {};
-    putU16(record, static_cast<uint16_t>(entry->number));
-    putU32(record + 12, static_cast<uint32_t>(entry->lastSeen.n));
+    unsigned char record[kDatRecordSize];
+    encodeDatRecord({entry->number, entry->lastSeen.n}, record);
     if (std::fwrite(record, sizeof record, 1, file) != 1) return false;
   }
   return true;
@@ -29,21 +36,68 @@ bool writeRegister(FILE* file) {
 
 }  // namespace
 
-int readDat(const DosStr& name) {
-  FILE* file = name.isNull() ? nullptr : FOPEN(name.text, "rb");
+void encodeDatHead(const DatHead& head, unsigned char bytes[kDatHeadSize]) {
+  putU32(bytes + kCrcAt, head.sentListCrc);
+  putU16(bytes + kCountAt, head.count);
+}
+
+DatHead decodeDatHead(const unsigned char bytes[kDatHeadSize]) {
+  return {getU32(bytes + kCrcAt), getU16(bytes + kCountAt)};
+}
+
+void encodeDatRecord(const DatRecord& record, unsigned char bytes[kDatRecordSize]) {
+  putU16(bytes + kNumberAt, static_cast<uint16_t>(record.number));
+  std::memset(bytes + kPasswordAt, 0, kPasswordSize);
+  putU32(bytes + kLastSeenAt, static_cast<uint32_t>(record.lastSeen));
+}
+
+DatRecord decodeDatRecord(const unsigned char bytes[kDatRecordSize]) {
+  DatRecord record;
+  record.number = static_cast<int16_t>(getU16(bytes + kNumberAt));
+  record.lastSeen = static_cast<int32_t>(getU32(bytes + kLastSeenAt));
+  for (size_t i = 0; i < kPasswordSize; ++i)
+    record.passwordClear = record.passwordClear && bytes[kPasswordAt + i] == 0;
+  return record;
+}
+
+bool storeSentListCrc(const char* path, uint32_t crc) {
+  if (isReadOnlyFile(path)) {
+    errno = EACCES;
+    return false;
+  }
+  FILE* file = openStream(path, "r+b");
+  if (!file) return false;
+  unsigned char bytes[4];
+  putU32(bytes, crc);
+  bool ok = std::fseek(file, long(kCrcAt), SEEK_SET) == 0 &&
+            std::fwrite(bytes, sizeof bytes, 1, file) == 1;
+  int error = ok ? 0 : errno;
+  if (std::fclose(file) != 0 && ok) {
+    ok = false;
+    error = errno;
+  }
+  errno = error;
+  return ok;
+}
+
+int readDat(const DosStr& name, std::vector<int16_t>* recordNumbers) {
+  errno = 0;
+  FILE* file = name.isNull() ? nullptr : openStream(name.text, "rb");
   if (!file) return 1;
   unsigned char head[kDatHeadSize];
   if (std::fread(head, sizeof head, 1, file) != 1) {
+    int error = std::ferror(file) ? errno : 0;
     std::fclose(file);
+    errno = error;
     return 1;
   }
-  sentListCrc = getU32(head);
-  uint16_t count = getU16(head + 4);
-  unsigned char record[kDatRecordSize];
-  for (uint16_t i = 0; i < count && std::fread(record, sizeof record, 1, file) == 1; ++i) {
-    if (PointEntry* entry = findPoint(static_cast<int16_t>(getU16(record)))) {
-      entry->lastSeen.n = static_cast<int32_t>(getU32(record + 12));
-    }
+  DatHead decoded = decodeDatHead(head);
+  sentListCrc = decoded.sentListCrc;
+  unsigned char bytes[kDatRecordSize];
+  for (uint16_t i = 0; i < decoded.count && std::fread(bytes, sizeof bytes, 1, file) == 1; ++i) {
+    DatRecord record = decodeDatRecord(bytes);
+    if (recordNumbers) recordNumbers->push_back(record.number);
+    if (PointEntry* entry = findPoint(record.number)) entry->lastSeen.n = record.lastSeen;
   }
   std::fclose(file);
   return 0;
@@ -51,14 +105,20 @@ int readDat(const DosStr& name) {
 
 int writeDat(const DosStr& name) {
   bool written = false;
-  // A file the user made read-only stays as it is.
-  if (!name.isNull() && !isReadOnlyFile(name.text)) {
+  int error = 0;
+  if (name.isNull()) {
+    error = ENOMEM;
+  } else if (isReadOnlyFile(name.text)) {
+    // A file the user made read-only stays as it is.
+    error = EACCES;
+  } else {
+    errno = 0;
     FileReplacement replacement(name.text);
     written = replacement.stream() && writeRegister(replacement.stream()) && replacement.commit();
+    error = errno;
   }
   if (written) return 0;
-  std::printf("Can not create data file %s\n", name.c_str());
-  errorBeep();
+  reportSystemFailure(error, "Can not create data file %s\n", name.c_str());
   return 1;
 }
 

@@ -1,5 +1,7 @@
 // The point data file: the CRC of the segment sent last and every configured
-// point's last-seen day, between runs.
+// point's last-seen day, between runs. This file owns its layout; the
+// commands and the viewer encode and decode it only through what is declared
+// here.
 //
 // Layout, little-endian, no signature:
 //   offset 0  4 bytes  sentListCrc, unsigned
@@ -12,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "base/str.h"
 
@@ -20,12 +23,44 @@ namespace nw {
 constexpr size_t kDatHeadSize = 6;
 constexpr size_t kDatRecordSize = 16;
 
+// The head of the file.
+struct DatHead {
+  uint32_t sentListCrc;
+  uint16_t count;  // the number of records that follow
+};
+
+// One record.
+struct DatRecord {
+  int16_t number;
+  int32_t lastSeen;           // a day number
+  bool passwordClear = true;  // decoding: the password field holds zeros only
+};
+
+// The head as its 6 bytes, and back.
+void encodeDatHead(const DatHead& head, unsigned char bytes[kDatHeadSize]);
+DatHead decodeDatHead(const unsigned char bytes[kDatHeadSize]);
+
+// A record as its 16 bytes (the password field zeros, whatever passwordClear
+// says), and back.
+void encodeDatRecord(const DatRecord& record, unsigned char bytes[kDatRecordSize]);
+DatRecord decodeDatRecord(const unsigned char bytes[kDatRecordSize]);
+
+// Overwrites the stored CRC, the first four bytes of the data file at path,
+// in place; the count and the records stay as they are. False, printing
+// nothing, when the file cannot be opened for update or written, or the user
+// made it read-only (it is left alone then, errno EACCES); errno then holds
+// the system's reason.
+bool storeSentListCrc(const char* path, uint32_t crc);
+
 // Merges the data file `name` into the register: sentListCrc, and the
 // last-seen day of every configured point that has a record. Records of
 // points that are not configured are passed over; a cut-off last record is
-// ignored. 0 when the file was read; 1 when it cannot be opened or is shorter
-// than its 6-byte head (nothing changed then). Prints nothing.
-int readDat(const DosStr& name);
+// ignored. When recordNumbers is given, the point number of every record read
+// is appended to it, in the file's order. 0 when the file was read; 1 when it
+// cannot be opened or is shorter than its 6-byte head (nothing changed then),
+// errno then holding the system's reason (0 for a file cut short). Prints
+// nothing.
+int readDat(const DosStr& name, std::vector<int16_t>* recordNumbers = nullptr);
 
 // Writes the register to the data file `name`: a complete new file is written
 // beside the old one, flushed to disk and put in its place in one step. 0 when

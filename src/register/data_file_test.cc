@@ -3,10 +3,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstring>
 #include <string>
 
 #include "register/point_table.h"
-#include "register/register_testing.h"
+#include "testing/register_testing.h"
 
 namespace nw {
 namespace {
@@ -54,6 +55,43 @@ class DataFileTest : public RegisterTest {
   }
   int read(const std::string& path) { return readDat(DosStr(path.c_str())); }
 };
+
+// The head and a record, field by field, both ways; a record's password
+// field is written as zeros and only reported when read.
+TEST(DatLayoutTest, HeadAndRecordEncodeAndDecode) {
+  unsigned char head[kDatHeadSize];
+  encodeDatHead({0xDEADBEEF, 0x0102}, head);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(head), sizeof head), u32(0xDEADBEEF) + u16(0x0102));
+  DatHead back = decodeDatHead(head);
+  EXPECT_EQ(back.sentListCrc, 0xDEADBEEFu);
+  EXPECT_EQ(back.count, 0x0102u);
+
+  unsigned char record[kDatRecordSize];
+  std::memset(record, 'x', sizeof record);
+  encodeDatRecord({-2, -5, false}, record);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(record), sizeof record),
+            u16(0xFFFE) + std::string(10, '\0') + u32(0xFFFFFFFB));
+  DatRecord decoded = decodeDatRecord(record);
+  EXPECT_EQ(decoded.number, -2);
+  EXPECT_EQ(decoded.lastSeen, -5);
+  EXPECT_TRUE(decoded.passwordClear);
+  record[11] = 1;
+  EXPECT_FALSE(decodeDatRecord(record).passwordClear);
+}
+
+TEST_F(DataFileTest, StoringTheCrcChangesOnlyItsFourBytes) {
+  std::string path = scratchPath(".dat");
+  std::string records = datBytes(5, {{4, 9}, {7, -1}}, 'p').substr(4);
+  writeFile(path, u32(5) + records);
+  ASSERT_TRUE(storeSentListCrc(path.c_str(), 0xA1B2C3D4));
+  EXPECT_EQ(readFile(path), u32(0xA1B2C3D4) + records);
+  EXPECT_FALSE(storeSentListCrc(scratchPath(".dat").c_str(), 1));  // no such file
+  ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+  EXPECT_FALSE(storeSentListCrc(path.c_str(), 2));
+  EXPECT_EQ(readFile(path), u32(0xA1B2C3D4) + records);
+  chmod(path.c_str(), 0644);
+  EXPECT_EQ(tones.steps.size(), 0u);
+}
 
 TEST_F(DataFileTest, WritesTheRegisterFieldByField) {
   configure({3, 1, 32767});

@@ -26,7 +26,6 @@ PointEntry* findPoint(int32_t number) {
 }
 
 PointEntry* newPoint(int16_t number, bool alwaysListed, const char* password, DayNumber day) {
-  // Made with its day given, so that no entry reads the clock.
   PointEntry* entry =
       new (std::nothrow) PointEntry{number, int16_t(alwaysListed ? 1 : 0), nullptr, day};
   if (!entry) return nullptr;

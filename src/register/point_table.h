@@ -16,7 +16,7 @@ struct PointEntry {
   int16_t number = 0;        // 1 to kMaxPointNumber, unique within the register
   int16_t alwaysListed = 0;  // 1 for a point that is always listed, 0 while active
   char* password = nullptr;  // 1 to 9 characters; owned by the entry (malloc)
-  DayNumber lastSeen;        // day of the last accepted letter; today at first
+  DayNumber lastSeen;        // day of the last accepted letter
 };
 
 // The configured points in the order of the configuration lines. The register

@@ -4,7 +4,7 @@
 
 #include <climits>
 
-#include "register/register_testing.h"
+#include "testing/register_testing.h"
 
 namespace nw {
 namespace {

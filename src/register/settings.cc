@@ -3,14 +3,8 @@
 namespace nw {
 
 void resetSettings() {
-  settings.netmailDir = static_cast<const char*>(nullptr);
-  settings.pointListPath = static_cast<const char*>(nullptr);
-  settings.segmentListPath = static_cast<const char*>(nullptr);
-  settings.ownAddress = FtnAddress();
-  settings.coordAddress = kDefaultCoordAddress;
-  settings.coordName = kDefaultCoordName;
-  settings.attrLetters = kDefaultAttrLetters;
-  settings.activeDays = kDefaultActiveDays;
+  // A freshly built value holds the defaults of the one definition.
+  settings = Settings();
 }
 
 }  // namespace nw

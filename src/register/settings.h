@@ -18,6 +18,9 @@ constexpr FtnAddress kDefaultCoordAddress = {2, 2, 0, 0};
 constexpr int32_t kDefaultActiveDays = 15;
 constexpr const char* kDefaultAttrLetters = "LKP";
 constexpr const char* kDefaultCoordName = "SysOp";
+// The node's own operator, as the notices and the segment's letter name him
+// when the configuration has no SYSOP line.
+constexpr const char* kDefaultSysOpName = "SysOp";
 
 // The members are built in this order at start-up. A text without a default
 // holds no text at all (null), which readers treat as empty.
@@ -30,6 +33,8 @@ struct Settings {
   Str coordName{kDefaultCoordName};                // PC: the addressee's name
   Str attrLetters{kDefaultAttrLetters};            // ATTR: letters of the segment's letter
   int32_t activeDays = kDefaultActiveDays;         // DAY: days listed after the last letter
+  DosStr logPath;                                  // LOG: the file each run appends its log to
+  Str sysOpName{kDefaultSysOpName};                // SYSOP: the node's operator
 };
 
 // The process-wide settings.

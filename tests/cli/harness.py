@@ -14,23 +14,56 @@ import sys
 import tempfile
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "lib"))
+from caserunner import Skip, table  # noqa: E402,F401
 from fidofiles import *  # noqa: E402,F401,F403
 
 BANNER = b"Nodeward point roll keeper 1.0\n"
 USAGE = (BANNER
          + b"Usage:  nodeward  create       - create datafiles\n"
          + b"        nodeward  send         - send point-list to PC\n"
-         + b"        nodeward  check msg    - add point from msg file\n")
+         + b"        nodeward  check msg    - add point from msg file\n"
+         + b"        nodeward  status       - show points and segment\n")
 
 
-class Skip(Exception):
-    """Raised by a case that cannot run against this program yet; run.py
-    reports it as skipped, not as failed."""
+def tone_can_sound(platform):
+    """Whether the error signal finds a device to sound on when the program
+    runs as this process does: the PC-speaker input device, a console that
+    takes the sound ioctl, or the controlling terminal. Where none is found
+    the signal returns at once. The Windows build always plays it in full."""
+    if platform.windows:
+        return True
+    import fcntl
+    speakers = pathlib.Path("/dev/input/by-path")
+    candidates = sorted(speakers.glob("*pcspkr*event-spkr*")) if speakers.is_dir() else []
+    for path in candidates:
+        try:
+            os.close(os.open(str(path), os.O_WRONLY))
+            return True
+        except OSError:
+            pass
+    for name in ("/dev/tty0", "/dev/console"):
+        try:
+            fd = os.open(name, os.O_WRONLY | os.O_NOCTTY)
+        except OSError:
+            continue
+        try:
+            fcntl.ioctl(fd, 0x4B2F, 0)  # KIOCSOUND, off
+            return True
+        except OSError:
+            pass
+        finally:
+            os.close(fd)
+    try:
+        os.close(os.open("/dev/tty", os.O_WRONLY | os.O_NOCTTY))
+        return True
+    except OSError:
+        return False
 
 
-def pending(reason):
-    """Marks a case that waits for a part of the program still to come."""
-    raise Skip(reason)
+def posix_only(node, reason):
+    """Skips a case on the Windows build, saying why it cannot run there."""
+    if node.platform.windows:
+        raise Skip(reason)
 
 
 class Result:
@@ -50,6 +83,7 @@ class Platform:
         self.program = os.path.abspath(program)
         self.wine = wine
         self.windows = wine is not None
+        self.name = "windows" if self.windows else "posix"
         self.cfg_ext = "CFG" if self.windows else "cfg"
         self.dat_ext = "DAT" if self.windows else "dat"
 

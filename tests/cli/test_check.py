@@ -4,12 +4,12 @@ recorded, one answer written, and the letter removed once dealt with.
 The node is 2:345/67 unless a case says otherwise; its points write to the
 robot "Roll Keeper"."""
 
+import contextlib
 import os
 import re
-import shutil
-import subprocess
 
-from harness import USAGE, dat, msg, parse_dat, today
+from harness import USAGE, dat, msg, parse_dat, table, today
+from locks import locked
 
 ATTRIBUTE = 0x181  # private, kill when sent, local
 DATE_TIME = re.compile(rb"\d\d (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) \d\d  "
@@ -249,6 +249,30 @@ def test_data_file_read_only_gives_trouble_notice(node):
                    reply_kludges(0), TROUBLE)
 
 
+def test_trouble_notice_to_the_configured_sysop(node):
+    # A name longer than the header's 35 characters is cut, like every name;
+    # the answers to points do not name the SysOp.
+    for line, to_name in [("SYSOP Ola Nordmann", "Ola Nordmann"),
+                          ("SYSOP " + "N" * 30 + " Kvist", "N" * 30 + " Kvis")]:
+        for p in node.netmail.iterdir():
+            p.unlink()
+        node.basic_cfg(line, "Point 5 Secret")
+        node.dat_path.write_bytes(dat(9, [(5, 100)]))
+        os.chmod(node.dat_path, 0o444)
+        path = put_letter(node, "Secret", from_name="Point Five")
+        assert check(node, path).status == 1
+        notice = only_answer(node)
+        assert notice["header"][36:72] == to_name.encode().ljust(36, b"\0"), notice["header"]
+        assert_message(notice, to_name, "Point Five", "Secret", (345, 67), (345, 67),
+                       reply_kludges(0), TROUBLE)
+        os.chmod(node.dat_path, 0o644)
+        for p in node.netmail.iterdir():
+            p.unlink()
+        assert check(node, path).status == 0
+        assert_message(only_answer(node), "Point Five", "Roll Keeper", "Secret", (345, 67),
+                       (345, 67), reply_kludges(), ACCEPTED)
+
+
 def test_no_netmail_directory_keeps_letter(node):
     # The acceptance is stored; the letter stays to be answered later.
     node.write_cfg("ADDR 2:345/67\nPoint 5 Secret\n")
@@ -271,55 +295,34 @@ def test_missing_netmail_directory_keeps_letter(node):
     assert not (node.dir / "nowhere").exists()
 
 
-def _lock(path):
-    """Makes path unchangeable for the program (its contents, or for a
-    directory its entries); False when this machine gives no way to do so."""
-    if os.geteuid() != 0:
-        os.chmod(path, 0o555 if path.is_dir() else 0o444)
-        return True
-    if shutil.which("chattr") is None:
-        return False
-    return subprocess.run(["chattr", "+i", str(path)], stderr=subprocess.DEVNULL).returncode == 0
+def _unreadable_letter(node, kind):
+    if kind == "absent":
+        return node.dir / "absent.msg"
+    if kind == "cut short":
+        path = node.dir / "short.msg"
+        path.write_bytes(letter_bytes("Secret")[:189])
+        return path
+    return put_letter(node, "Secret", name="locked.msg")
 
 
-def _unlock(path):
-    if os.geteuid() == 0:
-        subprocess.run(["chattr", "-i", str(path)], stderr=subprocess.DEVNULL)
-    os.chmod(path, 0o755 if path.is_dir() else 0o644)
-
-
-def test_unreadable_letters_are_left_alone(node):
+@table("absent", "cut short", "locked")
+def test_unreadable_letter_is_left_alone(node, kind):
     node.basic_cfg("Point 5 Secret")
     node.dat_path.write_bytes(dat(0, [(5, 100)]))
-    short = node.dir / "short.msg"
-    short.write_bytes(letter_bytes("Secret")[:189])
-    locked = put_letter(node, "Secret", name="locked.msg")
-    cases = [node.dir / "absent.msg", short]
-    if _lock(locked):
-        cases.append(locked)
-    else:
-        print("test_unreadable_letters_are_left_alone: no way to lock a file here")
-    try:
-        for path in cases:
-            before = path.read_bytes() if path.exists() else None
-            result = check(node, path)
-            assert (result.status, result.out) == (1, USAGE), (path, result)
-            assert (path.read_bytes() if path.exists() else None) == before, path
-    finally:
-        _unlock(locked)
+    path = _unreadable_letter(node, kind)
+    before = path.read_bytes() if path.exists() else None
+    with locked(path) if kind == "locked" else contextlib.nullcontext():
+        result = check(node, path)
+        assert (result.status, result.out) == (1, USAGE), result
+        assert (path.read_bytes() if path.exists() else None) == before
     assert node.messages() == {} and node.dat() == dat(0, [(5, 100)])
 
 
 def test_letter_that_cannot_be_deleted(node):
     node.basic_cfg("Point 5 Secret")
     path = put_letter(node, "Secret")
-    if not _lock(path.parent):
-        print("test_letter_that_cannot_be_deleted: no way to lock a directory here; not run")
-        return
-    try:
+    with locked(path.parent):
         result = check(node, path)
-    finally:
-        _unlock(path.parent)
     expected = b"Can not delete message " + node.native(path).encode() + b"\n"
     assert (result.status, result.out) == (1, expected), result
     assert path.exists()

@@ -3,7 +3,7 @@ data file left as it was after a fatal error."""
 
 import os
 
-from harness import dat, parse_dat
+from harness import dat, parse_dat, table
 
 OLD_DAT = dat(0x11223344, [(1, 2450000), (2, 2450001)])
 
@@ -35,20 +35,15 @@ FATAL = {
 }
 
 
-def _fatal_case(lines, expected):
-    def case(node):
-        node.write_cfg("".join(line + "\n" for line in lines))
-        node.dat_path.write_bytes(OLD_DAT)
-        result = node.run("create")
-        assert (result.status, result.out) == (1, expected), result
-        assert node.dat() == OLD_DAT
-        assert sorted(p.name for p in node.dir.iterdir()) == sorted(
-            ["netmail", node.exe.name, node.cfg_path.name, node.dat_path.name])
-    return case
-
-
-for _name, (_lines, _expected) in FATAL.items():
-    globals()["test_fatal_" + _name] = _fatal_case(_lines, _expected)
+@table(FATAL)
+def test_fatal(node, lines, expected):
+    node.write_cfg("".join(line + "\n" for line in lines))
+    node.dat_path.write_bytes(OLD_DAT)
+    result = node.run("create")
+    assert (result.status, result.out) == (1, expected), result
+    assert node.dat() == OLD_DAT
+    assert sorted(p.name for p in node.dir.iterdir()) == sorted(
+        ["netmail", node.exe.name, node.cfg_path.name, node.dat_path.name])
 
 
 def test_missing_config_touches_nothing(node):
@@ -59,8 +54,6 @@ def test_missing_config_touches_nothing(node):
 
 
 def test_config_that_cannot_be_read(node):
-    if node.platform.windows:
-        return
     node.cfg_path.mkdir()
     node.dat_path.write_bytes(OLD_DAT)
     result = node.run("create")
@@ -108,25 +101,21 @@ def test_accepted_forms_of_other_settings(node):
     assert (result.status, result.out) == (0, b"Invalid string DAY\n"), result
 
 
-def test_long_line_is_read_in_pieces(node):
+# name: (the configuration's bytes, the points of the data file it makes)
+LINE_FORMS = {
     # 2047 characters of comment, then the rest of the line as a line of its own.
-    node.write_cfg(";" + "x" * 2046 + "ADDR 2:5/6\nPoint 1 pw\n")
+    "long_line_is_read_in_pieces": (b";" + b"x" * 2046 + b"ADDR 2:5/6\r\nPoint 1 pw\r\n", [1]),
+    "nul_byte_ends_a_line": (b"ADDR 2:5/6\r\nPoint 1 ab\0cdefghijklmnop\r\nPoint 2 pw\r\n", [1, 2]),
+    "lines_with_bare_line_feeds": (b"ADDR 2:5/6\nPoint 1 pw\n!Point 2 pw", [1, 2]),
+}
+
+
+@table(LINE_FORMS)
+def test_line_form(node, text, points):
+    node.cfg_path.write_bytes(text)
     result = node.run("create")
     assert (result.status, result.out) == (0, b""), result
-
-
-def test_nul_byte_ends_a_line(node):
-    node.write_cfg(b"ADDR 2:5/6\nPoint 1 ab\0cdefghijklmnop\nPoint 2 pw\n")
-    result = node.run("create")
-    assert (result.status, result.out) == (0, b""), result
-    assert [n for n, _ in parse_dat(node.dat())[1]] == [1, 2]
-
-
-def test_lines_with_bare_line_feeds(node):
-    node.cfg_path.write_bytes(b"ADDR 2:5/6\nPoint 1 pw\n!Point 2 pw")
-    result = node.run("create")
-    assert (result.status, result.out) == (0, b""), result
-    assert [n for n, _ in parse_dat(node.dat())[1]] == [1, 2]
+    assert [n for n, _ in parse_dat(node.dat())[1]] == points
 
 
 def test_config_is_never_written(node):

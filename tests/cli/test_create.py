@@ -2,10 +2,9 @@
 old data file."""
 
 import os
-import shutil
-import subprocess
 
 from harness import dat, parse_dat, today
+from locks import locked
 
 
 def _create(node):
@@ -118,35 +117,11 @@ def test_data_file_name_taken_by_a_directory(node):
     assert node.dat_path.is_dir() and list(node.dat_path.iterdir()) == []
 
 
-def _lock_directory(path):
-    """Makes path a directory that the program cannot write into; False when
-    this machine gives no way to do so (root without chattr)."""
-    if os.geteuid() != 0:
-        os.chmod(path, 0o555)
-        return True
-    if shutil.which("chattr") is None:
-        return False
-    return subprocess.run(["chattr", "+i", str(path)], stderr=subprocess.DEVNULL).returncode == 0
-
-
-def _unlock_directory(path):
-    if os.geteuid() == 0:
-        subprocess.run(["chattr", "-i", str(path)], stderr=subprocess.DEVNULL)
-    os.chmod(path, 0o755)
-
-
 def test_unwritable_directory(node):
-    if node.platform.windows:
-        return
     node.basic_cfg("Point 1 a")
     old = dat(5, [(1, 2450001)])
     node.dat_path.write_bytes(old)
-    if not _lock_directory(node.dir):
-        print("test_unwritable_directory: no way to lock a directory here; not run")
-        return
-    try:
+    with locked(node.dir):
         result = node.run("create")
-    finally:
-        _unlock_directory(node.dir)
     assert (result.status, result.out) == (1, _cannot_create(node)), result
     assert node.dat() == old

@@ -6,9 +6,10 @@ import subprocess
 import time
 
 import harness
-from harness import USAGE, parse_dat
+from harness import USAGE, parse_dat, posix_only, table
 
 SIGNAL_SECONDS = 1.43
+LINK = "symbolic links and argument 0 are POSIX matters"
 
 
 def timed(node, *args, **kwargs):
@@ -32,40 +33,19 @@ def test_command_words_in_any_letter_case(node):
         assert len(parse_dat(node.dat())[1]) == 1, word
 
 
-def _not_understood(node, *args):
-    result, seconds = timed(node, *args)
-    assert (result.status, result.out) == (2, USAGE), (args, result)
-    # The signal plays in full after the usage text.
-    assert seconds >= SIGNAL_SECONDS, (args, seconds)
-    assert not node.dat_path.exists(), args
-
-
-def test_create2_is_not_a_command(node):
-    node.basic_cfg()
-    _not_understood(node, "Create2")
-
-
-def test_shorter_word_is_not_a_command(node):
-    node.basic_cfg()
-    _not_understood(node, "creat")
-
-
-def test_longer_word_is_not_a_command(node):
-    node.basic_cfg()
-    _not_understood(node, "creates")
-
-
-def test_empty_word(node):
-    _not_understood(node, "")
-
-
-def test_check_without_a_file(node):
-    node.basic_cfg()
-    _not_understood(node, "check")
-
-
-def test_check_in_capitals_without_a_file(node):
-    _not_understood(node, "CHECK")
+# (word, with a configuration): a word that is not a command prints the
+# usage text, plays the signal in full after it and creates nothing.
+@table(("Create2", True), ("creat", True), ("creates", True), ("", False),
+       ("check", True), ("CHECK", False))
+def test_word_that_is_not_a_command(node, word, configured):
+    if configured:
+        node.basic_cfg()
+    result, seconds = timed(node, word)
+    assert (result.status, result.out) == (2, USAGE), result
+    # Where a tone can sound at all.
+    if harness.tone_can_sound(node.platform):
+        assert seconds >= SIGNAL_SECONDS, seconds
+    assert not node.dat_path.exists()
 
 
 def _no_config_message(node, name="nodeward"):
@@ -93,8 +73,7 @@ def test_create_ignores_extra_words(node):
 
 
 def test_link_under_another_name_serves_another_node(node):
-    if node.platform.windows:
-        return
+    posix_only(node, LINK)
     link = node.dir / "othernode"
     os.symlink(node.platform.program, link)
     other_cfg = node.dir / "othernode.cfg"
@@ -111,8 +90,7 @@ def test_link_under_another_name_serves_another_node(node):
 
 
 def test_program_found_along_path(node):
-    if node.platform.windows:
-        return
+    posix_only(node, LINK)
     node.basic_cfg("Point 3 pw")
     elsewhere = node.dir / "elsewhere"
     elsewhere.mkdir()
@@ -124,7 +102,6 @@ def test_program_found_along_path(node):
 
 
 def test_relative_program_path_is_made_absolute(node):
-    if node.platform.windows:
-        return
+    posix_only(node, LINK)
     result = node.run("create", argv0="./nodeward", cwd=node.dir)
     assert (result.status, result.out) == (1, _no_config_message(node)), result

@@ -6,7 +6,7 @@ nodeward-msgview.exe for the Windows build)."""
 
 import pathlib
 
-from harness import Skip, msg
+from harness import msg
 
 VIEW_USAGE = (b"nodeward-msgview 1.0 - shows stored netmail messages and point data files\n"
               b"Usage:  nodeward-msgview  FILE.msg...        - show stored messages\n"
@@ -16,8 +16,7 @@ VIEW_USAGE = (b"nodeward-msgview 1.0 - shows stored netmail messages and point d
 def viewer(node):
     program = pathlib.Path(node.platform.program)
     path = program.with_name("nodeward-msgview" + program.suffix)
-    if not path.exists():
-        raise Skip("no viewer built beside %s" % program)
+    assert path.exists(), "no viewer built beside %s" % program
     return path
 
 

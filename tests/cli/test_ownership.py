@@ -6,7 +6,7 @@ remove them. Run as root, against directories of another user."""
 
 import os
 
-from harness import Skip, dat, today
+from harness import Skip, dat, posix_only, today
 from test_check import letter_bytes
 
 # A user and a group that no name stands for; root may give files to them.
@@ -14,8 +14,7 @@ UID, GID = 4321, 4322
 
 
 def as_root(node):
-    if node.platform.windows:
-        raise Skip("owners and permission bits are the POSIX build's")
+    posix_only(node, "owners and permission bits are the POSIX build's")
     if os.geteuid() != 0:
         raise Skip("only root can give files to another user")
 

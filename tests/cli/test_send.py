@@ -214,6 +214,32 @@ def test_letter_and_copy(node):
     assert parse_dat(node.dat())[0] == crc(seg)
 
 
+def test_sysop_name_in_letter_and_notices(node):
+    # The letter comes from the SysOp named by SYSOP, the notices go to him;
+    # a name is cut to the header's 35 characters.
+    long_name = "Ola " + "N" * 40
+    for line, name in [("SYSOP Ola Nordmann", "Ola Nordmann"), ("SYSOP " + long_name, long_name[:35])]:
+        for p in node.netmail.iterdir():
+            p.unlink()
+        setup(node, b"Boss,2:345/67\r\n", extra=[line])
+        sent_ok(node)
+        sent_ok(node)
+        letter, copy, notice = node.messages().values()
+        assert (letter["to_name"], letter["from_name"]) == ("Ivar Listkeeper", name)
+        assert letter["header"][0:36] == name.encode().ljust(36, b"\0")
+        for m, subject in ((copy, "Pointlist"), (notice, "Resend pointlist not needed")):
+            assert (m["to_name"], m["from_name"], m["subject"]) == (name, "Roll Keeper", subject)
+            assert m["header"][36:72] == name.encode().ljust(36, b"\0")
+        # The letter cannot be attached: the failure notice.
+        setup(node, b"Boss,2:345/67\r\n", extra=[line], spl="with blank/" + SEG)
+        (node.dir / "with blank").mkdir(exist_ok=True)
+        assert send(node).status == 1
+        failure = list(node.messages().values())[-1]
+        assert (failure["to_name"], failure["from_name"], failure["subject"]) == (
+            name, "Roll Keeper", "Pointlist not sended")
+        assert failure["body"] == b"See subj! :( Check config!\r\0"
+
+
 def test_attribute_letters_and_default_coordinator(node):
     (node.dir / "pl.txt").write_bytes(b"Boss,2:345/67\r\n")
     node.basic_cfg("PL " + node.native(node.dir / "pl.txt"), "SPL " + SEG, "ATTR pD0c")
@@ -297,8 +323,7 @@ def test_point_list_and_segment_file_cannot_be_opened(node):
 
 
 def test_segment_cannot_be_written_whole(node):
-    if node.platform.windows:
-        return
+    # Under Wine the Windows build writes to the same device.
     setup(node, b"Boss,2:345/67\r\n", spl="/dev/full")
     failed(node, b"Can not create \"SPL\" file /dev/full\n")
     assert node.messages() == {} and parse_dat(node.dat())[0] == 0

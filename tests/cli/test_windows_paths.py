@@ -4,15 +4,9 @@ may be written with or without its closing backslash, or as a drive alone."""
 
 import shutil
 
-from harness import USAGE, Skip, msg, parse_dat
+from harness import msg, parse_dat
 
 ONLY_ON = "windows"
-
-
-def needs_entry(node):
-    """Skips a case while the program in this build is not the real entry."""
-    if node.run().out != USAGE:
-        raise Skip("the program does not print the usage text yet")
 
 
 def copy_as(node, name):
@@ -31,7 +25,6 @@ def test_program_runs_under_wine(node):
 
 
 def test_config_and_data_are_named_after_the_executable(node):
-    needs_entry(node)
     exe = copy_as(node, "X.EXE")
     node.basic_cfg("Point 1 secret")  # nodeward.CFG, which X.EXE must not read
     (node.dir / "X.CFG").write_bytes(b"NMAIL " + node.native(node.netmail).encode() + b"\r\n")
@@ -48,7 +41,6 @@ def test_config_and_data_are_named_after_the_executable(node):
 
 
 def test_missing_config_is_named_by_its_full_path(node):
-    needs_entry(node)
     exe = copy_as(node, "X.EXE")
     node.basic_cfg()
     elsewhere = node.dir / "elsewhere"

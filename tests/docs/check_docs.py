@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Checks of the SysOp's documentation and example node.
 
-  check_docs.py manpages   every page in man/ renders without a warning, and
-                           every line of messages.txt is in nodeward(1), every
-                           line of msgview-messages.txt in nodeward-msgview(1)
+  check_docs.py manpages   every page in man/ renders without a warning and
+                           names the project's version, every line of
+                           messages.txt is in nodeward(1), every line of
+                           msgview-messages.txt in nodeward-msgview(1)
   check_docs.py example    the example letter is what make-letter.py writes,
                            and the example point list has CR LF line ends
 """
@@ -39,12 +40,26 @@ def messages(name="messages.txt"):
     return [line for line in lines if line and not line.startswith("#")]
 
 
+def project_version():
+    """The one version of the project: that of CMakeLists.txt."""
+    found = re.search(r"^project\(nodeward VERSION ([0-9.]+)", (ROOT / "CMakeLists.txt").read_text(),
+                      re.M)
+    return found.group(1)
+
+
 def check_manpages():
     failures = []
     pages = sorted(p for p in MAN.iterdir() if re.search(r"\.[1-9]$", p.name))
     if not pages:
         failures.append("no manual pages in %s" % MAN)
+    # The pages and the usage banner they quote give the project's version.
+    version = project_version()
+    if "Nodeward point roll keeper " + version not in messages():
+        failures.append("messages.txt has no banner of version %s" % version)
     for page in pages:
+        title = [line for line in page.read_text().splitlines() if line.startswith(".TH ")]
+        if not title or '"nodeward %s"' % version not in title[0]:
+            failures.append("%s: the .TH line does not name nodeward %s" % (page.name, version))
         status, out, err = render(page, 80)
         if status != 0 or err or not out:
             failures.append("%s: status %d, warnings:\n%s" % (page.name, status, err))

@@ -6,9 +6,7 @@ file(GLOB fault_cases CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/faults/test_*.
 foreach(case ${fault_cases})
   get_filename_component(stem ${case} NAME_WE)
   string(REGEX REPLACE "^test_" "" name ${stem})
-  add_test(NAME faults.${name}
-    COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/cli/run.py
-            --program $<TARGET_FILE:nodeward> ${case})
+  nodeward_case_file(faults.${name} ${cli_runner} ${case} --program $<TARGET_FILE:nodeward>)
 endforeach()
 
 # Valgrind cannot run a program built with the sanitizers.
@@ -16,9 +14,8 @@ find_program(NODEWARD_VALGRIND valgrind)
 if(NODEWARD_SANITIZE)
   # The sanitizer build is checked by the sanitizers themselves.
 elseif(NODEWARD_VALGRIND)
-  add_test(NAME faults.memcheck
-    COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/cli/run.py
-            --program $<TARGET_FILE:nodeward> ${CMAKE_SOURCE_DIR}/tests/faults/memcheck.py)
+  nodeward_case_file(faults.memcheck ${cli_runner} ${CMAKE_CURRENT_LIST_DIR}/memcheck.py
+                     --program $<TARGET_FILE:nodeward>)
 else()
   nodeward_missing_suite(faults.memcheck valgrind)
 endif()

@@ -13,7 +13,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from faultlib import letter  # noqa: E402
-from harness import Skip, dat, today  # noqa: E402
+from harness import Skip, dat, posix_only, today  # noqa: E402
 
 CALLS = "openat,close,fsync,fdatasync,link,linkat,rename,renameat,renameat2,unlink,unlinkat,write"
 LINE = re.compile(r"^(\d+ +)?(\w+)\((.*)\) += (-?\d+)")
@@ -105,8 +105,7 @@ def traced(node, args, form):
 
 
 def needs_strace(node):
-    if node.platform.windows:
-        raise Skip("the system calls are the POSIX build's")
+    posix_only(node, "the system calls are the POSIX build's")
     if not shutil.which("strace"):
         raise Skip("strace is not installed")
 

@@ -5,6 +5,7 @@ already there stay exactly as they were.
 The disk is a 64 KiB tmpfs filled to its last byte, which only root can
 mount; without it the cases that need it report themselves skipped."""
 
+import contextlib
 import os
 import sys
 import zlib
@@ -17,9 +18,16 @@ OLD_DAT = dat(0xCAFE, [(5, 2450005), (9, 2450009)])
 MOUNTABLE = can_mount()
 
 
-def need_mount(node):
+@contextlib.contextmanager
+def full_disk_in(node):
+    """A full disk at node.dir/disk while the block runs: yields the disk's
+    path and the function that fills it. Skips the case where none can be
+    mounted."""
     if node.platform.windows or not MOUNTABLE:
         raise Skip("no tmpfs can be mounted here (needs root)")
+    disk = node.dir / "disk"
+    with full_disk(disk) as fill:
+        yield disk, fill
 
 
 def node_on_disk(node, disk, *points):
@@ -34,9 +42,7 @@ def node_on_disk(node, disk, *points):
 
 
 def test_create_with_data_file_on_full_disk(node):
-    need_mount(node)
-    disk = node.dir / "disk"
-    with full_disk(disk) as fill:
+    with full_disk_in(node) as (disk, fill):
         exe = node_on_disk(node, disk, "Point 5 Secret", "Point 9 x", "Point 12 new")
         before = snapshot(disk)
         fill()
@@ -48,11 +54,9 @@ def test_create_with_data_file_on_full_disk(node):
 
 
 def test_check_with_data_file_on_full_disk(node):
-    need_mount(node)
-    disk = node.dir / "disk"
     path = node.dir / "letter.msg"
     path.write_bytes(letter())
-    with full_disk(disk) as fill:
+    with full_disk_in(node) as (disk, fill):
         exe = node_on_disk(node, disk, "Point 5 Secret")
         before = snapshot(disk)
         fill()
@@ -68,9 +72,7 @@ def test_check_with_data_file_on_full_disk(node):
 
 
 def test_check_with_netmail_directory_on_full_disk(node):
-    need_mount(node)
-    disk = node.dir / "disk"
-    with full_disk(disk) as fill:
+    with full_disk_in(node) as (disk, fill):
         (disk / "7.msg").write_bytes(b"an older message")
         node.write_cfg("ADDR 2:345/67\nNMAIL %s\nPoint 5 Secret\nPoint 9 x\n" % disk)
         cases = []
@@ -108,9 +110,7 @@ def send_node(node, netmail, segment, stored=0x1234):
 
 
 def test_send_with_segment_on_full_disk(node):
-    need_mount(node)
-    disk = node.dir / "disk"
-    with full_disk(disk) as fill:
+    with full_disk_in(node) as (disk, fill):
         segment = disk / "seg.txt"
         old = send_node(node, node.netmail, segment)
         fill()
@@ -122,9 +122,7 @@ def test_send_with_segment_on_full_disk(node):
 
 
 def test_send_with_netmail_directory_on_full_disk(node):
-    need_mount(node)
-    disk = node.dir / "disk"
-    with full_disk(disk) as fill:
+    with full_disk_in(node) as (disk, fill):
         (disk / "7.msg").write_bytes(b"an older message")
         segment = node.dir / "seg.txt"
         old = send_node(node, disk, segment)
@@ -139,9 +137,7 @@ def test_send_with_netmail_directory_on_full_disk(node):
 def test_send_with_data_file_on_full_disk(node):
     # The checksum is written over the first four bytes of the data file:
     # that needs no room, so send does its job on a full disk.
-    need_mount(node)
-    disk = node.dir / "disk"
-    with full_disk(disk) as fill:
+    with full_disk_in(node) as (disk, fill):
         exe = disk / "nodeward"
         os.symlink(node.platform.program, exe)
         (node.dir / "pl.txt").write_bytes(b"Boss,2:345/67\r\n")

@@ -32,7 +32,7 @@ import zlib
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from faultlib import letter  # noqa: E402
 import harness  # noqa: E402
-from harness import dat, parse_msg, today  # noqa: E402
+from harness import dat, parse_msg, posix_only, today  # noqa: E402
 
 TRIES = 300
 WORKERS = 6
@@ -367,8 +367,7 @@ class Send(Create):
 
 
 def run_case(node, case):
-    if node.platform.windows:
-        raise harness.Skip("SIGKILL is the POSIX build's")
+    posix_only(node, "the runs are started and killed as POSIX processes")
     kill_runs(node.platform, case)
 
 

@@ -4,42 +4,19 @@ and a segment in a directory that takes no new file. Each failure is
 reported with status 1 and leaves every file as it was, except what the run
 could still do (an accepted letter's day is stored before its answer)."""
 
-import contextlib
 import os
-import shutil
-import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from faultlib import is_root, letter, snapshot  # noqa: E402
-from harness import Skip, dat, parse_dat, today  # noqa: E402
+from faultlib import letter, snapshot  # noqa: E402
+from harness import dat, parse_dat, posix_only, today  # noqa: E402
+from locks import locked  # noqa: E402
 
-
-@contextlib.contextmanager
-def locked(directory):
-    """directory takes no new entries while the block runs: immutable for
-    root (whom permissions do not stop), read-only otherwise."""
-    if is_root():
-        if shutil.which("chattr") is None or subprocess.run(
-                ["chattr", "+i", str(directory)], stderr=subprocess.DEVNULL).returncode != 0:
-            raise Skip("no way to lock a directory for root here (chattr)")
-    else:
-        os.chmod(directory, 0o555)
-    try:
-        yield
-    finally:
-        if is_root():
-            subprocess.run(["chattr", "-i", str(directory)], stderr=subprocess.DEVNULL)
-        os.chmod(directory, 0o755)
-
-
-def posix_only(node):
-    if node.platform.windows:
-        raise Skip("directory locks are a POSIX matter here")
+POSIX = "directory locks are a POSIX matter here"
 
 
 def test_check_with_locked_netmail_directory(node):
-    posix_only(node)
+    posix_only(node, POSIX)
     node.basic_cfg("Point 5 Secret", "Point 9 x")
     (node.netmail / "7.msg").write_bytes(b"an older message")
     old = dat(0xCAFE, [(5, 2450005), (9, 2450009)])
@@ -70,7 +47,7 @@ def send_setup(node, segment):
 
 
 def test_send_with_locked_netmail_directory(node):
-    posix_only(node)
+    posix_only(node, POSIX)
     segment = node.dir / "seg.txt"
     old = send_setup(node, segment)
     with locked(node.netmail):
@@ -81,7 +58,7 @@ def test_send_with_locked_netmail_directory(node):
 
 
 def test_send_with_segment_in_locked_directory(node):
-    posix_only(node)
+    posix_only(node, POSIX)
     place = node.dir / "lists"
     place.mkdir()
     segment = place / "seg.txt"

@@ -8,6 +8,7 @@
 //     reads one message and prints its fields, one "name=value" a line:
 //     texts in hexadecimal, addresses as zone:net/node.point, words in decimal.
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include "netmail/address.h"
 #include "netmail/msg_reader.h"
 #include "netmail/msg_writer.h"
+#include "netmail/netmail_message.h"
 #include "platform/files.h"
 
 namespace {
@@ -42,12 +44,19 @@ void printAddress(const char* name, const nw::FtnAddress& a) {
 }
 
 int write(char** argv) {
-  const char* path =
-      nw::writeNetmail(textArg(argv[0]), textArg(argv[1]), textArg(argv[2]), addressArg(argv[3]),
-                       addressArg(argv[4]), textArg(argv[5]), textArg(argv[6]),
-                       static_cast<int>(std::strtol(argv[7], nullptr, 0)),
-                       static_cast<int>(std::strtol(argv[8], nullptr, 0)), 0, textArg(argv[9]),
-                       textArg(argv[10]), nw::openStream);
+  nw::NetmailMessage message;
+  nw::setMsgText(message.toName, textArg(argv[1]));
+  nw::setMsgText(message.fromName, textArg(argv[2]));
+  message.toAddress = addressArg(argv[3]);
+  message.fromAddress = addressArg(argv[4]);
+  nw::setMsgText(message.subject, textArg(argv[5]));
+  nw::setMsgText(message.replyId, textArg(argv[6]));
+  message.attribute = static_cast<uint16_t>(std::strtol(argv[7], nullptr, 0));
+  message.flags = static_cast<uint16_t>(std::strtol(argv[8], nullptr, 0));
+  nw::setMsgText(message.pid, textArg(argv[9]));
+  message.hasPid = textArg(argv[9]) != nullptr;
+  message.body = textArg(argv[10]);
+  const char* path = nw::writeNetmail(textArg(argv[0]), message, nw::openStream);
   nw::waitPastMsgSerials();
   if (!path) {
     std::printf("null\n");
@@ -58,23 +67,19 @@ int write(char** argv) {
 }
 
 int read(char** argv) {
-  unsigned char header[190];
-  char toName[36], fromName[36], subject[72], msgId[nw::kMsgIdRoom], pid[nw::kPidRoom];
-  nw::FtnAddress to, from;
-  uint16_t attribute = 0, flags = 0;
+  nw::NetmailMessage message;
   int result =
-      nw::readNetmail(argv[0], header, toName, fromName, subject, msgId, pid, to, from, attribute,
-                      flags, nw::openStream, static_cast<int16_t>(std::atoi(argv[1])));
+      nw::readNetmail(argv[0], nw::openStream, static_cast<int16_t>(std::atoi(argv[1])), message);
   std::printf("result=%d\n", result);
   if (result != 0) return 1;
-  printHex("toName", toName);
-  printHex("fromName", fromName);
-  printHex("subject", subject);
-  printHex("msgId", msgId);
-  printHex("pid", pid);
-  printAddress("to", to);
-  printAddress("from", from);
-  std::printf("attribute=%u\nflags=%u\n", attribute, flags);
+  printHex("toName", message.toName);
+  printHex("fromName", message.fromName);
+  printHex("subject", message.subject);
+  printHex("msgId", message.msgId);
+  printHex("pid", message.pid);
+  printAddress("to", message.toAddress);
+  printAddress("from", message.fromAddress);
+  std::printf("attribute=%u\nflags=%u\n", message.attribute, message.flags);
   return 0;
 }
 

@@ -137,5 +137,13 @@ class Peer:
                 for p in sorted(self.outbound.rglob("*"))
                 if p.is_file() and p.suffix in (".flo", ".clo", ".dlo", ".hlo")}
 
+    def only_attachment(self, flow):
+        """The file named by flow, which must be the outbound's one flow file
+        and hold one line; its mark of what to do once sent is taken off."""
+        flows = self.flow_files()
+        assert list(flows) == [flow], flows
+        (line,) = flows[flow]
+        return pathlib.Path(line.lstrip("^#~"))
+
     def cleanup(self):
         shutil.rmtree(self.dir, ignore_errors=True)

@@ -80,10 +80,7 @@ def test_file_attach_letter_to_another_node(peer):
     assert m["attribute"] & FILE_ATTACHED
     assert m["body"] == b"", m["body"]
     # The file is copied into the outbound and named in the destination's flow file.
-    flows = peer.flow_files()
-    assert list(flows) == ["139c0063.dlo"], flows
-    (line,) = flows["139c0063.dlo"]
-    assert line.lstrip("^#~") == str(peer.outbound / "segment.txt"), line
+    assert peer.only_attachment("139c0063.dlo") == peer.outbound / "segment.txt"
     assert (peer.outbound / "segment.txt").read_bytes() == segment.read_bytes()
     assert peer.messages()[int(path.stem)]["attribute"] == 0x191 | SENT
 

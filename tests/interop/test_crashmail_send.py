@@ -54,10 +54,7 @@ def test_segment_reaches_the_coordinators_outbound(peer):
     (letter,) = messages
     assert (letter["to_name"], letter["from_name"]) == ("Coordinator", "SysOp")
     assert letter["subject"] == "segment.txt" and letter["attribute"] & FILE_ATTACHED
-    flows = peer.flow_files()
-    assert list(flows) == ["139c0063.dlo"], flows
-    (line,) = flows["139c0063.dlo"]
-    assert line.lstrip("^#~") == str(peer.outbound / "segment.txt"), line
+    assert peer.only_attachment("139c0063.dlo") == peer.outbound / "segment.txt"
     assert (peer.outbound / "segment.txt").read_bytes() == SEGMENT
 
     # The copy to the SysOp stays in the node's netmail area: it is marked

@@ -25,6 +25,7 @@ ExternalProject_Add(nodeward_win
   BINARY_DIR ${win_build}
   CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE=${CMAKE_SOURCE_DIR}/cmake/mingw-w64.cmake
              -DCMAKE_BUILD_TYPE=Release -DNODEWARD_PLATFORM_TESTS=ON
+             -DNODEWARD_WERROR=${NODEWARD_WERROR}
   INSTALL_COMMAND ""
   BUILD_ALWAYS ON
   BUILD_BYPRODUCTS ${win_build}/nodeward.exe ${win_build}/nodeward_platform_tests.exe)
@@ -42,8 +43,7 @@ set_tests_properties(win.platform PROPERTIES FIXTURES_REQUIRED wine_prefix ENVIR
 
 foreach(case ${cli_cases})
   get_filename_component(stem ${case} NAME_WE)
-  add_test(NAME win.${stem}
-    COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/cli/run.py
-            --program ${win_build}/nodeward.exe --wine ${NODEWARD_WINE} ${case})
+  nodeward_case_file(win.${stem} ${cli_runner} ${case}
+                     --program ${win_build}/nodeward.exe --wine ${NODEWARD_WINE})
   set_tests_properties(win.${stem} PROPERTIES FIXTURES_REQUIRED wine_prefix ENVIRONMENT "${wine_env}")
 endforeach()

@@ -1,10 +1,10 @@
-#include "driver/signal.h"
+#include "base/error_signal.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "register/register_testing.h"
+#include "testing/tone_testing.h"
 
 namespace nw {
 namespace {
@@ -27,6 +27,17 @@ TEST(ErrorBeepTest, ThreeShortThreeLongThreeShortAt900Hertz) {
   for (const ToneStep& s : tones.steps)
     total += s.milliseconds;
   EXPECT_EQ(total, 1430);
+}
+
+// A device that nothing can be heard on: the signal takes no time at all.
+TEST(ErrorBeepTest, NothingPlayedWhereNoToneCanSound) {
+  struct MuteTone : RecordingTone {
+    bool canSound() override { return false; }
+  } tones;
+  setToneDeviceForTesting(&tones);
+  errorBeep();
+  setToneDeviceForTesting(nullptr);
+  EXPECT_TRUE(tones.steps.empty());
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "driver/signal.h"
+#include "base/error_signal.h"
 
 #include <cstdio>
 
@@ -26,6 +26,8 @@ void group(ToneDevice& device, int milliseconds) {
 void errorBeep() {
   std::fflush(stdout);
   ToneDevice& device = toneDevice();
+  // Silence alone would only hold up the tosser or script that started us.
+  if (!device.canSound()) return;
   group(device, kShortTone);
   device.silence(kGroupPause);
   group(device, kLongTone);

@@ -1,0 +1,90 @@
+#include "base/report.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "base/error_signal.h"
+
+namespace nw {
+
+namespace {
+
+ReportLog reportLog = nullptr;
+
+std::string formatted(const char* format, va_list args) {
+  va_list measure;
+  va_copy(measure, args);
+  int length = std::vsnprintf(nullptr, 0, format, measure);
+  va_end(measure);
+  if (length < 0) return std::string();
+  std::string line(static_cast<size_t>(length) + 1, '\0');
+  std::vsnprintf(&line[0], line.size(), format, args);
+  line.resize(static_cast<size_t>(length));
+  return line;
+}
+
+// Hands the line to the log, with ": reason" before its line end when error
+// is not 0.
+void logLine(char mark, std::string line, int error) {
+  if (error != 0) {
+    size_t end = line.size();
+    if (end > 0 && line[end - 1] == '\n') --end;
+    line.insert(end, std::string(": ") + std::strerror(error));
+  }
+  reportLog(mark, line.c_str());
+}
+
+// Prints, logs (logText when given, else the printed line) and signals.
+bool fail(const char* logText, int error, const char* format, va_list args) {
+  va_list copy;
+  va_copy(copy, args);
+  std::vprintf(format, copy);
+  va_end(copy);
+  if (reportLog) logLine('!', logText ? std::string(logText) : formatted(format, args), error);
+  errorBeep();
+  return false;
+}
+
+}  // namespace
+
+bool reportFailure(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  fail(nullptr, 0, format, args);
+  va_end(args);
+  return false;
+}
+
+bool reportSystemFailure(int error, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  fail(nullptr, error, format, args);
+  va_end(args);
+  return false;
+}
+
+bool reportFailureLoggedAs(const char* logText, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  fail(logText, 0, format, args);
+  va_end(args);
+  return false;
+}
+
+ReportLog setReportLog(ReportLog log) {
+  ReportLog previous = reportLog;
+  reportLog = log;
+  return previous;
+}
+
+void reportNote(char mark, const char* format, ...) {
+  if (!reportLog) return;
+  va_list args;
+  va_start(args, format);
+  logLine(mark, formatted(format, args), 0);
+  va_end(args);
+}
+
+}  // namespace nw

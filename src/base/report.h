@@ -1,0 +1,38 @@
+// How a failure reaches the user: one line on standard output, then the
+// error signal. Every layer reports through here, so a log can follow every
+// failure from one place.
+#pragma once
+
+namespace nw {
+
+// Prints the printf-formatted line (the format carries its own "\n"),
+// flushes standard output and sounds the error signal; the line also goes to
+// the report log when one is set. Always false, so that a failing step can
+// `return reportFailure(...)`.
+bool reportFailure(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// As reportFailure; the log's line also gives the system's reason for the
+// failure: ": " and the text of the error number `error` before its "\n".
+// An error of 0 (no reason known) adds nothing.
+bool reportSystemFailure(int error, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// As reportFailure, but the log receives logLine (ending in "\n") in place of
+// the printed line: for a line that shows what the log must never keep, such
+// as a password.
+bool reportFailureLoggedAs(const char* logLine, const char* format, ...)
+    __attribute__((format(printf, 2, 3)));
+
+// Receives each line handed to the report log: `mark` is '!' for a failure
+// reported by reportFailure, or the mark given to reportNote; `line` is the
+// formatted text as printed, its "\n" included.
+using ReportLog = void (*)(char mark, const char* line);
+
+// Sets the report log; null (the start) sends lines nowhere but standard
+// output. The previous log is returned.
+ReportLog setReportLog(ReportLog log);
+
+// A line for the report log only: nothing is printed, no signal sounds, and
+// without a log nothing happens.
+void reportNote(char mark, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+}  // namespace nw

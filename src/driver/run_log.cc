@@ -1,0 +1,140 @@
+#include "driver/run_log.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "base/report.h"
+#include "base/str.h"
+#include "platform/append_file.h"
+#include "platform/process.h"
+
+namespace nw {
+
+namespace {
+
+const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                               "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+constexpr size_t kNumbersPerLine = 16;
+
+struct RunLog {
+  bool active = false;   // between beginRunLog and endRunLog
+  bool holding = false;  // before openRunLog: lines wait in held
+  std::string program;
+  std::string command;
+  std::string path;
+  unsigned long pid = 0;
+  std::vector<std::string> held;
+  AppendFile file;
+};
+
+RunLog runLog;
+
+void stopLogging() {
+  runLog.file.close();
+  runLog.held.clear();
+  runLog.holding = false;
+  setReportLog(nullptr);
+}
+
+void writeLine(const std::string& line) {
+  if (runLog.file.append(line.data(), line.size())) return;
+  int error = errno;
+  // Printed, not reported: the log's own trouble does not fail the run.
+  std::printf("Can not write log %s: %s\n", runLog.path.c_str(), std::strerror(error));
+  std::fflush(stdout);
+  stopLogging();
+}
+
+void keepLine(char mark, const char* text) {
+  std::string line = formatLogLine(mark, localNow(), runLog.program.c_str(), runLog.pid,
+                                   runLog.command.c_str(), text);
+  if (runLog.holding) {
+    runLog.held.push_back(line);
+  } else if (runLog.file.isOpen()) {
+    writeLine(line);
+  }
+}
+
+}  // namespace
+
+std::string formatLogLine(char mark, const LocalDateTime& when, const char* program,
+                          unsigned long pid, const char* command, const char* text) {
+  const char* month = when.month >= 1 && when.month <= 12 ? kMonths[when.month - 1] : "???";
+  char head[128];
+  std::snprintf(head, sizeof head, "%c %02d %s %02d:%02d:%02d %.40s[%lu] %.20s: ", mark, when.day,
+                month, when.hour, when.minute, when.second, program, pid, command);
+  std::string line(head);
+  size_t length = std::strlen(text);
+  if (length > 0 && text[length - 1] == '\n') --length;
+  for (size_t i = 0; i < length; ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    line += c < 0x20 || c == 0x7f ? '?' : text[i];
+  }
+  line += '\n';
+  return line;
+}
+
+std::string logProgramName(const char* programPath) {
+  const char* name = programPath;
+  for (const char* c = programPath; *c; ++c) {
+    if (*c == '/' || *c == '\\') name = c + 1;
+  }
+  std::string result(name);
+  if (result.size() > 4 && strFoldCmp(result.c_str() + result.size() - 4, ".exe") == 0)
+    result.resize(result.size() - 4);
+  return result;
+}
+
+void beginRunLog(const std::string& program, const char* command) {
+  endRunLog();
+  runLog.active = true;
+  runLog.holding = true;
+  runLog.program = program;
+  runLog.command = command;
+  runLog.pid = processId();
+  setReportLog(keepLine);
+}
+
+void openRunLog(const char* path) {
+  if (!runLog.active || !runLog.holding) return;
+  if (!path || !*path) {
+    stopLogging();
+    return;
+  }
+  runLog.path = path;
+  if (!runLog.file.open(path)) {
+    int error = errno;
+    std::printf("Can not open log %s: %s\n", path, std::strerror(error));
+    std::fflush(stdout);
+    stopLogging();
+    return;
+  }
+  runLog.holding = false;
+  std::vector<std::string> held;
+  held.swap(runLog.held);
+  for (const std::string& line : held) {
+    if (!runLog.file.isOpen()) break;
+    writeLine(line);
+  }
+}
+
+void endRunLog() {
+  if (!runLog.active) return;
+  stopLogging();
+  runLog.active = false;
+}
+
+void notePointNumbers(const char* what, const std::vector<int>& numbers) {
+  for (size_t first = 0; first < numbers.size(); first += kNumbersPerLine) {
+    std::string list;
+    for (size_t i = first; i < numbers.size() && i < first + kNumbersPerLine; ++i) {
+      if (!list.empty()) list += ", ";
+      list += std::to_string(numbers[i]);
+    }
+    reportNote(kLogDetail, "%s: %s\n", what, list.c_str());
+  }
+}
+
+}  // namespace nw

@@ -1,0 +1,152 @@
+#include "driver/status_command.h"
+
+#include <bitset>
+#include <cinttypes>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "base/day_number.h"
+#include "base/report.h"
+#include "driver/command_start.h"
+#include "driver/entry.h"
+#include "driver/segment_filter.h"
+#include "netmail/address.h"
+#include "platform/files.h"
+#include "register/data_file.h"
+#include "register/point_table.h"
+#include "register/settings.h"
+
+namespace nw {
+
+namespace {
+
+int fail(const char* format, const char* value) __attribute__((format(printf, 1, 0)));
+
+// Reports a failure of the command; its exit status.
+int fail(const char* format, const char* value) {
+  reportFailure(format, value);
+  return kExitFailure;
+}
+
+// The point numbers of the data file's records in file order, as readDat
+// takes them (a cut-off last record is no record). False when the file
+// cannot be read as a data file.
+bool readRecordNumbers(const char* path, std::vector<int16_t>& numbers) {
+  FILE* file = openStream(path, "rb");
+  if (!file) return false;
+  unsigned char head[kDatHeadSize];
+  bool ok = std::fread(head, sizeof head, 1, file) == 1;
+  unsigned char record[kDatRecordSize];
+  for (uint16_t i = 0, count = ok ? decodeDatHead(head).count : 0;
+       i < count && std::fread(record, sizeof record, 1, file) == 1; ++i) {
+    numbers.push_back(decodeDatRecord(record).number);
+  }
+  std::fclose(file);
+  return ok;
+}
+
+// A set of any 16-bit point numbers, as a data file may hold them.
+class NumberSet {
+ public:
+  bool has(int16_t number) const { return bits_[static_cast<uint16_t>(number)]; }
+  void add(int16_t number) { bits_.set(static_cast<uint16_t>(number)); }
+
+ private:
+  std::bitset<65536> bits_;
+};
+
+std::string dateText(int32_t dayNumber) {
+  CalendarDate date;
+  if (!dateOfDayNumber(dayNumber, date)) return "invalid";
+  char text[16];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d", date.year, date.month, date.day);
+  return text;
+}
+
+// One line of the table for a configured point. A point that the data file
+// lacks carries the day the configuration was read, as send would take it.
+// inSegment: the segment holds a line of the point.
+void showPoint(const PointEntry& entry, bool recorded, bool inSegment, int32_t today) {
+  bool listed = isListedPoint(entry.number, today, settings.activeDays);
+  const char* segment = !listed ? "dropped" : inSegment ? "listed" : "absent";
+  std::string last = recorded ? dateText(entry.lastSeen.n) : "none";
+  std::string ago = recorded ? std::to_string(int64_t(today) - entry.lastSeen.n) : "-";
+  std::string dropsOut;
+  if (entry.alwaysListed) {
+    dropsOut = "never";
+  } else if (!listed) {
+    dropsOut = "-";
+  } else {
+    // The first day on which the point is too old to be listed.
+    int64_t days = int64_t(entry.lastSeen.n) + settings.activeDays + 1 - today;
+    dropsOut = days == 1 ? "tomorrow" : "in " + std::to_string(days) + " days";
+  }
+  std::printf("%5d  %-6s  %-11s  %8s  %-12s  %s\n", entry.number,
+              entry.alwaysListed ? "always" : "active", last.c_str(), ago.c_str(), segment,
+              dropsOut.c_str());
+}
+
+}  // namespace
+
+int runStatus(const char* selfPath) {
+  DosStr dataName;
+  int datResult;
+  if (startCommand(selfPath, dataName, &datResult) != 0) return kExitFailure;
+  std::vector<int16_t> records;
+  if (datResult != 0 || !readRecordNumbers(dataName.text, records))
+    return fail("Can not read DAT file %s\n", dataName.c_str());
+  const char* listPath = settings.pointListPath.text;
+  if (!listPath || !*listPath) return fail("Can not open \"PL\" file %s\n", "(not set in config)");
+  FILE* pointList = openStream(listPath, "rt");
+  if (!pointList) return fail("Can not open \"PL\" file %s\n", listPath);
+  // The filter reads blocks far larger than the stream's own buffer.
+  std::setvbuf(pointList, nullptr, _IONBF, 0);
+  DayNumber today = DayNumber::today();
+  // The segment as send would build it now, into no file: only its CRC.
+  uint32_t crc;
+  PointNumberSet inSegment;
+  bool filtered =
+      filterPointList(pointList, nullptr, today.n, settings.activeDays, &crc, &inSegment);
+  bool readToEnd = std::ferror(pointList) == 0;
+  std::fclose(pointList);
+  if (!filtered) {
+    reportFailure("Not enough memory\n");
+    return kExitFailure;
+  }
+  if (!readToEnd) return fail("Can not open \"PL\" file %s\n", listPath);
+
+  std::printf("Node %s, %s, DAY %" PRId32 "\n", formatAddress(settings.ownAddress),
+              dateText(today.n).c_str(), settings.activeDays);
+  std::printf("Point  Listed  Last letter  Days ago  Next segment  Drops out\n");
+  NumberSet recorded;
+  for (int16_t number : records)
+    recorded.add(number);
+  for (int32_t i = 0; i < pointTable.count; ++i) {
+    const PointEntry* entry = pointTable[i];
+    showPoint(*entry, recorded.has(entry->number), inSegment[static_cast<size_t>(entry->number)],
+              today.n);
+  }
+  for (int32_t i = 0; i < pointTable.count; ++i) {
+    int16_t number = pointTable[i]->number;
+    if (isListedPoint(number, today.n, settings.activeDays) &&
+        !inSegment[static_cast<size_t>(number)])
+      std::printf("Point %d has no line in the point list %s: add one\n", number, listPath);
+  }
+  for (int32_t i = 0; i < pointTable.count; ++i) {
+    if (!recorded.has(pointTable[i]->number))
+      std::printf("Point %d is not in the data file: run create\n", pointTable[i]->number);
+  }
+  NumberSet told;
+  for (int16_t number : records) {
+    if (findPoint(number) || told.has(number)) continue;
+    told.add(number);
+    std::printf("Point %d in the data file is not configured: run create\n", number);
+  }
+  std::printf("Segment checksum: stored %08" PRIX32 ", now %08" PRIX32 ", %s\n", sentListCrc, crc,
+              crc == sentListCrc ? "unchanged: send needs no resend" : "changed: send sends it");
+  return kExitOk;
+}
+
+}  // namespace nw

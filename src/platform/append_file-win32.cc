@@ -1,0 +1,98 @@
+#include <windows.h>
+
+#include <cerrno>
+
+#include "platform/append_file.h"
+
+namespace nw {
+
+namespace {
+
+// The C library's number for the reasons a log's file can fail for.
+int errnoOf(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+      return ENOENT;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_WRITE_PROTECT:
+      return EACCES;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return ENOSPC;
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+      return EINVAL;
+    case ERROR_FILENAME_EXCED_RANGE:
+      return ENAMETOOLONG;
+    default:
+      return EIO;
+  }
+}
+
+HANDLE handleOf(intptr_t handle) {
+  return reinterpret_cast<HANDLE>(handle);
+}
+
+}  // namespace
+
+AppendFile::~AppendFile() {
+  close();
+}
+
+bool AppendFile::open(const char* path) {
+  close();
+  HANDLE file =
+      CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    errno = errnoOf(GetLastError());
+    return false;
+  }
+  handle_ = reinterpret_cast<intptr_t>(file);
+  return true;
+}
+
+bool AppendFile::append(const char* bytes, size_t length) {
+  if (!isOpen()) {
+    errno = EBADF;
+    return false;
+  }
+  // A handle that may only append would put each write at the end in one
+  // step on Windows itself, but not under every system that runs the
+  // program (Wine finds the end and writes as two steps). So every append
+  // locks the whole file, finds its end and writes there, and only then lets
+  // the next process in.
+  HANDLE file = handleOf(handle_);
+  OVERLAPPED whole = {};
+  if (!LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole)) {
+    errno = errnoOf(GetLastError());
+    return false;
+  }
+  LARGE_INTEGER none = {};
+  DWORD written = 0;
+  bool ok = SetFilePointerEx(file, none, nullptr, FILE_END) &&
+            WriteFile(file, bytes, static_cast<DWORD>(length), &written, nullptr);
+  DWORD error = ok ? 0 : GetLastError();
+  UnlockFileEx(file, 0, MAXDWORD, MAXDWORD, &whole);
+  if (!ok) {
+    errno = errnoOf(error);
+    return false;
+  }
+  if (written != length) {
+    errno = ENOSPC;
+    return false;
+  }
+  return true;
+}
+
+void AppendFile::close() {
+  if (!isOpen()) return;
+  CloseHandle(handleOf(handle_));
+  handle_ = kClosed;
+}
+
+}  // namespace nw

@@ -1,0 +1,291 @@
+"""The log that the configuration's LOG line names: each run appends what it
+did and every failure it reported, one line each, in the form of the node's
+other FidoNet software:
+
+    + 25 Dec 02:30:01 nodeward[1234] check: letter ... deleted
+
+A password never shows in it, and a log that cannot be written costs the run
+one line on standard output and nothing more."""
+
+import concurrent.futures
+import re
+import zlib
+
+from harness import USAGE, dat, posix_only, table
+from locks import locked
+from test_check import letter_bytes, put_letter
+
+LINE = re.compile(rb"([!+ ]) (\d\d) (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) "
+                  rb"(\d\d):(\d\d):(\d\d) ([^\s\[\]]+)\[(\d+)\] (create|send|check): ([^\n]*)\n")
+PASSWORDS = ("Secret", "Hidden9")
+
+
+def log_path(node):
+    return node.dir / "nodeward.log"
+
+
+def log_cfg(node, *extra, log=None):
+    node.basic_cfg("LOG " + node.native(log or log_path(node)), *extra)
+
+
+def entries(node):
+    """Every line of the log, each checked whole: (mark, program, pid,
+    command, text) with the texts as str."""
+    data = log_path(node).read_bytes()
+    found = []
+    for line in data.splitlines(keepends=True):
+        match = LINE.fullmatch(line)
+        assert match, line
+        mark, program, pid, command, text = match.group(1, 7, 8, 9, 10)
+        found.append((mark.decode(), program.decode(), int(pid), command.decode(),
+                      text.decode("latin-1")))
+    return found
+
+
+def run_lines(node, *args):
+    """Runs the program with args and gives the (mark, text) lines that this
+    run added to the log, after checking that they name the program, one
+    process and the command."""
+    before = len(entries(node)) if log_path(node).exists() else 0
+    result = node.run(*args)
+    added = entries(node)[before:]
+    assert added, result
+    assert {(program, command) for _, program, _, command, _ in added} == {
+        ("nodeward", args[0])}, added
+    assert len({pid for _, _, pid, _, _ in added}) == 1, added
+    return result, [(mark, text) for mark, _, _, _, text in added]
+
+
+def native(node, *parts):
+    return node.native(node.dir.joinpath(*parts))
+
+
+def segment_crc(data):
+    """The CRC register over the segment, without the final complement."""
+    return zlib.crc32(data) ^ 0xFFFFFFFF
+
+
+def test_create_lines(node):
+    log_cfg(node, "Point 5 a", "!Point 3 b", "Point 12 c")
+    node.dat_path.write_bytes(dat(0, [(3, 100), (8, 100)]))
+    result, lines = run_lines(node, "create")
+    assert (result.status, result.out) == (0, b""), result
+    data = node.native(node.dat_path)
+    assert lines == [("+", "wrote %s: 3 points, 2 added, 1 dropped" % data),
+                     (" ", "added points: 5, 12"), (" ", "dropped points: 8")], lines
+    # Without an old file every point is new; the numbers go 16 to a line.
+    node.dat_path.unlink()
+    log_cfg(node, *["Point %d p" % n for n in range(1, 21)])
+    result, lines = run_lines(node, "create")
+    assert (result.status, result.out) == (0, b""), result
+    assert lines == [
+        (" ", "no data file read from %s: No such file or directory" % data),
+        ("+", "wrote %s: 20 points, 20 added, 0 dropped" % data),
+        (" ", "added points: " + ", ".join(str(n) for n in range(1, 17))),
+        (" ", "added points: 17, 18, 19, 20")], lines
+
+
+def test_create_in_a_locked_directory(node):
+    # The replacement cannot be made beside the data file; the reason depends
+    # on how the directory is locked.
+    log_cfg(node, "Point 5 a", log=node.dir / "logs" / "nodeward.log")
+    (node.dir / "logs").mkdir()
+    with locked(node.dir):
+        result = node.run("create")
+    message = "Can not create data file %s" % node.native(node.dat_path)
+    assert (result.status, result.out) == (1, message.encode() + b"\n"), result
+    lines = (node.dir / "logs" / "nodeward.log").read_bytes().decode().splitlines()
+    assert re.fullmatch(r"! .* create: " + re.escape(message) + ": [A-Z][a-z ]+", lines[-1]), lines
+
+
+# (answer, sender, subject, the line that judges the letter)
+@table(("accepted", (2, 345, 67, 5), "sECRET", "accepted: point 5 seen today, stored in %(dat)s"),
+       ("wrong password", (2, 345, 67, 5), "Guess", "rejected: wrong password from point 5"),
+       ("not in the list", (2, 345, 67, 4), "Secret", "rejected: point 4 is not in the list"),
+       ("foreign node", (2, 345, 68, 5), "Secret",
+        "rejected: foreign node, not a point of 2:345/67"))
+def test_check_lines(node, answer, sender, subject, judged):
+    log_cfg(node, "Point 5 Secret")
+    node.dat_path.write_bytes(dat(0, [(5, 100)]))
+    letter = node.native(put_letter(node, subject, sender=sender))
+    result, lines = run_lines(node, "check", letter)
+    assert (result.status, result.out) == (0, b""), result
+    shown = "%d:%d/%d.%d" % sender if sender[3] else "%d:%d/%d" % sender[:3]
+    assert lines == [
+        (" ", 'letter %s from %s "Point Five" to "Roll Keeper"' % (letter, shown)),
+        ("+", judged % {"dat": node.native(node.dat_path)}),
+        ("+", "answer written: " + native(node, "netmail", "2.msg")),
+        ("+", "letter %s deleted" % letter)], lines
+
+
+def test_check_that_cannot_store_the_day(node):
+    # The failure with its reason, the notice instead of the answer, and the
+    # letter left for a later run; standard output as without a log.
+    log_cfg(node, "Point 5 Secret")
+    node.dat_path.write_bytes(dat(0, [(5, 100)]))
+    node.dat_path.chmod(0o444)
+    letter = node.native(put_letter(node, "Secret"))
+    result, lines = run_lines(node, "check", letter)
+    data = node.native(node.dat_path)
+    assert (result.status, result.out) == (1, b"Can not create data file %s\n" % data.encode())
+    assert lines == [
+        (" ", 'letter %s from 2:345/67.5 "Point Five" to "Roll Keeper"' % letter),
+        ("!", "Can not create data file %s: Permission denied" % data),
+        ("+", "accepted: point 5, but its day is not stored"),
+        ("+", "trouble notice to the SysOp written: " + native(node, "netmail", "2.msg")),
+        (" ", "letter %s kept for a later run" % letter)], lines
+
+
+def test_send_lines(node):
+    log_cfg(node, "PL pl.txt", "SPL seg.txt", "DAY 10", "Point 5 a", "!Point 3 b", "Point 7 c")
+    (node.dir / "pl.txt").write_bytes(b"; list\r\nBoss,2:345/67\r\nPoint,3,x\r\nPoint,5,y\r\n"
+                                      b"Point,7,z\r\nPoint,9,w\r\n")
+    node.dat_path.write_bytes(dat(0, [(5, 2**31 - 1), (7, 100)]))
+    result, lines = run_lines(node, "send")
+    assert (result.status, result.out) == (0, b""), result
+    crc = segment_crc((node.dir / "seg.txt").read_bytes())
+    data = node.native(node.dat_path)
+    head = [(" ", "read 6 lines of pl.txt, kept 3 in seg.txt"),
+            (" ", "2 points listed, 1 left out"),
+            (" ", "listed points: 5, 3"), (" ", "left out points: 7")]
+    assert lines == head + [
+        (" ", "checksum %08X, stored 00000000" % crc),
+        ("+", 'segment %s sent to 2:2/0 "SysOp": letter %s'
+         % (native(node, "seg.txt"), native(node, "netmail", "2.msg"))),
+        ("+", "copy to the SysOp written: " + native(node, "netmail", "3.msg")),
+        ("+", "checksum %08X stored in %s" % (crc, data))], lines
+    # The same segment again is not sent.
+    result, lines = run_lines(node, "send")
+    assert (result.status, result.out) == (0, b""), result
+    assert lines == head + [
+        (" ", "checksum %08X, stored %08X" % (crc, crc)),
+        ("+", "segment unchanged: no resend"),
+        ("+", "notice to the SysOp written: " + native(node, "netmail", "4.msg"))], lines
+
+
+def _missing_netmail(node):
+    missing = native(node, "nowhere")
+    node.write_cfg("ADDR 2:345/67\nNMAIL %s\nLOG %s\nPoint 5 Secret\n"
+                   % (missing, node.native(log_path(node))))
+    return ("check", node.native(put_letter(node, "Secret")),
+            "Can not write netmail message in %s" % missing)
+
+
+def _missing_point_list(node):
+    log_cfg(node, "PL pl.txt", "SPL seg.txt")
+    node.dat_path.write_bytes(dat(0, []))
+    return ("send", None, 'Can not open "PL" file pl.txt')
+
+
+def _missing_data_file(node):
+    log_cfg(node, "PL pl.txt", "SPL seg.txt")
+    return ("send", None, "Can not read DAT file %s" % node.native(node.dat_path))
+
+
+# Each failure prints its line as without a log; the log's line adds the
+# system's reason.
+@table(("missing netmail directory", _missing_netmail),
+       ("missing point list", _missing_point_list),
+       ("missing data file", _missing_data_file))
+def test_failures_with_their_reasons(node, _, prepare):
+    command, argument, message = prepare(node)
+    result, lines = run_lines(node, *[a for a in (command, argument) if a])
+    assert (result.status, result.out) == (1, message.encode() + b"\n"), result
+    assert ("!", message + ": No such file or directory") in lines, lines
+
+
+def test_letter_that_cannot_be_deleted(node):
+    # The reason depends on how the directory is locked (permissions, or the
+    # immutable flag for root).
+    log_cfg(node, "Point 5 Secret")
+    path = put_letter(node, "Secret")
+    with locked(path.parent):
+        result, lines = run_lines(node, "check", node.native(path))
+    message = "Can not delete message %s" % node.native(path)
+    assert (result.status, result.out) == (1, message.encode() + b"\n"), result
+    assert lines[-1][0] == "!" and re.fullmatch(re.escape(message) + ": [A-Z][a-z ]+", lines[-1][1]), lines
+
+
+def test_unreadable_letter(node):
+    # The user sees the usage text; the log says what went wrong.
+    log_cfg(node, "Point 5 Secret")
+    letter = native(node, "absent.msg")
+    result, lines = run_lines(node, "check", letter)
+    assert (result.status, result.out) == (1, USAGE), result
+    assert lines == [("!", "Can not read message %s: No such file or directory" % letter)], lines
+
+
+def test_configuration_failures_after_the_log_line(node):
+    # What the reading reported before the fatal line is logged too.
+    log_cfg(node, "Piont 7 Hidden9", "Point 0 Secret")
+    result, lines = run_lines(node, "create")
+    assert result.out == b"Invalid string Piont 7 Hidden9\nInvalid point 0 Secret\n", result
+    assert lines == [("!", "Invalid string Piont ..."), ("!", "Invalid point 0 ...")], lines
+
+
+def test_no_password_in_the_log(node):
+    # Every configured password, a wrong guess, and the configuration lines
+    # that show a password on standard output.
+    log_cfg(node, "PL pl.txt", "SPL seg.txt", "Point 5 Secret", "!Point 3 Hidden9")
+    (node.dir / "pl.txt").write_bytes(b"Boss,2:345/67\r\nPoint,5,x\r\n")
+    assert node.run("create").status == 0
+    for subject in ("sECRET", "Guess77"):
+        assert node.run("check", node.native(put_letter(node, subject))).status == 0
+    assert node.run("send").status == 0
+    log_cfg(node, "Point 4 Toolongpass", "Point 5 Secret")
+    result, lines = run_lines(node, "create")
+    assert result.out == b"Too long password Toolongpass for point 4\n", result
+    assert lines == [("!", "Too long password (11 characters) for point 4")], lines
+    text = log_path(node).read_bytes().lower()
+    for word in PASSWORDS + ("Guess77", "Toolongpass"):
+        assert word.lower().encode() not in text, word
+    assert b"rejected: wrong password from point 5" in text
+
+
+def _unwritable_log(node, kind):
+    if kind == "a directory":
+        (node.dir / "logs").mkdir()
+        return native(node, "logs"), "open"
+    if kind == "in a missing directory":
+        return native(node, "nowhere", "nodeward.log"), "open"
+    posix_only(node, "/dev/full is a POSIX device")
+    return "/dev/full", "write"
+
+
+@table("a directory", "in a missing directory", "a full disk")
+def test_unwritable_log_costs_one_line(node, kind):
+    path, verb = _unwritable_log(node, kind)
+    node.basic_cfg("LOG " + path, "Point 5 Secret")
+    result = node.run("create")
+    # The run does its work and succeeds; that no signal sounds is shown by
+    # the unit test of the log, where the signal can be counted.
+    assert result.status == 0 and node.dat_path.exists(), result
+    assert re.fullmatch(rb"Can not %s log %s: [^\n]+\n" % (verb.encode(), re.escape(path.encode())),
+                        result.out), result
+
+
+def test_runs_at_once_keep_their_lines_whole(node):
+    # Many runs append long lines to one log at the same time.
+    runs = 16
+    points = ["Point %d p" % n for n in range(10000, 10200)]
+    nodes = [node] + [type(node)(node.platform) for _ in range(runs - 1)]
+    try:
+        for each in nodes:
+            log_cfg(each, *points, log=log_path(node))
+
+        def create(each):
+            return each.run("create", timeout=120).status
+
+        with concurrent.futures.ThreadPoolExecutor(runs) as pool:
+            assert list(pool.map(create, nodes)) == [0] * runs
+        lines = entries(node)  # each line checked whole
+        per_run = {}
+        for mark, _, pid, _, text in lines:
+            per_run.setdefault(pid, []).append((mark, text))
+        assert len(per_run) == runs, per_run.keys()
+        for got in per_run.values():
+            assert len(got) == 2 + 13, got
+            assert got[1][1].endswith(": 200 points, 200 added, 0 dropped"), got
+    finally:
+        for each in nodes[1:]:
+            each.cleanup()

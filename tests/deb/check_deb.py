@@ -1,0 +1,165 @@
+#!/usr/bin/env python3
+"""Builds the Debian package with scripts/make-deb and checks it: its name
+and control fields, every file it holds with owner and mode, the manual
+pages compressed, lintian's verdict (no error), and the packaged programs
+run from an unpacked tree: the usage text with the package's version, and
+create and status on the packaged example node."""
+
+import argparse
+import gzip
+import os
+import pathlib
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+ROOT = pathlib.Path(__file__).resolve().parent.parent.parent
+sys.path.insert(0, str(ROOT / "tests" / "cli"))
+import harness  # noqa: E402
+
+DOC = "usr/share/doc/nodeward/"
+PAGES = {"usr/share/man/man1/nodeward.1.gz": "nodeward.1",
+         "usr/share/man/man1/nodeward-msgview.1.gz": "nodeward-msgview.1",
+         "usr/share/man/man5/nodeward.cfg.5.gz": "nodeward.cfg.5"}
+
+
+def run(command, **kwargs):
+    return subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                          stdin=subprocess.DEVNULL, timeout=600, **kwargs)
+
+
+def expected_files():
+    """Every file of the package with its mode."""
+    files = {"usr/bin/nodeward": 0o755, "usr/bin/nodeward-msgview": 0o755,
+             DOC + "copyright": 0o644, DOC + "changelog.Debian.gz": 0o644,
+             DOC + "README.md.gz": 0o644,
+             "usr/share/lintian/overrides/nodeward": 0o644}
+    files.update({page: 0o644 for page in PAGES})
+    examples = ROOT / "examples"
+    for path in examples.rglob("*"):
+        if path.is_file() and not path.name.startswith(".git"):
+            mode = 0o755 if os.access(path, os.X_OK) else 0o644
+            files[DOC + "examples/" + path.relative_to(examples).as_posix()] = mode
+    return files
+
+
+def mode_of(text):
+    """The permission bits of an ls-style mode such as -rwxr-xr-x."""
+    bits = 0
+    for char, bit in zip(text[1:], (0o400, 0o200, 0o100, 0o40, 0o20, 0o10, 0o4, 0o2, 0o1)):
+        if char != "-":
+            bits |= bit
+    return bits
+
+
+def check_contents(deb, failures):
+    listing = run(["dpkg-deb", "-c", str(deb)]).stdout.decode()
+    found = {}
+    for line in listing.splitlines():
+        mode, owner, _size, _date, _time, name = line.split(None, 5)
+        name = name[2:] if name.startswith("./") else name
+        if owner != "root/root":
+            failures.append("%s belongs to %s" % (name, owner))
+        if mode.startswith("d"):
+            if mode_of(mode) != 0o755:
+                failures.append("directory %s has mode %s" % (name, mode))
+        else:
+            found[name] = mode_of(mode)
+    expected = expected_files()
+    for name in sorted(set(expected) - set(found)):
+        failures.append("the package lacks %s" % name)
+    for name in sorted(set(found) - set(expected)):
+        failures.append("the package holds %s, which it should not" % name)
+    for name in sorted(set(found) & set(expected)):
+        if found[name] != expected[name]:
+            failures.append("%s has mode %o, not %o" % (name, found[name], expected[name]))
+
+
+def check_unpacked(tree, failures):
+    for packed, source in PAGES.items():
+        if gzip.decompress((tree / packed).read_bytes()) != (ROOT / "man" / source).read_bytes():
+            failures.append("%s is not man/%s" % (packed, source))
+    changelog = gzip.decompress((tree / DOC / "changelog.Debian.gz").read_bytes()).decode()
+    return changelog
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--work", required=True, help="a directory for the build and the package")
+    args = parser.parse_args()
+    work = pathlib.Path(args.work)
+    shutil.rmtree(work, ignore_errors=True)
+    work.mkdir(parents=True)
+    failures = []
+
+    made = run([str(ROOT / "scripts" / "make-deb"), str(work), str(work / "build")])
+    if made.returncode != 0:
+        print(made.stdout.decode(), made.stderr.decode())
+        print("FAIL: make-deb ended with status %d" % made.returncode)
+        return 1
+    deb = pathlib.Path(made.stdout.decode().split()[-1])
+    fields = {}
+    for name in ("Package", "Version", "Architecture", "Depends", "Maintainer", "Description"):
+        fields[name] = run(["dpkg-deb", "-f", str(deb), name]).stdout.decode().strip()
+    arch = run(["dpkg", "--print-architecture"]).stdout.decode().strip()
+    if deb.name != "nodeward_%s_%s.deb" % (fields["Version"], arch):
+        failures.append("package named %s for version %s" % (deb.name, fields["Version"]))
+    if fields["Package"] != "nodeward" or fields["Architecture"] != arch:
+        failures.append("control fields %r" % fields)
+    if "libc6" not in fields["Depends"]:
+        failures.append("Depends %r names no libc6" % fields["Depends"])
+    check_contents(deb, failures)
+
+    verdict = run(["lintian", "--display-info", str(deb)])
+    tags = [line for line in verdict.stdout.decode().splitlines() if re.match(r"[EWIXOP]: ", line)]
+    for line in tags:
+        print("lintian:", line)
+    errors = [line for line in tags if line.startswith("E: ")]
+    if errors or verdict.returncode != 0:
+        failures.append("lintian finds errors (status %d)" % verdict.returncode)
+
+    with tempfile.TemporaryDirectory(prefix="nodeward-deb-") as tmp:
+        tree = pathlib.Path(tmp) / "tree"
+        run(["dpkg-deb", "-x", str(deb), str(tree)]).check_returncode()
+        changelog = check_unpacked(tree, failures)
+        program = tree / "usr" / "bin" / "nodeward"
+        usage = run([str(program)])
+        if (usage.returncode, usage.stdout, usage.stderr) != (0, harness.USAGE, b""):
+            failures.append("usr/bin/nodeward alone gives %r" % usage)
+        # One version: the banner's is the upstream part of the package's.
+        banner = harness.USAGE.splitlines()[0].decode()
+        upstream = fields["Version"].rsplit("-", 1)[0]
+        if not banner.endswith(" " + upstream):
+            failures.append("banner %r, package version %s" % (banner, fields["Version"]))
+        if not changelog.startswith("nodeward (%s) " % fields["Version"]):
+            failures.append("changelog begins %r" % changelog.splitlines()[0])
+
+        # The packaged example node, run through a link beside its files.
+        node = pathlib.Path(tmp) / "node"
+        shutil.copytree(tree / DOC.rstrip("/") / "examples" / "node", node)
+        os.symlink(program, node / "nodeward")
+        created = run(["./nodeward", "create"], cwd=str(node))
+        if (created.returncode, created.stdout) != (0, b""):
+            failures.append("create on the example node gives %r" % created)
+        else:
+            crc, records = harness.parse_dat((node / "nodeward.dat").read_bytes())
+            if (crc, [number for number, _ in records]) != (0, [1, 2, 3, 5]):
+                failures.append("create wrote %r" % ((crc, records),))
+        status = run(["./nodeward", "status"], cwd=str(node))
+        if status.returncode != 0 or b"changed: send sends it" not in status.stdout:
+            failures.append("status on the example node gives %r" % status)
+        viewer = run([str(tree / "usr" / "bin" / "nodeward-msgview"), "--dat", "nodeward.dat"],
+                     cwd=str(node))
+        if viewer.returncode != 0:
+            failures.append("nodeward-msgview --dat gives %r" % viewer)
+
+    for failure in failures:
+        print("FAIL:", failure)
+    print("%s: %d checks failed" % (deb.name, len(failures)))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

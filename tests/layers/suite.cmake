@@ -1,0 +1,9 @@
+# The includes of src/ point one way, from driver down to platform; the check
+# itself is shown to fail on planted upward includes.
+add_test(NAME layers.check
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/layers/check_layers.py ${CMAKE_SOURCE_DIR})
+add_test(NAME layers.check_fails_on_upward_includes
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/layers/test_check_layers.py)
+# Every source file of src/ is named in the build's source lists.
+add_test(NAME layers.sources_listed
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/layers/check_sources.py ${CMAKE_SOURCE_DIR})
