@@ -94,6 +94,8 @@ def traced(node, args, form):
     env.pop("NODEWARD_NAMED_TEMP_FILES", None)
     if form == "named":
         env["NODEWARD_NAMED_TEMP_FILES"] = "1"
+    # The sanitizers' leak check cannot run under a tracer.
+    env["ASAN_OPTIONS"] = (env.get("ASAN_OPTIONS", "") + ":detect_leaks=0").lstrip(":")
     out = node.dir / "strace.out"
     done = subprocess.run(["strace", "-f", "-qq", "-e", "trace=" + CALLS, "-o", str(out),
                            str(node.exe)] + args, cwd=str(node.dir), env=env,
