@@ -105,6 +105,7 @@ int runCheck(const char* selfPath, const char* letterPath) {
   DosStr dataName;
   int datResult;
   if (startCommand(selfPath, dataName, &datResult) != 0) return kExitFailure;
+  removeLeftovers(dataName);
 
   NetmailMessage letter;
   int readResult = readNetmail(letterPath, openStream, kLetterDefaultZone, letter);

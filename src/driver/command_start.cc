@@ -5,6 +5,7 @@
 
 #include "base/report.h"
 #include "driver/run_log.h"
+#include "platform/files.h"
 #include "platform/paths.h"
 #include "register/config.h"
 #include "register/data_file.h"
@@ -35,6 +36,12 @@ int startCommand(const char* selfPath, DosStr& dataName, int* datResult, int* da
   *datResult = readDat(dataName, recordNumbers);
   if (datError) *datError = *datResult != 0 ? errno : 0;
   return 0;
+}
+
+void removeLeftovers(const DosStr& dataName) {
+  removeStaleTempFiles(dataName.text);
+  const char* segmentPath = settings.segmentListPath.text;
+  if (segmentPath && *segmentPath) removeStaleTempFiles(segmentPath);
 }
 
 }  // namespace nw

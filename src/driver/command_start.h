@@ -21,4 +21,11 @@ namespace nw {
 int startCommand(const char* selfPath, DosStr& dataName, int* datResult, int* datError = nullptr,
                  std::vector<int16_t>* recordNumbers = nullptr);
 
+// Removes the temporary files that ended runs left beside the data file
+// dataName and beside the segment (removeStaleTempFiles); the files of runs
+// still at work stay. The commands that write call it once started; the
+// message writer clears the netmail directory itself, in the listing that
+// numbers the first message of a run.
+void removeLeftovers(const DosStr& dataName);
+
 }  // namespace nw

@@ -36,6 +36,7 @@ int runCreate(const char* selfPath) {
   // keep the day the configuration gave them.
   if (startCommand(selfPath, dataName, &datResult, &datError, &stored) != 0) return kExitFailure;
   if (datResult != 0) noteNoOldFile(dataName, datError);
+  removeLeftovers(dataName);
   // The points that the new file gains and loses against the old one, by
   // each 16-bit number: a register of thousands is compared in one pass.
   std::vector<bool> wasStored(65536);

@@ -82,19 +82,15 @@ bool hasText(const Str& value) {
   return value.text && value.text[0] != '\0';
 }
 
-// Reads the first kSegmentTextSize bytes of the segment file back, as a C
-// string in text (which has room for them and the terminator). False when it
-// cannot be opened or read.
-bool readSegmentText(const char* path, char* text) {
-  FILE* file = openStream(path, "rb");
-  if (!file) return false;
-  size_t got = std::fread(text, 1, kSegmentTextSize, file);
+// Reads the first kSegmentTextSize bytes of the segment just written back,
+// as a C string in text (which has room for them and the terminator). False
+// when it cannot be read, errno then holding the reason.
+bool readSegmentText(FILE* segment, char* text) {
+  errno = 0;
+  if (std::fseek(segment, 0, SEEK_SET) != 0) return false;
+  size_t got = std::fread(text, 1, kSegmentTextSize, segment);
   text[got] = '\0';
-  bool ok = std::ferror(file) == 0;
-  int error = errno;
-  std::fclose(file);
-  errno = ok ? 0 : error;
-  return ok;
+  return std::ferror(segment) == 0;
 }
 
 // The register's judgement for the log: which configured points the segment
@@ -112,9 +108,28 @@ void notePoints(int32_t today) {
   notePointNumbers("left out points", leftOut);
 }
 
+// The new segment goes in place of the one at SPL just before the letter
+// that attaches it is published, and never otherwise: the file there is the
+// one that the letters still waiting for the tosser or the mailer attach.
+struct SegmentMove {
+  FileReplacement* segment;
+  bool failed = false;
+  int error = 0;
+};
+
+bool putSegmentInPlace(void* context) {
+  SegmentMove& move = *static_cast<SegmentMove*>(context);
+  errno = 0;
+  move.failed = !move.segment->commit();
+  move.error = errno;
+  return !move.failed;
+}
+
 // Sends the segment that has changed: the file-attach letter to the
-// coordinator, the copy to the SysOp, the new CRC into the data file.
-int sendSegment(const DosStr& dataName, const char* segmentPath, const char* text, uint32_t crc) {
+// coordinator, the copy to the SysOp, the new CRC into the data file. The CRC
+// is stored only once the letter and the segment it attaches are on disk.
+int sendSegment(const DosStr& dataName, FileReplacement& segment, const char* segmentPath,
+                const char* text, uint32_t crc) {
   // The tosser opens the attached file from its own working directory and
   // reads a blank in the subject as the gap between two files, so the
   // subject holds the absolute path, and a path it cannot hold whole is not
@@ -139,16 +154,25 @@ int sendSegment(const DosStr& dataName, const char* segmentPath, const char* tex
     letter.attribute |= kAttrFileAttached;
     setMsgText(letter.pid, kRobotPid);
     letter.hasPid = true;
-    letter.body = "";
-    written = writeNetmail(settings.netmailDir.text, letter, openStream);
-    if (!reportUnwritten(written)) {
+    // One line of text: a tosser that deletes netmail without text on
+    // tossing keeps the letter, and the coordinator sees what it carries.
+    std::string body =
+        std::string("Pointlist segment of ") + formatAddress(settings.ownAddress) + "\r";
+    letter.body = body.c_str();
+    SegmentMove move{&segment};
+    written = writeNetmail(settings.netmailDir.text, letter, openStream, putSegmentInPlace, &move);
+    if (move.failed) {
+      reportSystemFailure(move.error, "Can not create \"SPL\" file %s\n", segmentPath);
+    } else if (!reportUnwritten(written)) {
       reportNote(kLogDone, "segment %s sent to %s \"%s\": letter %s\n", subject.c_str(),
                  formatAddress(settings.coordAddress), settings.coordName.c_str(), written);
     }
   }
   if (!written) {
+    // The segment at SPL stays the one last attached (unless the letter
+    // failed only after the new one had taken its place; the stored CRC
+    // stays old all the same, so the next run sends again).
     writeFailureNotice();
-    removeFile(segmentPath);
     return kExitFailure;
   }
   // The letter attaches the segment file: it stays for the tosser.
@@ -173,13 +197,19 @@ int filterAndSend(const DosStr& dataName, char* text) {
   errno = 0;
   FILE* pointList = openStream(listPath, "rt");
   if (!pointList) return fail("Can not open \"PL\" file %s\n", listPath, errno);
+  if (!hasText(settings.segmentListPath)) {
+    std::fclose(pointList);
+    return fail("Can not create \"SPL\" file %s\n", "(not set in config)");
+  }
+  // The new segment is written beside the file at SPL, which stays as it is
+  // unless the new one is sent.
   errno = 0;
-  FILE* segment = hasText(settings.segmentListPath) ? openStream(segmentPath, "wb") : nullptr;
+  FileReplacement replacement(segmentPath);
+  FILE* segment = replacement.stream();
   if (!segment) {
     int error = errno;
     std::fclose(pointList);
-    return fail("Can not create \"SPL\" file %s\n",
-                segmentPath && *segmentPath ? segmentPath : "(not set in config)", error);
+    return fail("Can not create \"SPL\" file %s\n", segmentPath, error);
   }
   // The filter reads and writes blocks far larger than a stream's own
   // buffer, which would only split each of them into several calls.
@@ -194,7 +224,7 @@ int filterAndSend(const DosStr& dataName, char* text) {
   bool written =
       filterPointList(pointList, segment, today.n, settings.activeDays, &crc, nullptr, &counts);
   int error = written ? 0 : errno;
-  if (std::fclose(segment) != 0 && written) {
+  if (std::fflush(segment) != 0 && written) {
     written = false;
     error = errno;
   }
@@ -206,19 +236,17 @@ int filterAndSend(const DosStr& dataName, char* text) {
              static_cast<unsigned long>(counts.kept), segmentPath);
   notePoints(today.n);
 
-  if (!readSegmentText(segmentPath, text))
+  if (!readSegmentText(segment, text))
     return fail("Can not read \"SPL\" file %s\n", segmentPath, errno);
   reportNote(kLogDetail, "checksum %08lX, stored %08lX\n", static_cast<unsigned long>(crc),
              static_cast<unsigned long>(sentListCrc));
   if (crc == sentListCrc) {
     reportNote(kLogDone, "segment unchanged: no resend\n");
-    int status = writeNotice("Resend pointlist not needed", "See subj...\r", "notice to the SysOp")
-                     ? kExitOk
-                     : kExitFailure;
-    removeFile(segmentPath);
-    return status;
+    return writeNotice("Resend pointlist not needed", "See subj...\r", "notice to the SysOp")
+               ? kExitOk
+               : kExitFailure;
   }
-  return sendSegment(dataName, segmentPath, text, crc);
+  return sendSegment(dataName, replacement, segmentPath, text, crc);
 }
 
 }  // namespace
@@ -229,6 +257,7 @@ int runSend(const char* selfPath) {
   int datError;
   if (startCommand(selfPath, dataName, &datResult, &datError) != 0) return kExitFailure;
   if (datResult != 0) return fail("Can not read DAT file %s\n", dataName.c_str(), datError);
+  removeLeftovers(dataName);
   char* text = static_cast<char*>(std::malloc(kSegmentTextSize + 1));
   if (!text) {
     reportFailure("Not enough memory\n");

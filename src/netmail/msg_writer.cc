@@ -32,6 +32,7 @@ uint32_t msgSerial = 0;
 bool serialSeeded = false;
 bool serialUsed = false;
 char writtenPath[kMaxMsgPath + 1];
+bool staleCleared = false;
 
 // The number at the start of a name, read as "%ld" reads it: white space, an
 // optional sign, decimal digits. Values beyond 32 bits stop at the limits.
@@ -80,11 +81,18 @@ int lineValueLength(const char* text) {
   return length;
 }
 
-// Creates the next free message file; the full path goes into writtenPath.
-FILE* createMessageFile(const char* netmailDir, OpenFn openFn) {
-  int32_t highest = highestMsgNumber(netmailDir);
+// The name of a message while it is written: no tosser takes it for one.
+constexpr const char* kTempStem = "nodeward";
+
+// Gives the whole message the next free number of netmailDir; the full path
+// goes into writtenPath. The highest number is read only now, when the file
+// is ready, and a number that another program has taken meanwhile is passed
+// over: no file is ever replaced.
+const char* publishMessage(NewFile& file, const char* netmailDir, const std::string& dir) {
+  // The first listing of a run also clears what ended runs left unfinished.
+  int32_t highest = highestMsgNumber(netmailDir, !staleCleared);
+  staleCleared = true;
   int64_t number = highest < 1 ? 2 : static_cast<int64_t>(highest) + 1;
-  std::string dir = withDirSeparator(netmailDir);
   for (int tries = 0; tries < kMaxNumberTries && number <= INT32_MAX; ++tries, ++number) {
     char name[24];
     std::snprintf(name, sizeof name, "%ld.msg", static_cast<long>(number));
@@ -95,9 +103,9 @@ FILE* createMessageFile(const char* netmailDir, OpenFn openFn) {
     std::memcpy(writtenPath, dir.data(), dir.size());
     std::strcpy(writtenPath + dir.size(), name);
     errno = 0;
-    FILE* stream = openFn(writtenPath, "wbx");
-    if (stream) return stream;
-    if (errno != EEXIST) return nullptr;
+    NewFile::Publication result = file.publish(writtenPath);
+    if (result == NewFile::kPublished) return writtenPath;
+    if (result == NewFile::kNotPublished) return nullptr;
   }
   errno = EEXIST;
   return nullptr;
@@ -105,20 +113,32 @@ FILE* createMessageFile(const char* netmailDir, OpenFn openFn) {
 
 }  // namespace
 
-int32_t highestMsgNumber(const char* dir) {
+int32_t highestMsgNumber(const char* dir, bool clearStale) {
   if (!dir) return -1;
   Highest highest;
-  if (!listMsgFiles(withDirSeparator(dir), noteName, &highest) || !highest.any) return -1;
+  if (!listMsgFiles(withDirSeparator(dir), noteName, &highest, clearStale ? kTempStem : nullptr) ||
+      !highest.any)
+    return -1;
   return highest.value;
 }
 
-const char* writeNetmail(const char* netmailDir, const NetmailMessage& message, OpenFn openFn) {
+const char* writeNetmail(const char* netmailDir, const NetmailMessage& message, OpenFn openFn,
+                         bool (*beforePublish)(void* context), void* context) {
   if (!netmailDir) {
     errno = 0;
     return nullptr;
   }
-  FILE* stream = createMessageFile(netmailDir, openFn);
-  if (!stream) return nullptr;
+  std::string dir = withDirSeparator(netmailDir);
+  // A directory whose path leaves no room even for the shortest name is
+  // refused before anything is written.
+  if (dir.size() + std::strlen("2.msg") > static_cast<size_t>(kMaxMsgPath)) {
+    errno = ENAMETOOLONG;
+    return nullptr;
+  }
+  NewFile file;
+  errno = 0;
+  if (!file.create(dir + kTempStem, openFn, "wbxu")) return nullptr;
+  FILE* stream = file.stream();
 
   const FtnAddress& to = message.toAddress;
   const FtnAddress& from = message.fromAddress;
@@ -137,19 +157,12 @@ const char* writeNetmail(const char* netmailDir, const NetmailMessage& message, 
   header.attribute = message.attribute;
   unsigned char raw[kMsgHeaderSize];
   encodeMsgHeader(header, raw);
-  // The header is pushed out at once, so that a full disk shows here. The
-  // file made for it goes again: an empty or cut header in the netmail
-  // directory would be taken for a broken message.
-  if (std::fwrite(raw, 1, kMsgHeaderSize, stream) != kMsgHeaderSize || std::fflush(stream) != 0) {
-    int error = errno;
-    std::fclose(stream);
-    removeFile(writtenPath);
-    errno = error;
+  // The header is pushed out at once, so that a full disk shows before the
+  // message takes a serial.
+  if (std::fwrite(raw, 1, kMsgHeaderSize, stream) != kMsgHeaderSize || std::fflush(stream) != 0)
     return nullptr;
-  }
 
-  // From here on write failures go unnoticed: the message is as complete as
-  // the disk allowed.
+  // A failure of the writes that follow shows when the file goes to disk.
   if (to.point != 0) std::fprintf(stream, "%cTOPT %d\r", kKludge, to.point);
   if (from.point != 0) std::fprintf(stream, "%cFMPT %d\r", kKludge, from.point);
   std::fprintf(stream, "%cINTL %d:%d/%d %d:%d/%d\r", kKludge, to.zone, to.net, to.node, from.zone,
@@ -170,8 +183,8 @@ const char* writeNetmail(const char* netmailDir, const NetmailMessage& message, 
     std::fprintf(stream, "%cPID: %.*s\r", kKludge, lineValueLength(message.pid), message.pid);
   }
   if (message.body) std::fwrite(message.body, 1, std::strlen(message.body) + 1, stream);
-  std::fclose(stream);
-  return writtenPath;
+  if (beforePublish && !beforePublish(context)) return nullptr;
+  return publishMessage(file, netmailDir, dir);
 }
 
 void seedMsgSerial() {
@@ -189,6 +202,7 @@ void waitPastMsgSerials() {
 }
 
 void resetMsgSerialForTesting() {
+  staleCleared = false;
   msgSerial = 0;
   serialSeeded = false;
   serialUsed = false;

@@ -15,13 +15,19 @@ constexpr int kMaxMsgPath = 255;
 // The highest message number among the *.msg files of dir: each name read as
 // a decimal number at its start (after optional white space and sign), so
 // 12abc.MSG counts as 12. 0 when no name starts with a number; -1 when dir is
-// null, cannot be listed or holds no *.msg file.
-int32_t highestMsgNumber(const char* dir);
+// null, cannot be listed or holds no *.msg file. With clearStale, the
+// messages that ended runs left unfinished in dir go on the way (see
+// removeStaleTempFiles).
+int32_t highestMsgNumber(const char* dir, bool clearStale = false);
 
 // Writes message into netmailDir as the number after the highest one
 // present (never 1, which the tossers keep for their high-water mark). The
-// file is created exclusively through openFn with the mode "wbx"; a number
-// that another program took in the meantime is passed over.
+// message appears whole or not at all: it is written under a name that no
+// tosser takes for a message (or with no name, see NewFile), created through
+// openFn with the mode "wbxu", flushed to disk, and only then given its
+// number, in one step that never replaces a file; a number that another
+// program took in the meantime is passed over. The first message of a run
+// also clears the messages that ended runs left unfinished in netmailDir.
 //
 // The header takes the names, the subject, the addresses' nets and nodes,
 // cost and attribute, and the local time of writing as its date. Then follow
@@ -32,12 +38,16 @@ int32_t highestMsgNumber(const char* dir);
 // on its line); then the body with its NUL when there is one. msgId,
 // dateTime and rawHeader are not used.
 //
+// beforePublish, when given, runs once the message is written and before it
+// gets its number; when it returns false the message is dropped and the
+// result is null.
+//
 // Returns the full path of the file written, in a buffer that the next call
-// overwrites, or null: netmailDir null, no number could be created, the path
-// would be longer than kMaxMsgPath, or the header could not be written whole
-// (the file made for it is then removed). On null, errno holds the system's
-// reason (ENAMETOOLONG for a path too long, EEXIST when every number tried
-// was taken, 0 for a null netmailDir).
+// overwrites, or null: netmailDir null, the file could not be created or
+// written whole, no number was free, or the path would be longer than
+// kMaxMsgPath. Nothing of a message that is not written stays behind. On
+// null, errno holds the system's reason (ENAMETOOLONG for a path too long,
+// EEXIST when every number tried was taken, 0 for a null netmailDir).
 //
 // MSGID serials: the first message of a run takes the calendar time in
 // seconds shifted left by 8, with the sub-second clock in the low 8 bits
@@ -52,7 +62,8 @@ int32_t highestMsgNumber(const char* dir);
 // seed the same value, or one's consecutive serials may reach the other's),
 // nor after the clock is set back, and the serial space repeats every
 // 2^32 / 256 seconds (about 194 days).
-const char* writeNetmail(const char* netmailDir, const NetmailMessage& message, OpenFn openFn);
+const char* writeNetmail(const char* netmailDir, const NetmailMessage& message, OpenFn openFn,
+                         bool (*beforePublish)(void* context) = nullptr, void* context = nullptr);
 
 // Takes the clock value for this run's first serial now, unless it has one.
 // A command calls it when it starts, so that the time the run takes before

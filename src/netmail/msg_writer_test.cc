@@ -304,25 +304,47 @@ TEST_F(MsgNumberTest, TheHighestPossibleNumberLeavesNoRoom) {
   EXPECT_EQ(next(), "(null)");
 }
 
-// Another program takes the next numbers between the listing and the creation.
-int raceTaken;
-FILE* racingOpen(const char* name, const char* mode) {
-  if (raceTaken < 2) {
-    ++raceTaken;
-    testing::writeFile(name, "tosser's message");
-  }
-  return openStream(name, mode);
-}
-
+// Names the listing does not see are taken all the same: a directory and a
+// dangling link stand for files that another program creates between the
+// listing and the publication.
 TEST_F(MsgNumberTest, ATakenNumberIsNeverOverwritten) {
   touch("4.msg");
-  raceTaken = 0;
-  const char* path = writeNetmail(dir.dir().c_str(), letter("a", "b", "s"), racingOpen);
+  std::filesystem::create_directory(dir.file("5.msg"));
+  std::filesystem::create_symlink(dir.file("absent"), dir.file("6.msg"));
+  const char* path = writeNetmail(dir.dir().c_str(), letter("a", "b", "s"), openStream);
   ASSERT_NE(path, nullptr);
   EXPECT_EQ(std::filesystem::path(path).filename(), "7.msg");
-  EXPECT_EQ(readFile(dir.file("5.msg")), "tosser's message");
-  EXPECT_EQ(readFile(dir.file("6.msg")), "tosser's message");
+  EXPECT_TRUE(std::filesystem::is_directory(dir.file("5.msg")));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.file("6.msg")));
+  EXPECT_FALSE(std::filesystem::exists(dir.file("absent")));
   EXPECT_EQ(readFile(dir.file("4.msg")), "old");
+}
+
+// The message gets its number only after beforePublish; when that refuses,
+// nothing of the message stays.
+TEST_F(MsgNumberTest, PublishedOnlyAfterBeforePublish) {
+  static std::vector<std::string>* seen;
+  std::vector<std::string> names;
+  seen = &names;
+  auto look = [](void* context) {
+    for (const auto& entry :
+         std::filesystem::directory_iterator(*static_cast<std::string*>(context)))
+      seen->push_back(entry.path().filename().string());
+    return seen->size() < 100;
+  };
+  std::string where = dir.dir();
+  const char* path =
+      writeNetmail(dir.dir().c_str(), letter("a", "b", "s"), openStream, look, &where);
+  ASSERT_NE(path, nullptr);
+  for (const std::string& name : names)
+    EXPECT_EQ(name.find(".msg"), std::string::npos) << name;
+  names.assign(100, "full");
+  EXPECT_EQ(writeNetmail(dir.dir().c_str(), letter("a", "b", "s"), openStream, look, &where),
+            nullptr);
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+    left.push_back(entry.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{"2.msg"});
 }
 
 int openCalls;

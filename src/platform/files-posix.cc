@@ -1,25 +1,133 @@
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/files.h"
+#include "platform/temp_name.h"
 
 namespace nw {
 
-FILE* openStream(const char* name, const char* mode) {
-  // The C library of this build knows "x" itself.
-  return std::fopen(name, mode);
+namespace {
+
+// Set once this run has made a temporary file of its own.
+bool madeTempFile = false;
+unsigned tempCount = 0;
+
+// The directory part of path with its separator ("./" when it has none), as
+// the system takes it for a directory.
+std::string directoryOf(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
 }
 
-bool listMsgFiles(const std::string& dir, void (*onName)(const char*, void*), void* context) {
+// Unnamed files need the kernel's O_TMPFILE and /proc/self/fd to give them
+// a name later; the switch of the tests turns them off.
+bool unnamedFilesAllowed() {
+  static const bool allowed = [] {
+    const char* named = std::getenv("NODEWARD_NAMED_TEMP_FILES");
+    return !(named && *named) && access("/proc/self/fd", X_OK) == 0;
+  }();
+  return allowed;
+}
+
+std::string procPath(FILE* stream) {
+  return "/proc/self/fd/" + std::to_string(fileno(stream));
+}
+
+// Makes a new directory entry durable; a file system that cannot sync a
+// directory keeps its entries as it does anyway.
+void syncDirectory(const std::string& dir) {
+  int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
+}
+
+// The file that path leads to when it is a symbolic link; path otherwise.
+std::string followLink(const char* path) {
+  struct stat info;
+  if (lstat(path, &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+  char* target = realpath(path, nullptr);
+  if (!target) return path;
+  std::string resolved = target;
+  std::free(target);
+  return resolved;
+}
+
+// A process that has ended but whose parent has not yet collected it (a
+// zombie) answers kill, yet writes nothing any more: it counts as ended.
+bool processAlive(unsigned long pid) {
+  if (kill(static_cast<pid_t>(pid), 0) != 0 && errno != EPERM) return false;
+  FILE* stat = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
+  if (!stat) return true;
+  char line[512];
+  size_t got = std::fread(line, 1, sizeof line - 1, stat);
+  std::fclose(stat);
+  line[got] = '\0';
+  // "pid (name) state ...": the name may hold anything, the state follows
+  // its last parenthesis.
+  const char* close = std::strrchr(line, ')');
+  return !(close && close[1] == ' ' && (close[2] == 'Z' || close[2] == 'X'));
+}
+
+}  // namespace
+
+FILE* openStream(const char* name, const char* mode) {
+  if (!std::strchr(mode, 'u')) return std::fopen(name, mode);  // the C library knows "x"
+  char named[8];
+  char unnamed[8];
+  size_t n = 0, u = 0;
+  for (const char* c = mode; *c && n + 1 < sizeof named; ++c) {
+    if (*c == 'u') continue;
+    named[n++] = *c;
+    if (*c != 'x') unnamed[u++] = *c;
+  }
+  named[n] = unnamed[u] = '\0';
+  if (unnamedFilesAllowed()) {
+    int fd = open(directoryOf(name).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      FILE* stream = fdopen(fd, unnamed);
+      if (!stream) close(fd);
+      return stream;
+    }
+    // A file system without unnamed files: the named form.
+  }
+  return std::fopen(name, named);
+}
+
+namespace {
+
+// True when name is a temporary file of stem (see removeStaleTempFiles),
+// which then goes when its run has ended.
+bool clearedIfStale(const std::string& dir, const char* name, const std::string& stem) {
+  unsigned long owner;
+  if (!isTempFileOf(name, stem, &owner)) return false;
+  unsigned long self = static_cast<unsigned long>(getpid());
+  // Before this run has made a file, one with its own id is a leftover of
+  // an ended run whose id it has been given.
+  if ((owner == self && madeTempFile) || (owner != self && processAlive(owner))) return true;
+  std::string path = dir + name;
+  struct stat info;
+  if (lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) unlink(path.c_str());
+  return true;
+}
+
+}  // namespace
+
+bool listMsgFiles(const std::string& dir, void (*onName)(const char*, void*), void* context,
+                  const char* staleStem) {
   DIR* listing = opendir(dir.c_str());
   if (!listing) return false;
   while (struct dirent* entry = readdir(listing)) {
     const char* name = entry->d_name;
+    if (staleStem && clearedIfStale(dir, name, staleStem)) continue;
     size_t len = std::strlen(name);
     if (name[0] == '.' || len < 4 || strcasecmp(name + len - 4, ".msg") != 0) continue;
     if (entry->d_type != DT_REG) {
@@ -41,53 +149,132 @@ bool isReadOnlyFile(const char* path) {
   return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || access(path, W_OK) != 0;
 }
 
-FileReplacement::FileReplacement(const char* path) : path_(path) {
-  tempPath_ = path_ + ".XXXXXX";
-  int fd = mkstemp(&tempPath_[0]);
-  if (fd < 0) {
-    tempPath_.clear();
-    return;
-  }
-  // The replacement keeps the old file's permissions; a new file gets those
-  // that creating it with the standard open would give.
-  struct stat old;
-  mode_t mode;
-  if (stat(path, &old) == 0) {
-    mode = old.st_mode & 07777;
-  } else {
-    mode_t mask = umask(0);
-    umask(mask);
-    mode = 0666 & ~mask;
-  }
-  fchmod(fd, mode);
-  stream_ = fdopen(fd, "wb");
-  if (!stream_) {
-    close(fd);
-    unlink(tempPath_.c_str());
-    tempPath_.clear();
-  }
+void removeStaleTempFiles(const std::string& given) {
+  // A replacement is written beside the file that a link leads to.
+  std::string base = followLink(given.c_str());
+  std::string dir = directoryOf(base);
+  std::string stem = base.substr(base.find_last_of('/') + 1);
+  DIR* listing = opendir(dir.c_str());
+  if (!listing) return;
+  while (struct dirent* entry = readdir(listing))
+    clearedIfStale(dir, entry->d_name, stem);
+  closedir(listing);
 }
 
-FileReplacement::~FileReplacement() {
-  if (stream_) fclose(stream_);
+// Keeps errno: a failure that left the file unpublished has its reason there.
+NewFile::~NewFile() {
+  int error = errno;
+  if (stream_) std::fclose(stream_);
   if (!tempPath_.empty()) unlink(tempPath_.c_str());
+  errno = error;
+}
+
+bool NewFile::create(const std::string& base, FILE* (*open)(const char*, const char*),
+                     const char* mode) {
+  base_ = base;
+  madeTempFile = true;
+  for (int attempt = 0; attempt < 100 && !stream_; ++attempt) {
+    std::string name = tempFileName(base, static_cast<unsigned long>(getpid()), tempCount++);
+    errno = 0;
+    stream_ = open(name.c_str(), mode);
+    if (!stream_) {
+      if (errno == EEXIST) continue;  // left by an ended run with this id
+      return false;
+    }
+    // An unnamed file has no link yet.
+    struct stat info;
+    if (fstat(fileno(stream_), &info) == 0 && info.st_nlink > 0) tempPath_ = name;
+  }
+  if (!stream_) return false;
+  if (geteuid() == 0) {
+    struct stat dir;
+    if (stat(directoryOf(base).c_str(), &dir) == 0) {
+      if (fchown(fileno(stream_), dir.st_uid, dir.st_gid) != 0) {
+        // The file keeps root as its owner; it is still whole.
+      }
+    }
+  }
+  return true;
+}
+
+void NewFile::takeOwnerOf(const char* path) {
+  struct stat old;
+  if (!stream_ || stat(path, &old) != 0) return;
+  int fd = fileno(stream_);
+  // Only root may give a file away; any user may give it a group of his.
+  if (fchown(fd, geteuid() == 0 ? old.st_uid : static_cast<uid_t>(-1), old.st_gid) != 0) {
+    // The owner or group that the system refuses stays this run's.
+  }
+  // After the owner, which may clear the set-id bits.
+  fchmod(fd, old.st_mode & 07777);
+}
+
+bool NewFile::flushToDisk() {
+  if (flushed_) return true;
+  flushed_ =
+      stream_ && std::fflush(stream_) == 0 && !std::ferror(stream_) && fsync(fileno(stream_)) == 0;
+  return flushed_;
+}
+
+bool NewFile::nameTemp() {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = tempFileName(base_, static_cast<unsigned long>(getpid()), tempCount++);
+    if (linkat(AT_FDCWD, procPath(stream_).c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) ==
+        0) {
+      tempPath_ = name;
+      return true;
+    }
+    if (errno != EEXIST) return false;
+  }
+  return false;
+}
+
+NewFile::Publication NewFile::publish(const char* path) {
+  if (!stream_ || !flushToDisk()) return kNotPublished;
+  bool moved = false;
+  int result;
+  if (tempPath_.empty()) {
+    result = linkat(AT_FDCWD, procPath(stream_).c_str(), AT_FDCWD, path, AT_SYMLINK_FOLLOW);
+  } else {
+    result = link(tempPath_.c_str(), path);
+    if (result != 0 && errno == EPERM) {
+      // A file system without hard links: a move that refuses an existing
+      // name does the same.
+      result = renameat2(AT_FDCWD, tempPath_.c_str(), AT_FDCWD, path, RENAME_NOREPLACE);
+      moved = result == 0;
+    }
+  }
+  if (result != 0) return errno == EEXIST ? kNameTaken : kNotPublished;
+  if (!tempPath_.empty() && !moved) unlink(tempPath_.c_str());
+  tempPath_.clear();
+  std::fclose(stream_);
+  stream_ = nullptr;
+  syncDirectory(directoryOf(path));
+  return kPublished;
+}
+
+bool NewFile::replace(const char* path) {
+  if (!stream_ || !flushToDisk()) return false;
+  if (tempPath_.empty() && !nameTemp()) return false;
+  if (rename(tempPath_.c_str(), path) != 0) return false;
+  tempPath_.clear();
+  std::fclose(stream_);
+  stream_ = nullptr;
+  syncDirectory(directoryOf(path));
+  return true;
+}
+
+FileReplacement::FileReplacement(const char* path) : path_(followLink(path)) {
+  struct stat info;
+  if (stat(path_.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+    errno = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+    return;
+  }
+  if (file_.create(path_, openStream, "w+bxu")) file_.takeOwnerOf(path_.c_str());
 }
 
 bool FileReplacement::commit() {
-  if (!stream_) return false;
-  bool ok = fflush(stream_) == 0 && !ferror(stream_) && fsync(fileno(stream_)) == 0;
-  ok = (fclose(stream_) == 0) && ok;
-  stream_ = nullptr;
-  if (!ok || rename(tempPath_.c_str(), path_.c_str()) != 0) return false;
-  tempPath_.clear();
-  // Make the rename itself durable.
-  std::string dir = path_.substr(0, path_.find_last_of('/') + 1);
-  int dirFd = open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd >= 0) {
-    fsync(dirFd);
-    close(dirFd);
-  }
-  return true;
+  return file_.replace(path_.c_str());
 }
 
 bool removeFile(const char* path) {

@@ -8,10 +8,32 @@
 #include <cstring>
 
 #include "platform/files.h"
+#include "platform/temp_name.h"
 
 namespace nw {
 
 namespace {
+
+// Set once this run has made a temporary file of its own.
+bool madeTempFile = false;
+unsigned tempCount = 0;
+
+// The directory part of path with its separator; empty when it has none.
+std::string directoryOf(const std::string& path) {
+  size_t end = path.find_last_of("\\/:");
+  return end == std::string::npos ? std::string() : path.substr(0, end + 1);
+}
+
+bool processAlive(unsigned long pid) {
+  HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
+  // Only a process id that no process has is refused as invalid; a process
+  // that this run may not look at is alive all the same.
+  if (!process) return GetLastError() != ERROR_INVALID_PARAMETER;
+  DWORD code;
+  bool alive = !GetExitCodeProcess(process, &code) || code == STILL_ACTIVE;
+  CloseHandle(process);
+  return alive;
+}
 
 bool endsWithMsg(const char* name) {
   size_t len = std::strlen(name);
@@ -28,7 +50,7 @@ FILE* openExclusive(const char* name, const char* mode) {
   size_t used = 0;
   bool update = false, binary = false;
   for (const char* c = mode; *c; ++c) {
-    if (*c == 'x') continue;
+    if (*c == 'x' || *c == 'u') continue;  // this system has no unnamed files
     if (*c == '+') update = true;
     if (*c == 'b') binary = true;
     if (used + 1 < sizeof streamMode) streamMode[used++] = *c;
@@ -62,7 +84,10 @@ FILE* openStream(const char* name, const char* mode) {
 // read-only files come along, directories, hidden and system files do not.
 // The system matches "*.MSG" without regard to case, and also against the
 // short 8.3 alias of a longer name, so every name is checked again.
-bool listMsgFiles(const std::string& dir, void (*onName)(const char*, void*), void* context) {
+bool listMsgFiles(const std::string& dir, void (*onName)(const char*, void*), void* context,
+                  const char* staleStem) {
+  // The system lists the temporary files by a pattern of their own.
+  if (staleStem) removeStaleTempFiles(dir + staleStem);
   std::string pattern = dir + "*.MSG";
   WIN32_FIND_DATAA found;
   HANDLE search = FindFirstFileA(pattern.c_str(), &found);
@@ -85,44 +110,118 @@ bool isReadOnlyFile(const char* path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
 }
 
-FileReplacement::FileReplacement(const char* path) : path_(path) {
-  // A fresh name beside the file, so that the final move stays on one volume.
-  DWORD process = GetCurrentProcessId();
-  for (unsigned attempt = 0; attempt < 100 && !stream_; ++attempt) {
-    char suffix[32];
-    std::snprintf(suffix, sizeof suffix, ".%lx-%u", static_cast<unsigned long>(process), attempt);
-    std::string candidate = path_ + suffix;
-    int fd =
-        _open(candidate.c_str(), _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY, _S_IREAD | _S_IWRITE);
-    if (fd < 0) {
-      if (errno == EEXIST) continue;
-      return;
-    }
-    stream_ = _fdopen(fd, "wb");
-    if (!stream_) {
-      _close(fd);
-      _unlink(candidate.c_str());
-      return;
-    }
-    tempPath_ = candidate;
-  }
+void removeStaleTempFiles(const std::string& base) {
+  std::string dir = directoryOf(base);
+  std::string stem = base.substr(dir.size());
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA((base + ".*.tmp").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  unsigned long self = GetCurrentProcessId();
+  do {
+    unsigned long owner;
+    if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
+        !isTempFileOf(found.cFileName, stem, &owner))
+      continue;
+    // Before this run has made a file, one with its own id is a leftover of
+    // an ended run whose id it has been given.
+    if ((owner == self && madeTempFile) || (owner != self && processAlive(owner))) continue;
+    DeleteFileA((dir + found.cFileName).c_str());
+  } while (FindNextFileA(search, &found));
+  FindClose(search);
 }
 
-FileReplacement::~FileReplacement() {
+// Keeps errno: a failure that left the file unpublished has its reason there.
+NewFile::~NewFile() {
+  int error = errno;
   if (stream_) std::fclose(stream_);
   if (!tempPath_.empty()) _unlink(tempPath_.c_str());
+  errno = error;
 }
 
-bool FileReplacement::commit() {
+bool NewFile::create(const std::string& base, FILE* (*open)(const char*, const char*),
+                     const char* mode) {
+  base_ = base;
+  madeTempFile = true;
+  for (int attempt = 0; attempt < 100 && !stream_; ++attempt) {
+    std::string name = tempFileName(base, GetCurrentProcessId(), tempCount++);
+    errno = 0;
+    stream_ = open(name.c_str(), mode);
+    if (stream_) {
+      tempPath_ = name;
+    } else if (errno != EEXIST) {
+      return false;
+    }
+  }
+  return stream_ != nullptr;
+}
+
+// Owners and permission bits are the system's own business here.
+void NewFile::takeOwnerOf(const char*) {}
+
+// The file is closed here: this system moves a file only when nobody has it open.
+bool NewFile::flushToDisk() {
+  if (flushed_) return true;
   if (!stream_) return false;
   bool ok = std::fflush(stream_) == 0 && !std::ferror(stream_) && _commit(_fileno(stream_)) == 0;
-  ok = (std::fclose(stream_) == 0) && ok;
+  ok = std::fclose(stream_) == 0 && ok;
   stream_ = nullptr;
-  if (!ok || !MoveFileExA(tempPath_.c_str(), path_.c_str(),
-                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+  flushed_ = ok;
+  return ok;
+}
+
+// Every file of this system has its name from the start.
+bool NewFile::nameTemp() {
+  return !tempPath_.empty();
+}
+
+NewFile::Publication NewFile::publish(const char* path) {
+  if (!flushToDisk() || !nameTemp()) return kNotPublished;
+  // Without MOVEFILE_REPLACE_EXISTING the move refuses a name that is taken.
+  if (!MoveFileExA(tempPath_.c_str(), path, MOVEFILE_WRITE_THROUGH)) {
+    DWORD error = GetLastError();
+    return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS ? kNameTaken : kNotPublished;
+  }
+  tempPath_.clear();
+  return kPublished;
+}
+
+bool NewFile::replace(const char* path) {
+  if (!flushToDisk() || !nameTemp()) return false;
+  if (!MoveFileExA(tempPath_.c_str(), path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
     return false;
   tempPath_.clear();
   return true;
+}
+
+namespace {
+
+// True when path names something other than an ordinary file: a directory
+// or a device (which may have no attributes to show, as Wine's devices).
+bool isSomethingElse(const char* path) {
+  DWORD attributes = GetFileAttributesA(path);
+  if (attributes != INVALID_FILE_ATTRIBUTES &&
+      (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)))
+    return true;
+  HANDLE file = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  bool other = GetFileType(file) != FILE_TYPE_DISK;
+  CloseHandle(file);
+  return other;
+}
+
+}  // namespace
+
+FileReplacement::FileReplacement(const char* path) : path_(path) {
+  if (isSomethingElse(path)) {
+    errno = EINVAL;
+    return;
+  }
+  file_.create(path_, openStream, "w+bxu");
+}
+
+bool FileReplacement::commit() {
+  return file_.replace(path_.c_str());
 }
 
 bool removeFile(const char* path) {

@@ -1,5 +1,6 @@
 // File services beyond the standard streams: exclusive creation, the listing
-// of message files, safe replacement of a file, deletion.
+// of message files, new files that appear whole, safe replacement of a file,
+// deletion.
 #pragma once
 
 #include <cstdio>
@@ -10,36 +11,114 @@ namespace nw {
 // The standard open by name and mode ("rt", "wb", "r+b" and so on), with one
 // addition on every build: an "x" in the mode ("wbx") creates the file only
 // when no file of that name exists, and a failure for that reason leaves
-// errno at EEXIST.
+// errno at EEXIST. A "u" as well ("wbxu") allows the file to be made with no
+// name, in name's directory, where the system can (see NewFile); elsewhere
+// it is created as with "x" alone.
 FILE* openStream(const char* name, const char* mode);
 
 // Calls onName with the bare name of every ordinary file in dir (given with
 // its separator, as withDirSeparator makes it) whose name ends in ".msg" in
-// any letter case. False when the directory cannot be listed.
+// any letter case. False when the directory cannot be listed. With
+// staleStem, the temporary files staleStem.PID-N.tmp of ended runs in dir go
+// on the way, as removeStaleTempFiles removes them, at no cost of a listing
+// of its own where the system allows.
 bool listMsgFiles(const std::string& dir, void (*onName)(const char* name, void* context),
-                  void* context);
+                  void* context, const char* staleStem = nullptr);
 
 // True when path names an existing file that may not be written to.
 bool isReadOnlyFile(const char* path);
 
+// Temporary files. A file that is being written before it takes its place
+// has no name at all where the system allows it (Linux O_TMPFILE, on file
+// systems that support it), so that a run killed meanwhile leaves nothing;
+// elsewhere it is named BASE.PID-N.tmp beside the file it becomes, where
+// BASE is that file's name ("nodeward" in a netmail directory), PID the
+// process id of the run that made it and N a count within the run. No tosser
+// takes such a name for a message (nor its short 8.3 alias, which ends in
+// .TMP). With NODEWARD_NAMED_TEMP_FILES set in the environment the named form
+// is used everywhere, so that it can be tested where the other one works.
+
+// Removes the temporary files BASE.PID-N.tmp beside base that belong to runs
+// that have ended: no process with their id is alive. A live run's files are
+// never touched, nor are this run's own once it has made one. A process id
+// that answers is taken for the owner: a file whose run has ended while its
+// id went to another process stays until that process has ended too. Files
+// that cannot be removed stay; nothing is reported. A symbolic link at base
+// is followed, as FileReplacement follows it.
+void removeStaleTempFiles(const std::string& base);
+
+// A new file that appears whole or not at all. It is created in the
+// directory of base (unnamed or as BASE.PID-N.tmp, see above), written
+// through stream(), then either published under a name that no file has yet
+// or put in place of a file; until then nobody sees it, and the destructor
+// removes a file that was neither. Either step first flushes the bytes to the
+// disk, and afterwards the directory entry too, so that nothing written
+// before it returns true is lost with the power.
+//
+// When the program runs as root, the file takes the owner and group of the
+// directory it is made in, so that the other users of that directory (the
+// tosser's, the mailer's) can rewrite and remove it as before.
+class NewFile {
+ public:
+  NewFile() = default;
+  ~NewFile();
+  NewFile(const NewFile&) = delete;
+  NewFile& operator=(const NewFile&) = delete;
+
+  // Creates the file through open (the standard open or one that stands for
+  // it) with mode, which holds "x" and "u": "wbxu" to write, "w+bxu" to read
+  // back too (see openStream). False when it cannot be created.
+  bool create(const std::string& base, FILE* (*open)(const char* name, const char* mode),
+              const char* mode);
+  FILE* stream() const { return stream_; }  // null before create and after a step
+
+  // Gives the file the name path (in the directory of base) in one step that
+  // never replaces a file of that name. kNameTaken when one exists: the file
+  // stays unpublished and may be published under another name.
+  enum Publication { kPublished, kNameTaken, kNotPublished };
+  Publication publish(const char* path);
+
+  // Puts the file in place of path in one step, replacing the file there or
+  // creating it; false (the old file as it was) on any failure.
+  bool replace(const char* path);
+
+  // Gives the file the owner, group and permission bits of the file at path
+  // (the owner only where the system lets this run set it: as root); nothing
+  // when there is none. Used before replace, so that a replacement keeps them.
+  void takeOwnerOf(const char* path);
+
+ private:
+  bool flushToDisk();
+  bool nameTemp();  // gives an unnamed file its BASE.PID-N.tmp name
+
+  std::string base_;
+  std::string tempPath_;  // empty while the file has no name
+  FILE* stream_ = nullptr;
+  bool flushed_ = false;
+};
+
 // A file that replaces another in one step: written beside it, flushed to
-// disk, then renamed over it; until commit the old file stays as it was.
+// disk, then renamed over it; until commit the old file stays as it was. The
+// replacement keeps the old file's owner, group and permission bits (the
+// owner as root only); a new file takes those that creating it with the
+// standard open gives, and as root the directory's owner and group. The
+// stream may be read back before commit. A symbolic link at path stays: the
+// file it leads to is replaced. A path that names something other than an
+// ordinary file is not replaced.
 class FileReplacement {
  public:
   explicit FileReplacement(const char* path);
-  ~FileReplacement();  // discards an uncommitted replacement
   FileReplacement(const FileReplacement&) = delete;
   FileReplacement& operator=(const FileReplacement&) = delete;
 
-  FILE* stream() const { return stream_; }  // null when it could not be created
-  // Flushes, closes and renames; false (and the old file intact) on any
+  FILE* stream() const { return file_.stream(); }  // null when it could not be created
+  // Flushes, syncs and renames; false (and the old file intact) on any
   // failure, errno then holding the system's reason where it gives one.
   bool commit();
 
  private:
   std::string path_;
-  std::string tempPath_;
-  FILE* stream_ = nullptr;
+  NewFile file_;
 };
 
 // Deletes a file; false when it cannot be deleted, errno then holding the

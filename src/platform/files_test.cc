@@ -11,6 +11,8 @@
 
 #include "platform/clock.h"
 #include "platform/paths.h"
+#include "platform/process.h"
+#include "platform/temp_name.h"
 
 namespace nw {
 namespace {
@@ -154,6 +156,128 @@ TEST_F(FilesTest, ReplacementInAMissingDirectoryFails) {
   FileReplacement replacement(path("absent/nodeward.dat").c_str());
   EXPECT_EQ(replacement.stream(), nullptr);
   EXPECT_FALSE(replacement.commit());
+}
+
+// The file as NewFile makes it: through the standard open, which may leave
+// it unnamed, and through one that always names it.
+FILE* namedOpen(const char* name, const char* mode) {
+  std::string plain;
+  for (const char* c = mode; *c; ++c) {
+    if (*c != 'u') plain += *c;
+  }
+  return openStream(name, plain.c_str());
+}
+
+struct OpenWay {
+  const char* name;
+  FILE* (*open)(const char*, const char*);
+};
+const OpenWay kOpenWays[] = {{"as the system can", openStream}, {"named", namedOpen}};
+
+TEST_F(FilesTest, NewFileIsPublishedWholeAndNeverOverAnotherFile) {
+  for (const OpenWay& way : kOpenWays) {
+    SCOPED_TRACE(way.name);
+    write("5.msg", "older");
+    {
+      NewFile file;
+      ASSERT_TRUE(file.create(path("nodeward"), way.open, "wbxu"));
+      std::fwrite("new\0", 1, 4, file.stream());
+      // While it is written no message is listed, and no file but a
+      // temporary one of this run is there.
+      bool ok = false;
+      EXPECT_EQ(listed(&ok), std::vector<std::string>{"5.msg"});
+      for (const std::string& name : names()) {
+        unsigned long owner = 0;
+        EXPECT_TRUE(name == "5.msg" ||
+                    (isTempFileOf(name.c_str(), "nodeward", &owner) && owner == processId()))
+            << name;
+      }
+      EXPECT_EQ(file.publish(path("5.msg").c_str()), NewFile::kNameTaken);
+      EXPECT_EQ(read("5.msg"), "older");
+      EXPECT_EQ(file.publish(path("6.msg").c_str()), NewFile::kPublished);
+    }
+    EXPECT_EQ(read("6.msg"), std::string("new\0", 4));
+    EXPECT_EQ(names(), (std::vector<std::string>{"5.msg", "6.msg"}));
+    fs::remove(dir_ / "5.msg");
+    fs::remove(dir_ / "6.msg");
+  }
+}
+
+TEST_F(FilesTest, NewFileThatIsNeitherPublishedNorPutInPlaceLeavesNothing) {
+  for (const OpenWay& way : kOpenWays) {
+    SCOPED_TRACE(way.name);
+    NewFile file;
+    ASSERT_TRUE(file.create(path("nodeward"), way.open, "wbxu"));
+    std::fputs("never seen", file.stream());
+  }
+  EXPECT_TRUE(names().empty());
+  NewFile missing;
+  EXPECT_FALSE(missing.create(path("absent/nodeward"), openStream, "wbxu"));
+  EXPECT_EQ(missing.publish(path("2.msg").c_str()), NewFile::kNotPublished);
+}
+
+TEST_F(FilesTest, NewFilePutInPlaceOfAnother) {
+  for (const OpenWay& way : kOpenWays) {
+    SCOPED_TRACE(way.name);
+    write("seg.txt", "old");
+    NewFile file;
+    ASSERT_TRUE(file.create(path("seg.txt"), way.open, "w+bxu"));
+    std::fputs("new", file.stream());
+    // It reads back what was written before it is in place.
+    char back[4] = {};
+    std::rewind(file.stream());
+    EXPECT_EQ(std::fread(back, 1, 3, file.stream()), 3u);
+    EXPECT_STREQ(back, "new");
+    EXPECT_EQ(read("seg.txt"), "old");
+    EXPECT_TRUE(file.replace(path("seg.txt").c_str()));
+    EXPECT_EQ(read("seg.txt"), "new");
+    EXPECT_EQ(names(), std::vector<std::string>{"seg.txt"});
+  }
+}
+
+// Both ways of clearing: on their own, and on the way of a message listing.
+TEST_F(FilesTest, StaleTempFilesOfEndedRunsGo) {
+  // No process has the id 2147483646; this process is alive and has made
+  // temporary files of its own already.
+  NewFile own;
+  ASSERT_TRUE(own.create(path("nodeward"), openStream, "wbxu"));
+  std::string live = "nodeward." + std::to_string(processId()) + "-7.tmp";
+  const char* kept[] = {"nodeward.dat.2147483646-0.tmp",
+                        "nodeward.2147483646-0.txt",
+                        "nodeward.x-0.tmp",
+                        "nodeward.0-0.tmp",
+                        "nodeward.2147483646-.tmp",
+                        "5.msg"};
+  for (bool listing : {false, true}) {
+    SCOPED_TRACE(listing ? "listing" : "on its own");
+    for (const char* name : kept)
+      write(name, "");
+    write(live.c_str(), "");
+    write("nodeward.2147483646-0.tmp", "");
+    write("nodeward.2147483646-12.tmp", "");
+    if (listing) {
+      std::vector<std::string> messages;
+      EXPECT_TRUE(listMsgFiles(
+          withDirSeparator(dir_.string().c_str()),
+          [](const char* name, void* context) {
+            static_cast<std::vector<std::string>*>(context)->push_back(name);
+          },
+          &messages, "nodeward"));
+      EXPECT_EQ(messages, std::vector<std::string>{"5.msg"});
+    } else {
+      removeStaleTempFiles(path("nodeward"));
+    }
+    std::vector<std::string> want(std::begin(kept), std::end(kept));
+    want.push_back(live);
+    for (const std::string& name : names()) {
+      unsigned long owner;
+      // This run's own file of the moment, when it has a name.
+      if (isTempFileOf(name.c_str(), "nodeward", &owner) && name != live && owner == processId())
+        want.push_back(name);
+    }
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(names(), want);
+  }
 }
 
 TEST_F(FilesTest, RemoveFile) {

@@ -3,6 +3,7 @@ checksum, the letter to the coordinator and the notices to the SysOp, and
 every failure it reports."""
 
 import os
+import re
 import zlib
 
 from harness import dat, parse_dat, parse_msg, today
@@ -42,6 +43,22 @@ def setup(node, pointlist, points=("Point 1 a",), records=None, stored=0, extra=
 
 def segment(node):
     return (node.dir / SEG).read_bytes()
+
+
+TEMP_NAME = re.compile(r"\.\d+-\d+\.tmp$")
+
+
+def temp_files(node):
+    """Temporary files of any run beside the data file, the segment and in
+    the netmail directory."""
+    return [p.name for d in (node.dir, node.netmail) if d.is_dir() for p in d.iterdir()
+            if TEMP_NAME.search(p.name)]
+
+
+def file_state(path):
+    """What shows that a file was left alone: its bytes, its inode and times."""
+    info = os.stat(path)
+    return path.read_bytes(), info.st_ino, info.st_mtime_ns
 
 
 def send(node):
@@ -186,7 +203,9 @@ def test_letter_and_copy(node):
     assert letter["kludges"][0] == "INTL 2:345/1 2:345/67"
     assert letter["kludges"][1].startswith("MSGID: 2:345/67 ")
     assert letter["kludges"][2:] == ["PID: RollKeeper"]
-    assert letter["body"] == b"\0"
+    # One line of text, so that a tosser which deletes netmail without text
+    # keeps the letter.
+    assert letter["body"] == b"Pointlist segment of 2:345/67\r\0"
     assert (copy["to_name"], copy["from_name"], copy["subject"]) == (
         "SysOp", "Roll Keeper", "Pointlist")
     assert (copy["dest"], copy["orig"]) == ((345, 67), (345, 67))
@@ -248,8 +267,9 @@ def test_second_run_needs_no_resend(node):
     assert notice["attribute"] == NOTICE_ATTR and notice["dest"] == (345, 67)
     assert notice["kludges"][2:] == ["PID: RollKeeper"]
     assert notice["body"] == b"See subj...\r\0"
-    assert not (node.dir / SEG).exists()
-    assert node.dat() == stored
+    # The segment that the first run's letter attaches stays as it was.
+    assert segment(node) == b"Boss,2:345/67\r\nPoint,1,one\r\n"
+    assert node.dat() == stored and temp_files(node) == []
 
 
 def test_segment_over_64000_bytes(node):
@@ -336,7 +356,7 @@ def test_no_resend_notice_cannot_be_written(node):
         p.unlink()
     node.netmail.rmdir()
     failed(node, b"Can not write netmail message in %s\n" % node.native(node.netmail).encode())
-    assert not (node.dir / SEG).exists() and node.dat() == stored
+    assert segment(node) == b"Boss,2:345/67\r\n" and node.dat() == stored
 
 
 def test_read_only_data_file_keeps_old_checksum(node):
@@ -387,3 +407,82 @@ def test_segment_path_the_subject_cannot_name(node):
         assert notice["body"] == b"See subj! :( Check config!\r\0"
         assert not (node.dir / subdir / SEG).exists()
         assert parse_dat(node.dat())[0] == 0
+
+
+def test_segment_at_spl_stays_on_no_resend_and_every_failure(node):
+    # The file at SPL is the segment last attached, which a letter still
+    # waiting for the tosser carries: only a changed segment about to be
+    # attached replaces it.
+    new_segment = b"Boss,2:345/67\r\n"
+
+    def no_netmail_line(n):
+        n.write_cfg(b"".join(line + b"\r\n" for line in n.cfg_path.read_bytes().splitlines()
+                             if not line.startswith(b"NMAIL")))
+
+    def no_netmail_directory(n):
+        n.netmail.rmdir()
+
+    def unnameable(n):
+        (n.dir / "with blank").mkdir(exist_ok=True)
+
+    def no_data_file(n):
+        n.dat_path.unlink()
+
+    rows = [
+        # (what, stored CRC, change to the node, output)
+        ("no resend", crc(new_segment), None, None),
+        ("no data file", 0, no_data_file,
+         b"Can not read DAT file %s\n" % node.native(node.dat_path).encode()),
+        ("no NMAIL", 0, no_netmail_line, b"Netmail directory (NMAIL) is not set\n"),
+        ("netmail directory missing", 0, no_netmail_directory,
+         b"Can not write netmail message in %s\n" % node.native(node.netmail).encode()),
+        ("no resend, notice unwritable", crc(new_segment), no_netmail_directory,
+         b"Can not write netmail message in %s\n" % node.native(node.netmail).encode()),
+    ]
+    for what, stored, change, output in rows:
+        setup(node, new_segment, stored=stored)
+        node.netmail.mkdir(exist_ok=True)
+        for p in node.netmail.iterdir():
+            p.unlink()
+        (node.dir / SEG).write_bytes(b"Boss,2:345/67\r\nPoint,1,attached last time\r\n")
+        before = file_state(node.dir / SEG)
+        if change:
+            change(node)
+        if output is None:
+            sent_ok(node)
+        else:
+            failed(node, output)
+        assert file_state(node.dir / SEG) == before, what
+        assert temp_files(node) == [], (what, temp_files(node))
+
+    # A subject that cannot name the segment: the one at that path stays.
+    sep = "\\" if node.platform.windows else "/"
+    setup(node, new_segment, spl="with blank" + sep + SEG)
+    unnameable(node)
+    placed = node.dir / "with blank" / SEG
+    placed.write_bytes(b"attached last time\r\n")
+    before = file_state(placed)
+    result = send(node)
+    assert result.status == 1 and result.out.startswith(b"Can not attach"), result
+    assert file_state(placed) == before and temp_files(node) == []
+    assert os.listdir(placed.parent) == [SEG]
+
+
+def test_temp_files_of_ended_runs_go_and_those_of_live_runs_stay(node):
+    setup(node, b"Boss,2:345/67\r\n")
+    dead = 2147483646  # no process has this id
+    stale = [node.dir / ("%s.%d-0.tmp" % (node.dat_path.name, dead)),
+             node.dir / ("%s.%d-4.tmp" % (SEG, dead)),
+             node.netmail / ("nodeward.%d-12.tmp" % dead)]
+    kept = [node.dir / ("notes.%d-0.tmp" % dead), node.netmail / ("nodeward.%d.tmp" % dead)]
+    if not node.platform.windows:
+        # This test's own process is alive: its files stay.
+        live = os.getpid()
+        kept += [node.dir / ("%s.%d-0.tmp" % (node.dat_path.name, live)),
+                 node.netmail / ("nodeward.%d-1.tmp" % live)]
+    for p in stale + kept:
+        p.write_bytes(b"half written")
+    sent_ok(node)
+    assert [p for p in stale if p.exists()] == []
+    assert all(p.read_bytes() == b"half written" for p in kept)
+    assert sorted(node.messages()) == [2, 3]

@@ -1,10 +1,13 @@
 """Many check and send runs at once against one netmail directory, while
 another writer creates N.msg files in it as fast as it can: every message
 lands in a file of its own, none is overwritten, none is lost, none is
-numbered 1."""
+numbered 1, and no temporary file is left anywhere. Half the nodes write
+their files under temporary names (NODEWARD_NAMED_TEMP_FILES), so that the
+runs that clear the leftovers of ended runs meet live runs' files."""
 
 import concurrent.futures
 import os
+import re
 import sys
 import subprocess
 
@@ -43,6 +46,10 @@ print(made, taken)
 """
 
 
+NAMED = {"NODEWARD_NAMED_TEMP_FILES": "1"}
+MESSAGE_NAME = re.compile(r"^\d+\.msg$")
+
+
 def test_runs_and_another_writer_share_the_netmail_directory(node):
     shared = node.netmail
     platform = node.platform
@@ -67,7 +74,7 @@ def test_runs_and_another_writer_share_the_netmail_directory(node):
             msgid = "2:345/67.5 %04x%04x" % (index, i)
             path = n.dir / ("letter%d.msg" % i)
             path.write_bytes(letter("Secret" if i % 2 else "guess", msgid=msgid))
-            result = n.run("check", n.native(path))
+            result = n.run("check", n.native(path), env=NAMED if index % 2 else None)
             assert (result.status, result.out) == (0, b""), result
             assert not path.exists()
             ids.append(msgid)
@@ -83,12 +90,17 @@ def test_runs_and_another_writer_share_the_netmail_directory(node):
         for boss in rounds:
             if boss:
                 (n.dir / "pl.txt").write_bytes(boss)
-            result = n.run("send", cwd=n.dir)
+            result = n.run("send", cwd=n.dir, env=NAMED if index % 2 else None)
             assert (result.status, result.out) == (0, b""), result
             subjects.append(boss)
         return [b for b in subjects if b]
 
     segments = {}
+    left = []
+
+    def leftovers(n):
+        own = {n.exe.name, n.cfg_path.name, n.dat_path.name, "pl.txt", "netmail"}
+        return [p for p in n.dir.iterdir() if p.name not in own]
 
     def n_native_segment(index):
         segments[index] = node.dir / ("seg%d.txt" % index)
@@ -104,7 +116,17 @@ def test_runs_and_another_writer_share_the_netmail_directory(node):
         stop_file.write_bytes(b"")
         out, _ = writer.communicate(timeout=60)
         for n in nodes:
+            left.extend(leftovers(n))
             n.cleanup()
+
+    # Nothing beside the data files, the segments or in the netmail directory
+    # but what belongs there.
+    left += [p for p in node.dir.iterdir() if p.name not in (
+        {node.exe.name, "netmail", "stop-writer"} | {s.name for s in segments.values()})]
+    left += [p for p in shared.iterdir() if not MESSAGE_NAME.match(p.name)]
+    assert left == [], left
+    for index in segments:
+        assert segments[index].read_bytes() == b"Boss,2:345/%d,%d\r\n" % (index, SEND_ROUNDS - 1)
 
     made, taken = [int(x) for x in out.split()]
     missing = made

@@ -1,0 +1,152 @@
+"""Durable before destructive, read off the system calls (strace): check
+deletes the letter only after its answer and, for an accepted letter, the
+rewritten data file are on disk; send stores the new checksum only after the
+file-attach letter and the segment it attaches are. "On disk" means: the
+file was flushed (fsync) before it got its name, and its directory was
+flushed after that. Both forms of temporary files are traced."""
+
+import os
+import re
+import shutil
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from faultlib import letter  # noqa: E402
+from harness import Skip, dat, posix_only, today  # noqa: E402
+
+CALLS = "openat,close,fsync,fdatasync,link,linkat,rename,renameat,renameat2,unlink,unlinkat,write"
+LINE = re.compile(r"^(\d+ +)?(\w+)\((.*)\) += (-?\d+)")
+STRING = re.compile(r'"((?:[^"\\]|\\.)*)"')
+
+
+class Trace:
+    """The file events of one traced run, in order: each published name with
+    whether its file was flushed first, each directory flush, each deletion,
+    each write into an already named file."""
+
+    def __init__(self, text, cwd):
+        self.events = []
+        fds = {}  # fd -> {"path", "dir", "file"}
+        named = {}  # path -> file record {"synced": bool}
+
+        def full(path):
+            return os.path.normpath(os.path.join(cwd, path))
+
+        for line in text.splitlines():
+            m = LINE.match(line)
+            if not m:
+                continue
+            call, args, result = m.group(2), m.group(3), int(m.group(4))
+            strings = [s.encode().decode("unicode_escape") for s in STRING.findall(args)]
+            if result < 0:
+                continue
+            if call == "openat":
+                path = full(strings[0])
+                if "O_TMPFILE" in args:
+                    record = {"synced": False}
+                elif "O_DIRECTORY" in args:
+                    record = None
+                else:
+                    if "O_CREAT" in args or path not in named:
+                        named[path] = {"synced": False}
+                    record = named[path]
+                fds[result] = {"path": path, "dir": record is None, "file": record}
+            elif call == "close":
+                fds.pop(int(args), None)
+            elif call in ("fsync", "fdatasync"):
+                fd = fds[int(args)]
+                if fd["dir"]:
+                    self.events.append(("dirsync", fd["path"]))
+                else:
+                    fd["file"]["synced"] = True
+            elif call in ("link", "linkat", "rename", "renameat", "renameat2"):
+                source, target = strings[0], full(strings[-1])
+                proc = re.match(r"/proc/self/fd/(\d+)$", source)
+                record = fds[int(proc.group(1))]["file"] if proc else named.get(full(source))
+                named[target] = record
+                self.events.append(("named", target, bool(record and record["synced"])))
+            elif call in ("unlink", "unlinkat"):
+                self.events.append(("deleted", full(strings[-1])))
+            elif call == "write":
+                fd = fds.get(int(args.split(",")[0]))
+                if fd and not fd["dir"]:
+                    self.events.append(("write", fd["path"]))
+
+    def index(self, kind, path):
+        for i, event in enumerate(self.events):
+            if event[0] == kind and event[1] == path:
+                return i
+        raise AssertionError("no %s of %s in %r" % (kind, path, self.events))
+
+    def durable_before(self, path, limit):
+        """Asserts that path got its name from a flushed file, and that its
+        directory was flushed afterwards, all before event number limit."""
+        at = self.index("named", path)
+        assert self.events[at][2], "%s was named before its bytes were flushed" % path
+        directory = os.path.dirname(path)
+        assert any(e == ("dirsync", directory) for e in self.events[at:limit]), (
+            "%s not flushed in its directory before event %d: %r" % (path, limit, self.events))
+
+
+def traced(node, args, form):
+    env = dict(os.environ)
+    env.pop("NODEWARD_NAMED_TEMP_FILES", None)
+    if form == "named":
+        env["NODEWARD_NAMED_TEMP_FILES"] = "1"
+    # The sanitizers' leak check cannot run under a tracer.
+    env["ASAN_OPTIONS"] = (env.get("ASAN_OPTIONS", "") + ":detect_leaks=0").lstrip(":")
+    out = node.dir / "strace.out"
+    done = subprocess.run(["strace", "-f", "-qq", "-e", "trace=" + CALLS, "-o", str(out),
+                           str(node.exe)] + args, cwd=str(node.dir), env=env,
+                          stdout=subprocess.PIPE, stdin=subprocess.DEVNULL, timeout=60)
+    assert (done.returncode, done.stdout) == (0, b""), done
+    text = out.read_text(errors="replace")
+    out.unlink()
+    return Trace(text, str(node.dir))
+
+
+def needs_strace(node):
+    posix_only(node, "the system calls are the POSIX build's")
+    if not shutil.which("strace"):
+        raise Skip("strace is not installed")
+
+
+def messages_named(trace, node):
+    return [e[1] for e in trace.events if e[0] == "named"
+            and os.path.dirname(e[1]) == str(node.netmail)]
+
+
+def test_check_deletes_the_letter_after_its_answer_and_day_are_on_disk(node):
+    needs_strace(node)
+    node.basic_cfg("Point 5 Secret")
+    for form in ("unnamed", "named"):
+        for subject, accepted in (("Secret", True), ("guess", False)):
+            node.dat_path.write_bytes(dat(0, [(5, 2450000)]))
+            (node.dir / "letter.msg").write_bytes(letter(subject))
+            trace = traced(node, ["check", "letter.msg"], form)
+            deleted = trace.index("deleted", str(node.dir / "letter.msg"))
+            (answer,) = messages_named(trace, node)
+            trace.durable_before(answer, deleted)
+            if accepted:
+                trace.durable_before(str(node.dat_path), deleted)
+                assert node.dat() == dat(0, [(5, today())])
+            else:
+                assert node.dat() == dat(0, [(5, 2450000)])
+
+
+def test_send_stores_the_checksum_after_letter_and_segment_are_on_disk(node):
+    needs_strace(node)
+    (node.dir / "pl.txt").write_bytes(b"Boss,2:345/67\r\n")
+    node.basic_cfg("PL pl.txt", "SPL seg.txt", "PC 2:345/1")
+    for form in ("unnamed", "named"):
+        node.dat_path.write_bytes(dat(0, []))
+        (node.dir / "seg.txt").write_bytes(b"the segment attached last time\r\n")
+        trace = traced(node, ["send"], form)
+        stored = trace.index("write", str(node.dat_path))
+        letter_path = messages_named(trace, node)[0]
+        trace.durable_before(letter_path, stored)
+        trace.durable_before(str(node.dir / "seg.txt"), stored)
+        # The segment is in place before the letter that attaches it appears.
+        assert trace.index("named", str(node.dir / "seg.txt")) < trace.index("named", letter_path)
+        assert (node.dir / "seg.txt").read_bytes() == b"Boss,2:345/67\r\n"
