@@ -272,22 +272,26 @@ def write_plan(point_list, segment, plan):
 # way a command writes its files changes (syncs, temporary names), these are
 # the functions to change.
 def message_steps(netmail, name, size):
-    """A message: created under its number, written."""
-    return ["create-new", netmail / name, "write", size, "close"]
+    """A message: written with no name yet, synced, published under its
+    number, its directory synced."""
+    return ["temp", netmail, "write", size, "fsync", "link", netmail / name, "close",
+            "dirsync", netmail]
 
 
 def replace_steps(path, size):
-    """A file replaced in one step: written beside it under a temporary name,
-    synced, renamed over it, its directory synced."""
-    return ["temp-named", path.parent, "write", size, "fsync", "close", "rename", path,
-            "dirsync", path.parent]
+    """A file replaced in one step: written with no name yet beside it,
+    synced, given a temporary name, renamed over it, its directory synced."""
+    return ["temp", path.parent, "write", size, "fsync", "link", path.parent / (path.name + ".tmp"),
+            "rename", path, "close", "dirsync", path.parent]
 
 
 def segment_steps(node, plan):
-    """The segment: the list read, the kept bytes written; the head read back
-    for the copy notice."""
-    return ["create", node.segment, "copy", node.point_list, plan, "close",
-            "head", node.segment, 64000]
+    """The segment: the list read, the kept bytes written and put in place as
+    a replaced file; the head read back for the copy notice."""
+    segment = node.segment
+    return ["temp", segment.parent, "copy", node.point_list, plan, "fsync",
+            "link", segment.parent / (segment.name + ".tmp"), "rename", segment, "close",
+            "dirsync", segment.parent, "head", segment, 64000]
 
 
 def floor_steps(node, command):
@@ -301,7 +305,8 @@ def floor_steps(node, command):
     old_dat = os.stat(node.dat)
     # Run without the reset of its own, which would write the data file.
     Command(command.argv, cwd=command.cwd, stdout=command.stdout, env=command.env).run()
-    steps = ["read", node.cfg, "read", node.dat]
+    # The node's directory is listed for the temporary files of ended runs.
+    steps = ["read", node.cfg, "read", node.dat, "list", node.dir]
     letter = next((pathlib.Path(a) for a in command.argv[2:] if a.endswith(".msg")), None)
     if letter:
         steps += ["read", letter]
