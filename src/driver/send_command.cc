@@ -154,7 +154,11 @@ int sendSegment(const DosStr& dataName, FileReplacement& segment, const char* se
     letter.attribute |= kAttrFileAttached;
     setMsgText(letter.pid, kRobotPid);
     letter.hasPid = true;
-    letter.body = "";
+    // One line of text: a tosser that deletes netmail without text on
+    // tossing keeps the letter, and the coordinator sees what it carries.
+    std::string body =
+        std::string("Pointlist segment of ") + formatAddress(settings.ownAddress) + "\r";
+    letter.body = body.c_str();
     SegmentMove move{&segment};
     written = writeNetmail(settings.netmailDir.text, letter, openStream, putSegmentInPlace, &move);
     if (move.failed) {

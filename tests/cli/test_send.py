@@ -206,7 +206,9 @@ def test_letter_and_copy(node):
     assert letter["kludges"][0] == "INTL 2:345/1 2:345/67"
     assert letter["kludges"][1].startswith("MSGID: 2:345/67 ")
     assert letter["kludges"][2:] == ["PID: RollKeeper"]
-    assert letter["body"] == b"\0"
+    # One line of text, so that a tosser which deletes netmail without text
+    # keeps the letter.
+    assert letter["body"] == b"Pointlist segment of 2:345/67\r\0"
     assert (copy["to_name"], copy["from_name"], copy["subject"]) == (
         "SysOp", "Roll Keeper", "Pointlist")
     assert (copy["dest"], copy["orig"]) == ((345, 67), (345, 67))

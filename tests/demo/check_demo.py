@@ -43,6 +43,7 @@ EXPECTED = [
     "  Subject:    /",
     "/segment.txt\n",
     "Attributes: Private FileAttached KillSent Local (0x0191)\n",
+    "  Body:       30 bytes\n    Pointlist segment of 2:345/67\n",
     "To:         SysOp, 2:345/67\n  Subject:    Pointlist\n",
     "  === segment.txt (CR LF line ends)\n"
     "  | Boss,2:345/67\n"

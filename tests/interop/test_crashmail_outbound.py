@@ -60,11 +60,14 @@ def test_notice_to_the_node_itself_is_imported(peer):
     assert messages[3]["body"] == b"See subj! :( Check config!\r\0"
 
 
-def write_file_attach(peer):
+LETTER_TEXT = "Pointlist segment of 2:5020/1\r"
+
+
+def write_file_attach(peer, body=LETTER_TEXT):
     segment = peer.dir / "segment.txt"
     segment.write_bytes(b";S Segment of 2:5020/1\r\nBoss,2:5020/1\r\nPoint,7,Point_Seven\r\n")
     path = peer.write("Coordinator", "SysOp", "2:5020/99", "2:5020/1", str(segment),
-                      attribute=0x191, body="")
+                      attribute=0x191, body=body)
     return path, segment
 
 
@@ -78,31 +81,42 @@ def test_file_attach_letter_to_another_node(peer):
     assert (m["to_name"], m["from_name"]) == ("Coordinator", "SysOp")
     assert m["subject"] == "segment.txt", m["subject"]
     assert m["attribute"] & FILE_ATTACHED
-    assert m["body"] == b"", m["body"]
+    assert m["body"].startswith(LETTER_TEXT.encode()), m["body"]
     # The file is copied into the outbound and named in the destination's flow file.
     assert peer.only_attachment("139c0063.dlo") == peer.outbound / "segment.txt"
     assert (peer.outbound / "segment.txt").read_bytes() == segment.read_bytes()
     assert peer.messages()[int(path.stem)]["attribute"] == 0x191 | SENT
 
 
-def test_empty_file_attach_letter_needs_importemptynetmail_at_the_far_end(peer):
-    write_file_attach(peer)
-    peer.scan()
-    packet = (peer.outbound / "139c0063.dut").read_bytes()
-    coordinator = Peer(peer.tools)
-    try:
-        coordinator.configure(aka="2:5020/99")
-        out = coordinator.toss(packet)
-        assert "Killed empty netmail" in out and coordinator.messages() == {}, out
-        coordinator.configure("IMPORTEMPTYNETMAIL", aka="2:5020/99")
-        coordinator.toss(packet)
-        (number,) = coordinator.messages()
-        got = coordinator.read(coordinator.netmail / ("%d.msg" % number), default_zone=9)
-        assert (got["from"], got["to"]) == ("2:5020/1.0", "2:5020/99.0"), got
-        assert got["subject"] == "segment.txt" and got["attribute"] & FILE_ATTACHED, got
-        assert got["pid"] == "RollKeeper", got
-    finally:
-        coordinator.cleanup()
+def test_far_end_with_default_settings_keeps_the_letter_only_with_its_text(peer):
+    # crashmail deletes netmail without text on tossing unless told to import
+    # it: the letter's one line of text is what keeps it at the coordinator.
+    for body, kept in (("", False), (LETTER_TEXT, True)):
+        for old in peer.netmail.iterdir():
+            old.unlink()
+        for old in peer.outbound.rglob("*"):
+            if old.is_file():
+                old.unlink()
+        write_file_attach(peer, body)
+        peer.scan()
+        packet = (peer.outbound / "139c0063.dut").read_bytes()
+        coordinator = Peer(peer.tools)
+        try:
+            coordinator.configure(aka="2:5020/99")
+            out = coordinator.toss(packet)
+            assert ("Killed empty netmail" in out) == (not kept), out
+            messages = coordinator.messages()
+            if not kept:
+                assert messages == {}, messages
+                continue
+            (number,) = messages
+            assert messages[number]["body"].startswith(LETTER_TEXT.encode()), messages
+            got = coordinator.read(coordinator.netmail / ("%d.msg" % number), default_zone=9)
+            assert (got["from"], got["to"]) == ("2:5020/1.0", "2:5020/99.0"), got
+            assert got["subject"] == "segment.txt" and got["attribute"] & FILE_ATTACHED, got
+            assert got["pid"] == "RollKeeper", got
+        finally:
+            coordinator.cleanup()
 
 
 def test_kill_sent_messages_are_deleted_under_allowkillsent(peer):

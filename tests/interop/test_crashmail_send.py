@@ -54,6 +54,7 @@ def test_segment_reaches_the_coordinators_outbound(peer):
     (letter,) = messages
     assert (letter["to_name"], letter["from_name"]) == ("Coordinator", "SysOp")
     assert letter["subject"] == "segment.txt" and letter["attribute"] & FILE_ATTACHED
+    assert letter["body"].startswith(b"Pointlist segment of 2:5020/1\r"), letter["body"]
     assert peer.only_attachment("139c0063.dlo") == peer.outbound / "segment.txt"
     assert (peer.outbound / "segment.txt").read_bytes() == SEGMENT
 

@@ -1,0 +1,345 @@
+#!/usr/bin/env python3
+"""The whole cycle of a boss node through real mailers and tossers: a point's
+letters travel by binkd and are answered by the tosser's hook, the weekly
+cron line sends the segment to the coordinator, as the README sets the node
+up (see systems.py). The cases run in order on one network; each prints ok,
+FAIL or SKIP.
+
+Usage: run.py --build BUILD_DIR --cmake CMAKE [--binkd BINKD] [-k TEXT]"""
+
+import argparse
+import os
+import pathlib
+import pwd
+import sys
+import time
+import traceback
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
+import systems  # noqa: E402
+from fidofiles import parse_dat, today  # noqa: E402
+from systems import IS_ROOT, MAILER_USER, letter, wait_for  # noqa: E402
+
+POINT = (2, 345, 67, 1)
+BOSS = (2, 345, 67, 0)
+COORDINATOR = (2, 345, 1, 0)
+SENT = 0x0008
+FILE_ATTACHED = 0x0010
+LETTER_TEXT = b"Pointlist segment of 2:345/67\r"
+
+
+class Skip(Exception):
+    pass
+
+
+class Cases:
+    def __init__(self, net):
+        self.net = net
+        self.boss, self.point, self.coordinator = net.boss, net.point, net.coordinator
+        self.serial = 0x6764c1e0
+
+    # --- the steps -------------------------------------------------------
+
+    def point_letter(self, subject, text=b"Still on the air.\r"):
+        """The point writes a letter to the robot; returns its MSGID."""
+        self.serial += 1
+        msgid = "2:345/67.1 %08x" % self.serial
+        number = max(self.point_messages(), default=1) + 1
+        self.point.write(number, letter("Ola Nordmann", "Roll Keeper", subject, POINT, BOSS,
+                                        msgid, text))
+        self.point.crashmail("SCAN")
+        return msgid
+
+    def point_messages(self):
+        return systems.message_files(self.point.netmail)
+
+    def answers_to(self, peer, msgid):
+        """The messages at a peer that answer the letter with this MSGID."""
+        return [m for m in systems.message_files(peer.netmail).values()
+                if "REPLY: " + msgid in m["kludges"]]
+
+    def round_trip(self, peer, msgid):
+        """Sessions of the peer with the boss until the answer to its letter
+        has come and been tossed: the first brings the letter, the boss
+        answers after it, a later one fetches the answer."""
+        def answered():
+            peer.poll()
+            peer.crashmail("TOSS")
+            return self.answers_to(peer, msgid)
+        answers = wait_for("the answer to %s" % msgid, answered)
+        assert len(answers) == 1, answers
+        return answers[0]
+
+    def check_answer(self, answer, to_name, to_address, subject, body):
+        assert (answer["from_name"], answer["to_name"]) == ("Roll Keeper", to_name), answer
+        assert answer["subject"] == subject, answer
+        assert answer["body"].startswith(body), answer["body"]
+        kludges = " | ".join(answer["kludges"])
+        # The addresses, as the tosser at the far end stored them: the
+        # header's nets and nodes, the zones in INTL, the point in TOPT.
+        node = to_address.split(".")[0]
+        net, number = node.split(":")[1].split("/")
+        assert (answer["orig"], answer["dest"]) == ((345, 67), (int(net), int(number))), answer
+        assert "INTL %s 2:345/67" % node in kludges, kludges
+        if to_address.endswith(".1"):
+            assert "TOPT 1" in kludges, kludges
+        assert "MSGID: 2:345/67 " in kludges and "PID: RollKeeper" in kludges, kludges
+
+    def cron_send(self):
+        status, out = self.boss.cron_line(0)
+        assert (status, out) == (0, ""), (status, out)
+
+    def coordinator_session(self, names):
+        """The coordinator calls the boss until the files arrive."""
+        def arrived():
+            self.coordinator.poll()
+            got = sorted(p.name for p in self.coordinator.inbound.iterdir())
+            return got if all(any(g.endswith(n) for g in got) for n in names) else None
+        return wait_for("%s at the coordinator" % names, arrived)
+
+    def coordinator_keeps_letter(self, segment):
+        """The coordinator's crashmail (its default settings) tosses what came
+        and keeps the file-attach letter; the segment is the node's."""
+        inbound = self.coordinator.inbound
+        assert (inbound / "segment.txt").read_bytes() == segment
+        before = set(systems.message_files(self.coordinator.netmail))
+        out = self.coordinator.crashmail("TOSS")
+        assert "Killed empty netmail" not in out, out
+        new = [m for n, m in systems.message_files(self.coordinator.netmail).items()
+               if n not in before]
+        letters = [m for m in new if m["attribute"] & FILE_ATTACHED]
+        assert letters, (out, new)
+        for m in letters:
+            assert (m["from_name"], m["to_name"]) == ("SysOp", "Ivar Listkeeper"), m
+            assert m["subject"].endswith("segment.txt"), m["subject"]
+            assert m["body"].startswith(LETTER_TEXT), m["body"]
+            assert "INTL 2:345/1 2:345/67" in m["kludges"], m["kludges"]
+        (inbound / "segment.txt").unlink()
+        return letters
+
+    def notices(self, subject):
+        return [m for m in self.boss.messages().values()
+                if m["subject"] == subject and m["from_name"] == "Roll Keeper"
+                and m["to_name"] == "SysOp"]
+
+    def last_seen(self, point):
+        return dict((n, d) for n, d in parse_dat(
+            (self.boss.node / "nodeward.dat").read_bytes())[1])[point]
+
+    # --- the cases -------------------------------------------------------
+
+    def test_readme_shows_the_shipped_commands(self):
+        # The README quotes the after-session commands and the crontab lines;
+        # the node runs the shipped files, so they must say the same.
+        section = systems.readme_section("Setting up a real node")
+        quoted = {line.strip() for line in section.splitlines() if line.startswith("    ")}
+        examples = systems.SOURCE / "examples"
+        shipped = [line for line in (examples / "binkd" / "after-session").read_text().splitlines()
+                   if line.startswith(("crashmail ", "/"))]
+        shipped += [line for line in (examples / "crashmail" / "crontab").read_text().splitlines()
+                    if line and not line.startswith("#")]
+        assert len(shipped) == 5, shipped
+        for line in shipped:
+            assert line in quoted, "the README does not show: %s" % line
+
+    def test_letters_of_the_point_are_answered(self):
+        rows = [
+            ("MOONRISE", b"Still on the air.\r", b"Your letter is accepted.\r"),
+            ("moonrise", b"", b"Your letter is accepted.\r"),
+            ("SUNSET", b"Hello.\r", b"Your letter is rejected.\rYour password [SUNSET] is wrong\r\r"),
+        ]
+        for subject, text, body in rows:
+            msgid = self.point_letter(subject, text)
+            answer = self.round_trip(self.point, msgid)
+            self.check_answer(answer, "Ola Nordmann", "2:345/67.1", subject, body)
+        assert self.last_seen(1) == today()
+        # The letters were dealt with by the hook: none waits at the node.
+        assert not [m for m in self.boss.messages().values() if m["to_name"] == "Roll Keeper"]
+
+    def test_letter_from_another_node_is_answered_there(self):
+        self.serial += 1
+        msgid = "2:345/1 %08x" % self.serial
+        number = max(systems.message_files(self.coordinator.netmail), default=1) + 1
+        self.coordinator.write(number, letter("Ivar Listkeeper", "Roll Keeper", "MOONRISE",
+                                              COORDINATOR, BOSS, msgid, b"Hi.\r"))
+        self.coordinator.crashmail("SCAN")
+        answer = self.round_trip(self.coordinator, msgid)
+        self.check_answer(answer, "Ivar Listkeeper", "2:345/1", "MOONRISE",
+                          b"Your letter is rejected.\rYou [2:345/1] are not point of 2:345/67\r\r")
+
+    def test_letter_from_the_node_itself_keeps_its_answer(self):
+        # The SysOp tries the robot from the node: the scan takes the letter
+        # to the node's own address and imports it, robot-letters answers
+        # the copy on the next run, and the answer's own copy stays.
+        self.serial += 1
+        msgid = "2:345/67 %08x" % self.serial
+        number = max(self.boss.messages(), default=1) + 1
+        path = self.boss.netmail / ("%d.msg" % number)
+        path.write_bytes(letter("Node SysOp", "Roll Keeper", "MOONRISE", BOSS, BOSS, msgid,
+                                b"Trying.\r"))
+        self.boss.own(path)
+        for _ in range(2):
+            self.after_session()
+        answers = self.answers_to(self.boss, msgid)
+        assert len(answers) == 1, (answers, self.boss.log("after-session.log"))
+        self.check_answer(answers[0], "Node SysOp", "2:345/67", "MOONRISE",
+                          b"Your letter is rejected.\rYou are not in RollKeep list\r")
+
+    def after_session(self):
+        """The commands that binkd runs after a session, as binkd runs them."""
+        script = self.boss.spool / "etc" / "after-session"
+        systems.run([str(script)], user=self.boss.user, cwd="/", env=self.boss.env())
+
+    def test_cron_line_sends_the_segment_to_the_coordinator(self):
+        self.cron_send()
+        segment = (self.boss.node / "segment.txt").read_bytes()
+        assert segment.startswith(b"Boss,2:345/67\r\nPoint,1,"), segment
+        self.coordinator_session(["segment.txt", ".pkt"])
+        self.coordinator_keeps_letter(segment)
+        # The copy of the segment is at the node once, marked sent.
+        (copy,) = self.notices("Pointlist")
+        assert copy["attribute"] & SENT and copy["body"] == segment + b"\0", copy
+        # Unchanged: the notice, once, and nothing for the coordinator.
+        self.cron_send()
+        (notice,) = self.notices("Resend pointlist not needed")
+        assert notice["body"] == b"See subj...\r\0", notice
+        assert len(self.notices("Pointlist")) == 1
+
+    def test_a_missed_scan_loses_no_segment(self):
+        # send, no scan, send again (once unchanged, once changed), then the
+        # cron line's scan and a session: the segment reaches the coordinator
+        # with the letter, as the last changed send wrote it.
+        pointlist = self.boss.node / "pointlist.txt"
+        segment = self.boss.node / "segment.txt"
+        for second_changes in (False, True):
+            pointlist.write_bytes(pointlist.read_bytes() + b"Point,9,Added_%d\r\n" % second_changes)
+            self.add_point(9)
+            self.send_as_the_node()
+            expected = segment.read_bytes()
+            if second_changes:
+                pointlist.write_bytes(pointlist.read_bytes() + b"Point,9,Changed\r\n")
+            self.send_as_the_node()
+            assert segment.exists(), "send removed the segment that the waiting letter attaches"
+            if second_changes:
+                assert segment.read_bytes() != expected
+                expected = segment.read_bytes()
+            assert segment.read_bytes() == expected
+            self.cron_send()
+            self.coordinator_session(["segment.txt", ".pkt"])
+            self.coordinator_keeps_letter(expected)
+            for leftover in self.coordinator.inbound.iterdir():
+                if not leftover.name.endswith(".pkt"):
+                    leftover.unlink()
+
+    def test_cron_line_shows_a_failure(self):
+        # Silent when all is well (the cases above); the tosser's failure is
+        # shown whole.
+        prefs = self.boss.spool / "etc" / "crashmail.prefs"
+        prefs.rename(prefs.with_name("away.prefs"))
+        try:
+            status, out = self.boss.cron_line(0)
+        finally:
+            prefs.with_name("away.prefs").rename(prefs)
+        assert out == "Failed to read configuration file %s\n" % prefs, (status, out)
+
+    def add_point(self, number):
+        cfg = self.boss.node / "nodeward.cfg"
+        text = cfg.read_text()
+        if "!Point %d " % number not in text:
+            cfg.write_text(text + "!Point %d nine\n" % number)
+            systems.run([str(self.boss.program), "create"], user=self.boss.user,
+                        env=self.boss.env())
+
+    def send_as_the_node(self):
+        status, out = systems.run([str(self.boss.program), "send"], user=self.boss.user,
+                                  env=self.boss.env(), check=False)
+        assert (status, out) == (0, ""), (status, out)
+
+    def test_check_as_root_then_from_the_hook(self):
+        if not IS_ROOT:
+            raise Skip("needs root: a run as root beside the mailer's user %s" % MAILER_USER)
+        # The SysOp answers a letter by hand, as root, in the netmail
+        # directory where the tosser left it; then the point's next letter
+        # comes through the hook as the mailer's user.
+        self.serial += 1
+        waiting = self.boss.netmail / "90.msg"
+        waiting_id = "2:345/67.1 %08x" % self.serial
+        waiting.write_bytes(letter("Ola Nordmann", "Roll Keeper", "MOONRISE", POINT, BOSS,
+                                   waiting_id, attribute=systems.PRIVATE))
+        self.boss.own(waiting)
+        status, out = systems.run([str(self.boss.program), "check", str(waiting)], check=False)
+        assert (status, out) == (0, ""), (status, out)
+        ftn = pwd.getpwnam(MAILER_USER)
+        for path in [self.boss.node / "nodeward.dat"] + list(self.boss.netmail.iterdir()):
+            st = path.stat()
+            assert (st.st_uid, st.st_gid) == (ftn.pw_uid, ftn.pw_gid), (path, st)
+        msgid = self.point_letter("MOONRISE")
+        answer = self.round_trip(self.point, msgid)
+        self.check_answer(answer, "Ola Nordmann", "2:345/67.1", "MOONRISE",
+                          b"Your letter is accepted.\r")
+        assert "Can not" not in self.boss.log("after-session.log")
+        # The answer that root wrote went out with it.
+        assert self.answers_to(self.point, waiting_id)
+
+    def test_each_notice_is_at_the_node_once_and_old_ones_are_cleared(self):
+        # A copy that the scan imported again would carry the notice's MSGID.
+        for subject in ("Pointlist", "Resend pointlist not needed"):
+            ids = [m["kludges"][1] for m in self.notices(subject)]
+            assert ids and len(ids) == len(set(ids)), (subject, ids)
+        # Every run as the README sets them up wrote the node's log.
+        log = (self.boss.spool / "log" / "nodeward.log").read_text()
+        for command in ("create:", "check:", "send:"):
+            assert command in log, (command, log)
+        old = time.time() - 61 * 86400
+        notices = [p for p in self.boss.netmail.glob("*.msg")]
+        for path in notices:
+            os.utime(str(path), (old, old))
+        fresh = self.boss.netmail / "99.msg"
+        fresh.write_bytes(notices[0].read_bytes())
+        self.boss.own(fresh)
+        status, out = self.boss.cron_line(1)
+        assert (status, out) == (0, ""), (status, out)
+        assert sorted(p.name for p in self.boss.netmail.iterdir()) == ["99.msg"]
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build", required=True)
+    parser.add_argument("--cmake", required=True)
+    parser.add_argument("--binkd", help="binkd's path, when not found on PATH or in /usr/sbin")
+    parser.add_argument("-k", help="only cases whose name holds this text")
+    args = parser.parse_args()
+    if args.binkd:
+        systems.BINKD = args.binkd
+    started = time.monotonic()
+    net = systems.Network(args.build, args.cmake)
+    failed = skipped = 0
+    try:
+        cases = Cases(net)
+        names = [n for n in vars(Cases) if n.startswith("test_") and (not args.k or args.k in n)]
+        for name in names:
+            begun = time.monotonic()
+            try:
+                getattr(cases, name)()
+                print("ok   %s (%.2fs)" % (name, time.monotonic() - begun))
+            except Skip as skip:
+                skipped += 1
+                print("SKIP %s: %s" % (name, skip))
+            except Exception:
+                failed += 1
+                print("FAIL %s (%.2fs)\n%s" % (name, time.monotonic() - begun,
+                                               traceback.format_exc()))
+            sys.stdout.flush()
+        if failed:
+            for log in ("after-session.log", "binkd.log"):
+                print("--- boss %s (last lines)\n%s" % (log, "".join(
+                    net.boss.log(log).splitlines(True)[-40:])))
+    finally:
+        net.close()
+    print("%d of %d cases passed, %d skipped, in %.1fs" % (
+        len(names) - failed - skipped, len(names), skipped, time.monotonic() - started))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
