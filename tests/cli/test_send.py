@@ -3,7 +3,10 @@ checksum, the letter to the coordinator and the notices to the SysOp, and
 every failure it reports."""
 
 import os
+import pathlib
 import re
+import subprocess
+import time
 import zlib
 
 from harness import dat, parse_dat, parse_msg, today
@@ -475,14 +478,24 @@ def test_temp_files_of_ended_runs_go_and_those_of_live_runs_stay(node):
              node.dir / ("%s.%d-4.tmp" % (SEG, dead)),
              node.netmail / ("nodeward.%d-12.tmp" % dead)]
     kept = [node.dir / ("notes.%d-0.tmp" % dead), node.netmail / ("nodeward.%d.tmp" % dead)]
+    zombie = None
     if not node.platform.windows:
-        # This test's own process is alive: its files stay.
+        # This test's own process is alive: its files stay. A run that has
+        # ended but was not yet collected by its parent (a zombie) has ended.
         live = os.getpid()
         kept += [node.dir / ("%s.%d-0.tmp" % (node.dat_path.name, live)),
                  node.netmail / ("nodeward.%d-1.tmp" % live)]
-    for p in stale + kept:
-        p.write_bytes(b"half written")
-    sent_ok(node)
+        zombie = subprocess.Popen(["true"])
+        while not re.search(r"\) Z", pathlib.Path("/proc/%d/stat" % zombie.pid).read_text()):
+            time.sleep(0.01)
+        stale.append(node.dir / ("%s.%d-0.tmp" % (node.dat_path.name, zombie.pid)))
+    try:
+        for p in stale + kept:
+            p.write_bytes(b"half written")
+        sent_ok(node)
+    finally:
+        if zombie:
+            zombie.wait()
     assert [p for p in stale if p.exists()] == []
     assert all(p.read_bytes() == b"half written" for p in kept)
     assert sorted(node.messages()) == [2, 3]

@@ -13,9 +13,9 @@ result is the right one.
 
 Each case kills TRIES runs over WORKERS nodes side by side, half of them
 with unnamed temporary files (as the system allows) and half with named
-ones (NODEWARD_NAMED_TEMP_FILES), with kill delays spread over the whole
-life of a run (measured first); the runs that end before their kill are
-judged too but do not count as tries."""
+ones (NODEWARD_NAMED_TEMP_FILES), with kill delays spread over the life of
+a run (measured first, then followed as the load changes); the runs that
+end before their kill are judged too but do not count as tries."""
 
 import collections
 import concurrent.futures
@@ -90,10 +90,13 @@ def environment(form):
 
 def spawn(node, args, env, kill_after=None):
     """Starts a run; with kill_after (seconds), coreutils' timeout kills it
-    (SIGKILL) then, at a moment that the load on this side does not shift."""
+    (SIGKILL) then, at a moment that the load on this side does not shift,
+    and ends only once the run has ended (--foreground: it collects the run
+    instead of taking its whole process group down with it)."""
     command = [str(node.exe)] + list(args)
     if kill_after is not None:
-        command = ["timeout", "--preserve-status", "-s", "KILL", "%.6f" % kill_after] + command
+        command = ["timeout", "--foreground", "--preserve-status", "-s", "KILL",
+                   "%.6f" % kill_after] + command
     return subprocess.Popen(command, cwd=str(node.dir), env=env, stdout=subprocess.DEVNULL,
                             stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL)
 
@@ -132,12 +135,12 @@ def messages(node, bodies):
 
 
 def lifetime(node, prepare, args, env):
-    """The median time of an unkilled run from the moment its start returns
-    (the program is running then) to its end, in seconds."""
+    """The median time of an unkilled run, started as the killed ones are,
+    from the moment its start returns to its end, in seconds."""
     times = []
     for _ in range(5):
         prepare(node)
-        process = spawn(node, args, env)
+        process = spawn(node, args, env, kill_after=60)
         started = time.monotonic()
         assert process.wait() == 0
         times.append(time.monotonic() - started)
@@ -153,22 +156,27 @@ def kill_runs(platform, case):
         node = harness.Node(platform)
         try:
             case.setup(node)
-            span = lifetime(node, case.prepare, case.args, env) * 1.1
+            span = lifetime(node, case.prepare, case.args, env)
             rng = random.Random(seed)
             seen = collections.Counter()
             # Runs that end before their kill do not count towards the tries.
             while seen["killed"] < count and seen["killed"] + seen["ended"] < 5 * count:
                 case.prepare(node)
-                process = spawn(node, case.args, env, kill_after=rng.uniform(0, span))
+                # What a run changes comes late in its life, after the
+                # configuration has been read: the kills lean that way.
+                process = spawn(node, case.args, env, kill_after=span * rng.uniform(0.2, 1.2))
                 # Every message that shows while the run works is whole.
                 while process.poll() is None:
                     messages(node, case.bodies)
                     time.sleep(0.001)
                 status = process.returncode
-                # timeout passes the kill on as its own end.
+                # timeout passes the kill on as its status.
                 killed = status in (-signal.SIGKILL, 128 + signal.SIGKILL)
                 assert killed or status == 0, status
                 seen["killed" if killed else "ended"] += 1
+                # The span follows the load of the machine: about one run in
+                # six ends before its kill, so the kills reach its last steps.
+                span *= 1.05 if killed else 0.8
                 left = leftovers(node)
                 seen["kills leaving files"] += bool(left) and killed
                 seen["files left by kills"] += len(left) if killed else 0
