@@ -75,11 +75,11 @@ fuzz: deps
 	FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_JOBS=$(FUZZ_JOBS) fuzz/run
 
 # Measurements: the microbenchmarks, then every command as a process against
-# cat and an awk peer (bench/run.py; ROUNDS=N sets the rounds). Not part of test.
-ROUNDS ?= 15
+# its floor, cat and an awk peer (bench/run.py; ROUNDS=N sets the rounds). Not part of test.
+ROUNDS ?= 21
 bench: all
 	@scripts/ensure-packages $(BENCH_PKGS)
 	$(CMAKE) -S . -B build >/dev/null
 	$(CMAKE) --build build --target nodeward_micro -j $(JOBS)
 	build/nodeward_micro
-	python3 bench/run.py --program build/nodeward --rounds $(ROUNDS)
+	python3 bench/run.py --program build/nodeward --floor build/nodeward_floor --rounds $(ROUNDS)

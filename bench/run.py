@@ -1,6 +1,14 @@
 #!/usr/bin/env python3
 """Measures nodeward as a whole process against its floor and its peers.
 
+The floor of a command is the least work that gives the same files: the
+program nodeward_floor (bench/floor.cc, built beside nodeward) doing the
+command's file work in plain system calls, steps made from what a run of the
+command left (see floor_steps). For a send over a large list that is reading
+the list, the CRC and writing the segment's bytes; for a short run it is the
+bare start of nodeward (no argument) plus the file work, as the steps' time
+less the floor program's own bare start.
+
 Each group of commands runs on the same files, round-robin: one run of each
 command in turn, for every round, after one warm-up round that is not
 counted. A group's figures are the median time of each command and the
@@ -13,7 +21,8 @@ between runs (made again only when missing).
 
   bench/run.py --program build/nodeward              every group, the figures
   bench/run.py --program build/nodeward --smoke      tiny sizes: the runner
-        works, and the awk peer writes the same segment bytes as send"""
+        works, and the awk peer and the floor write the same segment bytes
+        as send"""
 
 import argparse
 import json
@@ -21,6 +30,7 @@ import os
 import pathlib
 import shutil
 import statistics
+import struct
 import sys
 import time
 
@@ -184,6 +194,17 @@ class Figures:
         print("  %-58s %7.2fx  (%s %g: %s)" % (label, value, ">=" if above else "<=", limit,
                                                "met" if ok else "NOT MET"))
 
+    def floor(self, label, results, name, short, limit=None):
+        """A command against its floor; a goal when limit is given."""
+        value = results[name]["median"] / floor_median(results, name, short)
+        if limit is None:
+            print("  %-58s %7.2fx" % (label, value))
+            return
+        ok = value <= limit
+        self.rows.append({"figure": label, "value": value, "limit": limit, "above": False,
+                          "ok": ok})
+        print("  %-58s %7.2fx  (<= %g: %s)" % (label, value, limit, "met" if ok else "NOT MET"))
+
     def note(self, label, results, a, b):
         """A ratio that explains the figures; it has no limit of its own."""
         print("  %-58s %7.2fx" % (label, results[a]["median"] / results[b]["median"]))
@@ -198,8 +219,129 @@ class Figures:
             worst[0] / MIB, worst[1], "met" if ok else "NOT MET"))
 
 
-def same_segment(node, awk):
-    """Runs send and the awk peer once on node; exits unless the bytes agree."""
+def write_plan(point_list, segment, plan):
+    """Writes the plan of the floor's copy step (see bench/floor.cc): the runs
+    of the list's bytes that make segment, and the bytes of the lines that
+    the filter changed. Exits when the segment is not made of the list's
+    lines in their order."""
+    data = point_list.read_bytes()
+    records = []
+
+    def run(offset, length):
+        if records and records[-1][0] is not None and sum(records[-1]) == offset:
+            records[-1] = (records[-1][0], records[-1][1] + length)
+        elif length:
+            records.append((offset, length))
+
+    at = pos = 0
+    while at < len(data) and pos < len(segment):
+        feed = data.find(b"\n", at)
+        end = len(data) if feed < 0 else feed + 1
+        line = data[at:end]
+        if line.endswith(b"\r\n") and segment.startswith(line, pos):
+            run(at, len(line))
+            pos += len(line)
+        else:
+            prepared = line.split(b"\0")[0].strip(b" \t\r\n").replace(b"\t", b" ") + b"\r\n"
+            if len(prepared) > 2 and segment.startswith(prepared, pos):
+                if line.replace(b"\t", b" ") == prepared:
+                    # Only tabs made blanks: runs around them.
+                    start = at
+                    for i, byte in enumerate(line):
+                        if byte == 9:
+                            run(start, at + i - start)
+                            records.append((None, b" "))
+                            start = at + i + 1
+                    run(start, end - start)
+                else:
+                    records.append((None, prepared))
+                pos += len(prepared)
+        at = end
+    if pos != len(segment):
+        sys.exit("the segment is not made of the lines of %s" % point_list)
+    out = bytearray()
+    for offset, value in records:
+        if offset is None:
+            out += struct.pack("<II", 0xFFFFFFFF, len(value)) + value
+        else:
+            out += struct.pack("<II", offset, value)
+    plan.write_bytes(bytes(out))
+
+
+# The file work each command must do, as steps of the floor program. When the
+# way a command writes its files changes (syncs, temporary names), these are
+# the functions to change.
+def message_steps(netmail, name, size):
+    """A message: written with no name yet, synced, published under its
+    number, its directory synced."""
+    return ["temp", netmail, "write", size, "fsync", "link", netmail / name, "close",
+            "dirsync", netmail]
+
+
+def replace_steps(path, size):
+    """A file replaced in one step: written with no name yet beside it,
+    synced, given a temporary name, renamed over it, its directory synced."""
+    return ["temp", path.parent, "write", size, "fsync", "link", path.parent / (path.name + ".tmp"),
+            "rename", path, "close", "dirsync", path.parent]
+
+
+def segment_steps(node, plan):
+    """The segment: the list read, the kept bytes written and put in place as
+    a replaced file; the head read back for the copy notice."""
+    segment = node.segment
+    return ["temp", segment.parent, "copy", node.point_list, plan, "fsync",
+            "link", segment.parent / (segment.name + ".tmp"), "rename", segment, "close",
+            "dirsync", segment.parent, "head", segment, 64000]
+
+
+def floor_steps(node, command):
+    """Runs command once on the reset node and gives the floor's steps for the
+    files it read and left: the configuration, the data file and a letter
+    read; the netmail directory listed once; the segment, each new message,
+    the data file (replaced when it is a new file, patched when the old one
+    was written to), the deleted letter."""
+    node.reset()
+    before = set(os.listdir(node.netmail))
+    old_dat = os.stat(node.dat)
+    # Run without the reset of its own, which would write the data file.
+    Command(command.argv, cwd=command.cwd, stdout=command.stdout, env=command.env).run()
+    # The node's directory is listed for the temporary files of ended runs.
+    steps = ["read", node.cfg, "read", node.dat, "list", node.dir]
+    letter = next((pathlib.Path(a) for a in command.argv[2:] if a.endswith(".msg")), None)
+    if letter:
+        steps += ["read", letter]
+    added = sorted((n for n in os.listdir(node.netmail) if n not in before),
+                   key=lambda n: int(n[:-4]))
+    if added:
+        steps += ["list", node.netmail]
+    if node.segment.exists():
+        segment = node.segment.read_bytes()
+        plan = node.dir / ("plan-%d" % len(segment))
+        write_plan(node.point_list, segment, plan)
+        steps += segment_steps(node, plan)
+    for name in added:
+        steps += message_steps(node.netmail, name, (node.netmail / name).stat().st_size)
+    # A data file written again (even with the same bytes) is a new file;
+    # one whose stored CRC alone was written is the old one, changed.
+    new_dat = os.stat(node.dat)
+    if new_dat.st_ino != old_dat.st_ino:
+        steps += replace_steps(node.dat, new_dat.st_size)
+    elif new_dat.st_mtime_ns != old_dat.st_mtime_ns:
+        steps += ["patch", node.dat, 4]
+    if letter and not letter.exists():
+        steps += ["unlink", letter]
+    node.reset()
+    return steps
+
+
+def floor_command(floor, node, command):
+    return Command([floor] + floor_steps(node, command), cwd=node.dir, before=node.reset)
+
+
+def same_segment(node, awk, floor=None):
+    """Runs send, the awk peer and the floor once on node; exits unless the
+    bytes agree."""
+    node.reset()
     node.command("send").run()
     sent = node.segment.read_bytes()
     out = node.dir / "segment.awk"
@@ -207,6 +349,10 @@ def same_segment(node, awk):
             env={"LC_ALL": "C"}).run()
     if out.read_bytes() != sent:
         sys.exit("the awk peer and send disagree on %s" % node.dir)
+    if floor:
+        floor_command(floor, node, node.command("send")).run()
+        if node.segment.read_bytes() != sent:
+            sys.exit("the floor and send disagree on %s" % node.dir)
     return len(sent)
 
 
@@ -218,26 +364,61 @@ def peers(node, awk, label):
             ["cat", node.point_list], stdout=node.dir / "segment.cat",
             before=lambda: (node.dir / "segment.cat").unlink(missing_ok=True)),
         "nodeward send " + label: node.command("send"),
+        # Its output is removed before each run as well: a file truncated and
+        # written again is pushed to the disk as it is closed (ext4), which
+        # would slow the command run after it.
         "awk peer": Command([awk, "-f", HERE / "segment.awk", node.listed, node.point_list],
-                            stdout=node.dir / "segment.awk", env={"LC_ALL": "C"}),
+                            stdout=node.dir / "segment.awk", env={"LC_ALL": "C"},
+                            before=lambda: (node.dir / "segment.awk").unlink(missing_ok=True)),
     }
 
 
-def smoke(program, work):
+BARE = "nodeward (no argument)"
+FLOOR_BARE = "floor (bare start)"
+
+
+def add_floors(floor, commands, nodes, short):
+    """Adds to commands the floor of each command named in nodes (name -> the
+    node it runs on) and, for short runs, the two bare starts their floors
+    are made of."""
+    for name, node in nodes.items():
+        commands["floor of " + name] = floor_command(floor, node, commands[name])
+    if short:
+        any_node = next(iter(nodes.values()))
+        commands.setdefault(BARE, Command([str(any_node.exe)], cwd=any_node.dir))
+        commands[FLOOR_BARE] = Command([floor])
+    return commands
+
+
+def floor_median(results, name, short):
+    """The floor of a command from the medians of the same rounds: the floor
+    program's run or, for a short run, the bare start of nodeward plus the
+    file work (the floor program's run less its own bare start)."""
+    median = results["floor of " + name]["median"]
+    if short:
+        median += results[BARE]["median"] - results[FLOOR_BARE]["median"]
+    return median
+
+
+def smoke(program, floor, work):
     awk = find_awk()
     for name, active in (("smoke-all", 1.0), ("smoke-few", 0.05)):
         node = Node(work, program, name, lines=3000, points=300, messages=5, active=active)
-        size = same_segment(node, awk)
-        measure("smoke %s: %d-byte segment" % (name, size), {
+        size = same_segment(node, awk, floor)
+        commands = {
             "cat": Command(["cat", node.point_list]),
             "nodeward send": node.command("send"),
             "nodeward create": node.command("create"),
             "nodeward check": node.command("check", node.letter_path),
-        }, rounds=1)
+        }
+        if floor:
+            add_floors(floor, commands, {n: node for n in commands if n.startswith("nodeward")},
+                       short=True)
+        measure("smoke %s: %d-byte segment" % (name, size), commands, rounds=1)
     print("\nsmoke: 2 passed, 0 failed")
 
 
-def full(program, work, rounds, scale):
+def full(program, floor, work, rounds, scale):
     awk = find_awk()
     lines = int(1_000_000 * scale)
     points = 32767
@@ -246,57 +427,86 @@ def full(program, work, rounds, scale):
 
     many = Node(work, program, "send-many", lines, points, active=1.0)
     few = Node(work, program, "send-few", lines, points, active=0.02)
-    for node, label, name in ((many, "(keeps most)", "most"), (few, "(keeps few)", "few")):
-        size = same_segment(node, awk)
+    for node, label, name, limit in ((many, "(keeps most)", "most", 1.3),
+                                     (few, "(keeps few)", "few", 1.5)):
+        size = same_segment(node, awk, floor)
+        send = "nodeward send " + label
         r = measure("send over %d lines, %d points, segment keeps %s: %.1f MB of %.1f MB" % (
             lines, points, name, size / 1e6, node.point_list.stat().st_size / 1e6),
-            peers(node, awk, label), rounds)
-        figures.ratio("send/cat, segment keeps %s" % name, r, "nodeward send " + label, "cat", 3)
-        figures.note("send/(cat > file), segment keeps %s" % name, r, "nodeward send " + label,
+            add_floors(floor, peers(node, awk, label), {send: node}, short=False), rounds)
+        figures.floor("send/floor, segment keeps %s" % name, r, send, False, limit)
+        figures.ratio("send/cat, segment keeps %s" % name, r, send, "cat", 3)
+        figures.note("send/(cat > file), segment keeps %s" % name, r, send,
                      "cat > file (write floor)")
         figures.note("(cat > file)/cat", r, "cat > file (write floor)", "cat")
-        figures.ratio("awk/send, segment keeps %s" % name, r, "awk peer", "nodeward send " + label,
-                      20, above=True)
+        figures.ratio("awk/send, segment keeps %s" % name, r, "awk peer", send, 20, above=True)
         groups.append(r)
 
     sizes = [lines // 100, lines // 10, lines]
-    nodes = [Node(work, program, "lines-%d" % n, n, points) for n in sizes]
+    nodes = {"nodeward send %d lines" % n: Node(work, program, "lines-%d" % n, n, points)
+             for n in sizes}
+    commands = {name: node.command("send") for name, node in nodes.items()}
     r = measure("send by point-list lines (%d points)" % points,
-                {"nodeward send %d lines" % n.lines: n.command("send") for n in nodes}, rounds)
-    for small, big in zip(nodes, nodes[1:]):
-        figures.ratio("send, %d -> %d lines" % (small.lines, big.lines), r,
-                      "nodeward send %d lines" % big.lines, "nodeward send %d lines" % small.lines,
-                      12)
+                add_floors(floor, commands, nodes, short=False), rounds)
+    names = list(nodes)
+    for name in names:
+        figures.floor("%s/floor" % name[len("nodeward "):], r, name, False)
+    for small, big in zip(names, names[1:]):
+        figures.ratio("send, %d -> %d lines" % (nodes[small].lines, nodes[big].lines), r, big,
+                      small, 12)
+    groups.append(r)
+
+    # The short runs that the goals name: send on a small list (one point,
+    # an empty list) and check of one letter.
+    node = Node(work, program, "short", 0, 1, messages=10)
+    nodes = {"nodeward send, one point, empty list": node,
+             "nodeward check of one letter": node}
+    commands = {"nodeward send, one point, empty list": node.command("send"),
+                "nodeward check of one letter": node.command("check", node.letter_path)}
+    r = measure("short runs (one point, 10 messages)",
+                add_floors(floor, commands, nodes, short=True), rounds)
+    for name in nodes:
+        figures.floor("%s/floor" % name[len("nodeward "):], r, name, True, 1.3)
     groups.append(r)
 
     counts = [328, 3277, 32767]
-    nodes = [Node(work, program, "points-%d" % p, 1000, p, messages=10) for p in counts]
-    commands = {}
-    for n in nodes:
-        commands["nodeward send %d points" % n.points] = n.command("send")
-        commands["nodeward create %d points" % n.points] = n.command("create")
-        commands["nodeward check %d points" % n.points] = n.command("check", n.letter_path)
-    r = measure("send, create and check by configured points (1000 lines)", commands, rounds)
+    points_nodes = [Node(work, program, "points-%d" % p, 1000, p, messages=10) for p in counts]
+    commands, nodes = {}, {}
+    for n in points_nodes:
+        for word, args in (("send", ()), ("create", ()), ("check", (n.letter_path,))):
+            name = "nodeward %s %d points" % (word, n.points)
+            commands[name] = n.command(word, *args)
+            nodes[name] = n
+    r = measure("send, create and check by configured points (1000 lines)",
+                add_floors(floor, commands, nodes, short=True), rounds)
+    for name in nodes:
+        figures.floor("%s/floor" % name[len("nodeward "):], r, name, True)
     for word in ("send", "create", "check"):
-        for small, big in zip(nodes, nodes[1:]):
+        for small, big in zip(points_nodes, points_nodes[1:]):
             figures.ratio("%s, %d -> %d points" % (word, small.points, big.points), r,
                           "nodeward %s %d points" % (word, big.points),
                           "nodeward %s %d points" % (word, small.points), 12)
     groups.append(r)
 
     counts = [1000, 10000, 100000]
-    nodes = [Node(work, program, "messages-%d" % m, 1000, 20, messages=m) for m in counts]
-    commands = {"nodeward (no argument)": Command([str(nodes[0].exe)], cwd=nodes[0].dir)}
-    for n in nodes:
-        commands["nodeward check %d messages" % n.messages] = n.command("check", n.letter_path)
-    commands["nodeward check 1000 messages, wrong password"] = nodes[0].command(
-        "check", nodes[0].wrong_path)
-    r = measure("check by messages in the netmail directory (20 points)", commands, rounds)
+    message_nodes = [Node(work, program, "messages-%d" % m, 1000, 20, messages=m) for m in counts]
+    commands = {BARE: Command([str(message_nodes[0].exe)], cwd=message_nodes[0].dir)}
+    nodes = {}
+    for n in message_nodes:
+        name = "nodeward check %d messages" % n.messages
+        commands[name] = n.command("check", n.letter_path)
+        nodes[name] = n
+    wrong = "nodeward check 1000 messages, wrong password"
+    commands[wrong] = message_nodes[0].command("check", message_nodes[0].wrong_path)
+    nodes[wrong] = message_nodes[0]
+    r = measure("check by messages in the netmail directory (20 points)",
+                add_floors(floor, commands, nodes, short=True), rounds)
+    for name in nodes:
+        figures.floor("%s/floor" % name[len("nodeward "):], r, name, True)
     figures.ratio("check with 1000 messages / no argument", r, "nodeward check 1000 messages",
-                  "nodeward (no argument)", 2)
-    figures.note("check with 1000 messages, wrong password / no argument", r,
-                 "nodeward check 1000 messages, wrong password", "nodeward (no argument)")
-    for small, big in zip(nodes, nodes[1:]):
+                  BARE, 2)
+    figures.note("check with 1000 messages, wrong password / no argument", r, wrong, BARE)
+    for small, big in zip(message_nodes, message_nodes[1:]):
         figures.ratio("check, %d -> %d messages" % (small.messages, big.messages), r,
                       "nodeward check %d messages" % big.messages,
                       "nodeward check %d messages" % small.messages, 12)
@@ -316,18 +526,24 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--program", required=True)
+    parser.add_argument("--floor", default=None,
+                        help="the floor program (nodeward_floor beside the program)")
     parser.add_argument("--work", default=None, help="where inputs are kept (build/bench-work)")
     parser.add_argument("--rounds", type=int, default=15)
     parser.add_argument("--scale", type=float, default=1.0, help="share of the full sizes")
     parser.add_argument("--smoke", action="store_true")
     args = parser.parse_args()
     program = pathlib.Path(args.program).resolve()
+    floor = pathlib.Path(args.floor).resolve() if args.floor else program.parent / "nodeward_floor"
+    floor = str(floor) if floor.exists() else None
     work = pathlib.Path(args.work or program.parent / "bench-work").resolve()
     work.mkdir(parents=True, exist_ok=True)
     if args.smoke:
-        smoke(program, work)
+        smoke(program, floor, work)
         return 0
-    return full(program, work, args.rounds, args.scale)
+    if not floor:
+        sys.exit("no floor program: build nodeward_floor (cmake --build build)")
+    return full(program, floor, work, args.rounds, args.scale)
 
 
 if __name__ == "__main__":

@@ -41,7 +41,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Unique: the lookup by number finds this very entry.
     FUZZ_CHECK(nw::findPoint(entry->number) == entry);
     FUZZ_CHECK(entry->alwaysListed == 0 || entry->alwaysListed == 1);
-    FUZZ_CHECK(entry->password != nullptr);
     size_t length = std::strlen(entry->password);
     FUZZ_CHECK(length >= 1 && length <= 9);
     FUZZ_CHECK(!nw::isBlank(entry->password[0]) && !nw::isBlank(entry->password[length - 1]));

@@ -8,11 +8,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "base/crc32.h"
 #include "base/str.h"
 #include "driver/segment_filter.h"
 #include "fuzz/fuzz_support.h"
 #include "register/point_table.h"
+#include "testing/crc_testing.h"
 #include "testing/segment_reference.h"
 
 namespace {
@@ -63,12 +66,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size_t writtenSize = 0;
   FILE* out = open_memstream(&written, &writtenSize);
   FUZZ_CHECK(out != nullptr);
-  bool ok = nw::filterPointList(in, out, kToday, kActiveDays);
+  uint32_t crc = 0;
+  bool ok = nw::filterPointList(in, out, kToday, kActiveDays, &crc);
   std::fclose(in);
   std::fclose(out);
   std::string segment(written, writtenSize);
   std::free(written);
   FUZZ_CHECK(ok);
+  // The CRC handed back is the byte-wise one of the bytes written, whatever
+  // way the processor folded it.
+  static const std::vector<uint32_t> byteWise = nw::byteWiseCrcTable(nw::kCrcPolynomial);
+  FUZZ_CHECK(crc == nw::updateCrc(0xFFFFFFFFu, byteWise.data(), segment.data(),
+                                  static_cast<int32_t>(segment.size())));
 
   // Every kept line ends with CR LF and begins with one of the two prefixes.
   size_t start = 0;

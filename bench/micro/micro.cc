@@ -11,6 +11,7 @@
 #include "base/crc32.h"
 #include "base/day_number.h"
 #include "driver/segment_filter.h"
+#include "platform/crc_accel.h"
 #include "register/config.h"
 #include "register/point_table.h"
 #include "register/settings.h"
@@ -54,6 +55,23 @@ void BM_CrcByteWise(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_CrcByteWise)->Arg(64000);
+
+// Each way of folding this processor has, over a block of the segment's size.
+void BM_CrcFold(benchmark::State& state) {
+  auto way = static_cast<nw::CrcFold>(state.range(0));
+  if (!nw::isCrcFoldSupported(way)) {
+    state.SkipWithError("not supported here");
+    return;
+  }
+  auto bytes = randomBytes(131072);
+  unsigned char folded[nw::kCrcFoldBlock];
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(nw::foldCrcWith(way, 0xFFFFFFFFu, bytes.data(), bytes.size(), folded));
+    benchmark::DoNotOptimize(folded);
+  }
+  state.SetBytesProcessed(state.iterations() * 131072);
+}
+BENCHMARK(BM_CrcFold)->DenseRange(1, 3);
 
 // A point list of boss sections whose point numbers overlap the register.
 std::string pointList(size_t lines) {

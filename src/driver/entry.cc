@@ -11,6 +11,7 @@
 #include "driver/status_command.h"
 #include "driver/usage.h"
 #include "netmail/msg_writer.h"
+#include "platform/paths.h"
 #include "platform/self_path.h"
 
 namespace nw {
@@ -52,11 +53,14 @@ int runNodeward(int argc, char** argv) {
     return kExitOk;
   }
   // The serials of the messages a command writes start from the clock as it
-  // starts, and the next run may only start from a later one.
+  // starts, and the next run may only start from a later one: the store
+  // beside the data file tells it where.
+  DosStr store = programPath(argv[0]).c_str();
+  setMsgSerialStore(store.setExt(kSerialExt) ? store.text : nullptr);
   seedMsgSerial();
   int status = runCommand(argc, argv);
   endRunLog();
-  waitPastMsgSerials();
+  endMsgSerials();
   return status;
 }
 

@@ -1,6 +1,8 @@
 #include "driver/segment_filter.h"
 
+#include <algorithm>
 #include <bitset>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -8,6 +10,7 @@
 #include "base/decimal.h"
 #include "base/str.h"
 #include "platform/byte_scan.h"
+#include "platform/point_numbers.h"
 #include "register/point_table.h"
 
 namespace nw {
@@ -43,14 +46,23 @@ constexpr Prefix kBoss{textBytes("boss,", 5), 0x20202020u, 5};
 constexpr Prefix kPoint{textBytes("point,", 6), 0x2020202020u, 6};
 
 // True when text (length bytes) begins with the prefix, letters A to Z folded.
+// A piece that holds 8 bytes is read in one load and the bytes past the
+// prefix are masked off.
 inline bool hasPrefix(const char* text, size_t length, const Prefix& prefix) {
+  if (length >= 8) {
+    uint64_t within = ~uint64_t(0) >> (8 * (8 - prefix.length));
+    return ((loadEightBytes(text) & within) | prefix.letters) == prefix.bytes;
+  }
   return length >= prefix.length &&
          (loadBytes(text, prefix.length) | prefix.letters) == prefix.bytes;
 }
 
-// Collects the kept lines and writes them in large blocks, taking each block
-// into the CRC register as it goes out. A long run of lines that go out as
-// they came is written straight from where it lies.
+// Collects the kept lines and writes them in whole blocks of kSegmentBlock
+// bytes (the last one excepted), taking each block into the CRC register as
+// it goes out: every write starts and ends on a page of the file, so none
+// has to merge with a page written before. A line that does not fit the
+// block is carried over to the next one. Whole blocks of a long run of lines
+// that go out as they came are written straight from where they lie.
 class SegmentWriter {
  public:
   // With out null, the bytes only enter the CRC register.
@@ -58,30 +70,38 @@ class SegmentWriter {
 
   // Bytes that go out as they are.
   void span(const char* bytes, size_t length) {
-    if (length > sizeof buffer_ - used_) {
-      flush();
-      if (length >= sizeof buffer_) {
-        put(bytes, length);
-        return;
-      }
+    if (used_ > 0) {
+      size_t piece = length < kSegmentBlock - used_ ? length : kSegmentBlock - used_;
+      std::memcpy(buffer_ + used_, bytes, piece);
+      used_ += piece;
+      if (used_ < kSegmentBlock) return;
+      put(buffer_, kSegmentBlock);
+      bytes += piece;
+      length -= piece;
     }
-    std::memcpy(buffer_ + used_, bytes, length);
-    used_ += length;
+    size_t whole = length - length % kSegmentBlock;
+    if (whole > 0) put(bytes, whole);
+    used_ = length - whole;
+    std::memcpy(buffer_, bytes + whole, used_);
   }
 
   // A prepared line: its tabs made blanks, then "\r\n".
   void line(const char* text, size_t length) {
-    if (used_ + length + 2 > sizeof buffer_) flush();
     char* to = buffer_ + used_;
     for (size_t i = 0; i < length; ++i)
       to[i] = text[i] == '\t' ? ' ' : text[i];
-    used_ += length;
-    buffer_[used_++] = '\r';
-    buffer_[used_++] = '\n';
+    to[length] = '\r';
+    to[length + 1] = '\n';
+    used_ += length + 2;
+    if (used_ >= kSegmentBlock) {
+      put(buffer_, kSegmentBlock);
+      used_ -= kSegmentBlock;
+      std::memcpy(buffer_, buffer_ + kSegmentBlock, used_);
+    }
   }
 
-  // False once any block could not be written whole.
-  bool flush() {
+  // Writes what is left; false once any block could not be written whole.
+  bool finish() {
     if (used_ > 0) put(buffer_, used_);
     used_ = 0;
     return ok_;
@@ -91,19 +111,17 @@ class SegmentWriter {
   uint32_t crc() const { return crc_; }
 
  private:
-  static constexpr size_t kBlock = 131072;
-  static_assert(kBlock >= kMaxListPiece + 2, "a whole line fits in one block");
-
   void put(const char* bytes, size_t length) {
     crc_ = updateCrc(crc_, crcTable.data(), bytes, static_cast<int32_t>(length));
     if (out_ && std::fwrite(bytes, 1, length, out_) != length) ok_ = false;
   }
 
   FILE* out_;
-  size_t used_ = 0;
+  size_t used_ = 0;  // bytes of the block being collected, always < kSegmentBlock
   bool ok_ = true;
   uint32_t crc_ = 0xFFFFFFFFu;
-  char buffer_[kBlock];
+  // A block and room for the line that crosses its end.
+  char buffer_[kSegmentBlock + kMaxListPiece + 2];
 };
 
 // Reads the list in large blocks, finds the line feeds of a block in one
@@ -126,9 +144,24 @@ class SegmentFilter {
       bool atEnd = got == 0;
       markLineFeeds(buffer_, end, lineFeeds_, others_);
       size_t start = 0;
-      for (size_t word = 0; word * 64 < end; ++word) {
-        for (uint64_t mask = lineFeeds_[word]; mask != 0; mask &= mask - 1) {
-          size_t lineEnd = word * 64 + static_cast<size_t>(__builtin_ctzll(mask)) + 1;
+      size_t words = (end + 63) / 64;
+      words_ = words;
+      otherFrom_ = SIZE_MAX;
+      for (size_t word = 0; word < words; word += kWordsAtOnce) {
+        size_t count = listLineEnds(word, std::min(words, word + kWordsAtOnce));
+        // The numbers of the "Point," lines that need no other look: such a
+        // line is only dropped or kept.
+        readPointNumbers(buffer_, static_cast<uint32_t>(start), lineEnds_, count, kMaxListPiece,
+                         numbers_);
+        for (size_t i = 0; i < count; ++i) {
+          size_t lineEnd = lineEnds_[i];
+          if (uint32_t number = numbers_[i]) {
+            ++counts_.read;
+            if (number <= uint32_t(kMaxPointNumber) && listed_[number])
+              keep(start, lineEnd - start, 0, number);
+            start = lineEnd;
+            continue;
+          }
           while (lineEnd - start > kMaxListPiece) {
             judge(start, kMaxListPiece);
             start += kMaxListPiece;
@@ -153,6 +186,40 @@ class SegmentFilter {
  private:
   static constexpr size_t kReadBlock = 131072;
   static constexpr size_t kBufferSize = kMaxListPiece + kReadBlock;
+  // Line ends are listed for this many words of the marks at a time.
+  static constexpr size_t kWordsAtOnce = 64;
+
+  // Lists in lineEnds_ the offset after each line feed that words first to
+  // last (not included) mark; returns how many. The ends of a word are
+  // written without a branch for each: two at once, whatever the word holds
+  // (the count moves on by the ones that are there), so that the processor
+  // need not guess the number of lines in a word, which changes from word to
+  // word; a word of 64 bytes holds more than two line ends only where lines
+  // are short.
+  size_t listLineEnds(size_t first, size_t last) {
+    size_t count = 0;
+    for (size_t word = first; word < last; ++word) {
+      uint64_t mask = lineFeeds_[word];
+      uint32_t base = static_cast<uint32_t>(word * 64 + 1);
+      uint32_t* to = lineEnds_ + count;
+      for (int k = 0; k < 2; ++k) {
+        to[k] = base + lowestBit(mask);
+        count += mask != 0;
+        mask &= mask - 1;
+      }
+      for (to += 2; mask != 0; mask &= mask - 1) {
+        *to++ = base + lowestBit(mask);
+        ++count;
+      }
+    }
+    return count;
+  }
+
+  // The place of the lowest bit set; any place when none is (that end lies
+  // past the count, and is not read).
+  static uint32_t lowestBit(uint64_t mask) {
+    return static_cast<uint32_t>(__builtin_ctzll(mask | (uint64_t(1) << 63)));
+  }
 
   // Judges the piece of length bytes at buffer_[at] and hands on a kept one.
   void judge(size_t at, size_t length) {
@@ -177,22 +244,25 @@ class SegmentFilter {
       if (!hasPrefix(line, rest, kPoint)) return;
       uint32_t number = listedNumber(line + kPoint.length, piece + length);
       if (number == 0) return;
-      if (kept_) kept_->set(number);
+      keep(at, length, first, number);
+      return;
     } else {
       return;
     }
+    keep(at, length, first, 0);
+  }
+
+  // Hands on the kept piece of length bytes at buffer_[at], whose text
+  // starts first bytes in; number is that of its point, 0 for a "Boss," line.
+  void keep(size_t at, size_t length, size_t first, uint32_t number) {
     ++counts_.kept;
-    // The kept line as a C string: up to the first NUL, trimmed at its end.
+    if (number != 0 && kept_) kept_->set(number);
+    const char* piece = buffer_ + at;
+    // A line that has no NUL, no tab and no blank around its text and ends in
+    // CR LF goes out as it came, joined to the kept lines before it.
     bool others = hasOthers(at, length);
-    const char* nul = others ? static_cast<const char*>(std::memchr(piece, '\0', length)) : nullptr;
-    size_t last = nul ? static_cast<size_t>(nul - piece) : length;
-    while (last > first && isBlank(piece[last - 1]))
-      --last;
-    // A line that had no NUL, no blank before it, no tab and ended in CR LF
-    // goes out as it came, joined to the kept lines before it.
-    bool asItCame = !nul && first == 0 && length - last == 2 && piece[last] == '\r' &&
-                    piece[last + 1] == '\n' && !(others && std::memchr(piece, '\t', last));
-    if (asItCame) {
+    if (!others && first == 0 && piece[length - 1] == '\n' && piece[length - 2] == '\r' &&
+        !isBlank(piece[length - 3])) {
       if (runEnd_ != at) {
         endRun();
         runStart_ = at;
@@ -200,50 +270,41 @@ class SegmentFilter {
       runEnd_ = at + length;
       return;
     }
+    // Any other kept line as a C string: up to the first NUL, trimmed at
+    // its end.
+    const char* nul = others ? static_cast<const char*>(std::memchr(piece, '\0', length)) : nullptr;
+    size_t last = nul ? static_cast<size_t>(nul - piece) : length;
+    while (last > first && isBlank(piece[last - 1]))
+      --last;
     endRun();
-    writer_.line(line, last - first);
+    writer_.line(piece + first, last - first);
   }
 
   // The number after "Point," (text up to end) when it names a listed point,
   // else 0. The number is read as a 32-bit strtol reads it (saturated at the
-  // limits).
+  // limits); most lines give 1 to 5 digits and then another byte, which are
+  // read 8 bytes at once.
   uint32_t listedNumber(const char* text, const char* end) const {
-    // Most lines give 1 to 5 digits and then another byte: those are read
-    // 8 bytes at once, without a branch for each digit. Take '0' from each
-    // byte; a digit leaves 0 to 9, and only a byte past the first non-digit
-    // can be changed by a borrow or carry. Each byte that is no digit gets its
-    // top bit set, the digits are moved to the top bytes (the bytes below
-    // become leading zeros), and pairs, fours and eights of them combine by
-    // multiplication into one number.
-    if (end - text >= 8) {
-      uint64_t values = loadBytes(text, 8) - 0x3030303030303030u;
-      uint64_t nonDigits = (values | (values + 0x7676767676767676u)) & 0x8080808080808080u;
-      size_t digits = nonDigits ? static_cast<size_t>(__builtin_ctzll(nonDigits)) / 8 : 8;
-      if (digits >= 1 && digits <= 5) {
-        uint64_t v = values << (8 * (8 - digits));
-        v = v * 10 + (v >> 8);
-        v = ((v & 0x000000FF000000FFu) * (100 + (uint64_t(1000000) << 32)) +
-             ((v >> 16) & 0x000000FF000000FFu) * (1 + (uint64_t(10000) << 32))) >>
-            32;
-        uint32_t value = static_cast<uint32_t>(v);
-        return value >= 1 && value <= uint32_t(kMaxPointNumber) && listed_[value] ? value : 0;
-      }
-    }
-    int32_t value = readDecimal(text, end, NumberOverflow::kSaturate).value;
+    int32_t value = end - text >= 8 ? shortNumberAt(loadEightBytes(text)) : -1;
+    if (value < 0) value = readDecimal(text, end, NumberOverflow::kSaturate).value;
     return value >= 1 && value <= kMaxPointNumber && listed_[static_cast<size_t>(value)]
                ? static_cast<uint32_t>(value)
                : 0;
   }
 
   // Whether the piece of length bytes at buffer_[at] holds a NUL or a tab.
-  bool hasOthers(size_t at, size_t length) const {
-    size_t last = at + length - 1;
-    size_t word = at / 64;
-    uint64_t bits = others_[word] & (~uint64_t(0) << (at % 64));
-    for (; word < last / 64; bits = others_[++word]) {
-      if (bits != 0) return true;
+  // They are rare: the first one at or after a place is looked for once and
+  // kept, and serves every piece up to it.
+  bool hasOthers(size_t at, size_t length) {
+    if (otherFrom_ > at || nextOther_ < at) {
+      size_t word = at / 64;
+      uint64_t bits = others_[word] & (~uint64_t(0) << (at % 64));
+      while (bits == 0 && ++word < words_)
+        bits = others_[word];
+      otherFrom_ = at;
+      nextOther_ = bits ? word * 64 + static_cast<size_t>(__builtin_ctzll(bits)) : SIZE_MAX;
     }
-    return (bits & (~uint64_t(0) >> (63 - last % 64))) != 0;
+    return nextOther_ < at + length;
   }
 
   void endRun() {
@@ -259,7 +320,16 @@ class SegmentFilter {
   // Kept lines that go out as they came and lie one after the other.
   size_t runStart_ = 0;
   size_t runEnd_ = 0;
-  // Where the line feeds, and the NULs and tabs, of the buffer lie.
+  // The line ends that listLineEnds found, and room for the two it writes
+  // past the last; the numbers readPointNumbers gives for those lines.
+  uint32_t lineEnds_[kWordsAtOnce * 64 + 2];
+  uint32_t numbers_[kWordsAtOnce * 64];
+  // Where the line feeds, and the NULs and tabs, of the buffer lie, in
+  // words_ words; the first NUL or tab at or after otherFrom_ (SIZE_MAX:
+  // none looked for yet) lies at nextOther_ (SIZE_MAX: none).
+  size_t words_ = 0;
+  size_t otherFrom_ = SIZE_MAX;
+  size_t nextOther_ = SIZE_MAX;
   uint64_t lineFeeds_[(kBufferSize + 63) / 64];
   uint64_t others_[(kBufferSize + 63) / 64];
   char buffer_[kBufferSize];
@@ -289,7 +359,7 @@ bool filterPointList(FILE* pointList, FILE* segment, int32_t today, int32_t acti
   SegmentFilter* filter = new (std::nothrow) SegmentFilter(pointList, segment, listed, keptPoints);
   if (!filter) return false;
   filter->run();
-  bool written = filter->writer().flush();
+  bool written = filter->writer().finish();
   if (crc) *crc = filter->writer().crc();
   if (counts) *counts = filter->counts();
   delete filter;

@@ -16,6 +16,9 @@ namespace nw {
 // The longest piece of a point list that is handled as one line.
 constexpr size_t kMaxListPiece = kMaxLinePiece;
 
+// The segment goes out in writes of this many bytes, each but the last.
+constexpr size_t kSegmentBlock = 131072;
+
 // A set of point numbers, one bit for each of 0 to kMaxPointNumber.
 using PointNumberSet = std::bitset<kMaxPointNumber + 1>;
 
@@ -40,7 +43,8 @@ bool isListedPoint(int32_t number, int32_t today, int32_t activeDays);
 // When keptPoints is given, it receives the numbers of the points whose
 // "Point," lines were kept (at least one); when counts is given, the number
 // of pieces read and kept.
-// Both streams are read and written in blocks of 128 KiB, so a file stream
+// The list is read in blocks of 128 KiB and the segment written in whole
+// blocks of kSegmentBlock bytes (the last one excepted), so a file stream
 // gains from being made unbuffered before the first call.
 // False when the segment could not be written in full.
 struct FilterCounts {

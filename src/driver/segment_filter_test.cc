@@ -4,11 +4,13 @@
 #include "base/decimal.h"
 #include "base/str.h"
 #include "register/point_table.h"
+#include "testing/crc_testing.h"
 #include "testing/memory_stream_testing.h"
 #include "testing/segment_reference.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -48,6 +50,72 @@ TEST(FilterPointListTest, GivesTheCrcOfTheSegmentWritten) {
     EXPECT_EQ(unwritten, crc);
     std::fclose(in);
     std::fclose(out);
+  }
+}
+
+// A stream that keeps every byte written to it and the size of each write.
+struct WriteLog {
+  std::string bytes;
+  std::vector<size_t> writes;
+};
+
+ssize_t logWrite(void* cookie, const char* data, size_t size) {
+  auto* log = static_cast<WriteLog*>(cookie);
+  log->bytes.append(data, size);
+  log->writes.push_back(size);
+  return static_cast<ssize_t>(size);
+}
+
+FILE* loggedStream(WriteLog& log) {
+  cookie_io_functions_t io = {nullptr, logWrite, nullptr, nullptr};
+  FILE* stream = fopencookie(&log, "wb", io);
+  if (stream) std::setvbuf(stream, nullptr, _IONBF, 0);
+  return stream;
+}
+
+// Segments of sizes around the block boundaries, made of lines that go out
+// as they came (written in runs), lines whose tabs become blanks (prepared one
+// by one), both mixed with dropped lines and long lines that cross a block's
+// end: the bytes are the expected ones, every write but the last is whole
+// blocks, and the CRC is that of the bytes.
+TEST(FilterPointListTest, WritesWholeBlocksAtEverySize) {
+  constexpr size_t kB = kSegmentBlock;
+  std::vector<uint32_t> byteWise = byteWiseCrcTable(kCrcPolynomial);
+  std::mt19937 random(17);
+  for (size_t target : {size_t(0), size_t(10), kB - 1, kB, kB + 1, 2 * kB - 2, 2 * kB, 2 * kB + 3,
+                        3 * kB + kB / 2}) {
+    for (int mix = 0; mix < 3; ++mix) {
+      std::string list;
+      std::string expected;
+      for (size_t left = target; left > 0;) {
+        // Each kept line is "Boss," and filler, CR LF: 10 bytes at least,
+        // 2000 at most (one piece), long ones now and then.
+        size_t length = 10 + random() % (mix == 2 && random() % 8 == 0 ? 1990 : 300);
+        length = left <= 2000 ? left : std::min(length, left - 10);
+        left -= length;
+        std::string text = "Boss," + std::string(length - 7, char('a' + random() % 26));
+        bool tab = mix == 1 || (mix == 2 && random() % 3 == 0);
+        if (tab) text[6] = '\t';
+        list += text + "\r\n";
+        if (tab) text[6] = ' ';
+        expected += text + "\r\n";
+        if (mix == 2 && random() % 4 == 0) list += "; dropped\r\n";
+      }
+      WriteLog log;
+      FILE* in = streamOf(list);
+      FILE* out = loggedStream(log);
+      ASSERT_TRUE(in && out);
+      uint32_t crc = 0;
+      ASSERT_TRUE(filterPointList(in, out, 0, 0, &crc));
+      std::fclose(in);
+      std::fclose(out);
+      ASSERT_EQ(log.bytes.size(), target) << "mix " << mix;
+      EXPECT_TRUE(log.bytes == expected) << target << " mix " << mix;
+      for (size_t i = 0; i + 1 < log.writes.size(); ++i)
+        EXPECT_EQ(log.writes[i] % kB, 0u) << target << " mix " << mix << " write " << i;
+      EXPECT_EQ(crc, updateCrc(0xFFFFFFFFu, byteWise.data(), log.bytes.data(),
+                               static_cast<int32_t>(log.bytes.size())));
+    }
   }
 }
 

@@ -23,14 +23,22 @@ constexpr char kKludge = '\x01';
 // bound only stops a runaway.
 constexpr int kMaxNumberTries = 10000;
 
-// Longest wait for the clock to pass the last serial of a run. The gap is at
-// most a slot of 1/256 s for each message of a run shorter than that; a clock
-// that was set back is not waited for.
+// Longest wait for the clock to pass the last serial of a run, where the
+// store cannot be written. The gap is at most a slot of 1/256 s for each
+// message of a run shorter than that; a clock that was set back is not
+// waited for.
 constexpr int kMaxSerialWaitMs = 8;
+
+// The most that a stored serial is believed ahead of the clock: an hour of
+// slots. Runs that follow each other faster than a slot for each message
+// carry the serials ahead of the clock by the difference, far less than that;
+// a stored value further ahead is not one this program wrote.
+constexpr int32_t kMaxStoredLead = 3600 * 256;
 
 uint32_t msgSerial = 0;
 bool serialSeeded = false;
 bool serialUsed = false;
+std::string serialStore;
 char writtenPath[kMaxMsgPath + 1];
 bool staleCleared = false;
 
@@ -62,11 +70,51 @@ uint32_t clockSerial() {
   return (static_cast<uint32_t>(static_cast<uint64_t>(now.seconds) & 0xffffffu) << 8) | slot;
 }
 
+// The serial that the store holds; false when there is none to be read.
+bool readStoredSerial(uint32_t& serial) {
+  if (serialStore.empty()) return false;
+  FILE* file = openStream(serialStore.c_str(), "rb");
+  if (!file) return false;
+  char text[9];
+  bool read = std::fread(text, 1, sizeof text, file) == sizeof text && text[8] == '\n';
+  std::fclose(file);
+  if (!read) return false;
+  serial = 0;
+  for (int i = 0; i < 8; ++i) {
+    char c = text[i];
+    int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+    if (digit < 0) return false;
+    serial = serial << 4 | static_cast<uint32_t>(digit);
+  }
+  return true;
+}
+
+// Puts serial into the store; false when it cannot be written whole. The
+// file is written over in place once it exists, so that no moment leaves it
+// empty.
+bool storeSerial(uint32_t serial) {
+  if (serialStore.empty()) return false;
+  char text[10];
+  std::snprintf(text, sizeof text, "%08lx\n", static_cast<unsigned long>(serial));
+  FILE* file = openStream(serialStore.c_str(), "r+b");
+  if (!file) file = openStream(serialStore.c_str(), "wb");
+  if (!file) return false;
+  bool written = std::fwrite(text, 1, 9, file) == 9;
+  return std::fclose(file) == 0 && written;
+}
+
 uint32_t nextSerial() {
-  if (!serialSeeded) {
-    seedMsgSerial();
-  } else if (serialUsed) {
+  if (!serialSeeded) seedMsgSerial();
+  if (serialUsed) {
     ++msgSerial;
+  } else {
+    // The first serial lies above the last one of a run that ended before
+    // the clock had passed it.
+    uint32_t stored;
+    if (readStoredSerial(stored)) {
+      int32_t lead = static_cast<int32_t>(stored + 1 - msgSerial);
+      if (lead > 0 && lead <= kMaxStoredLead) msgSerial = stored + 1;
+    }
   }
   serialUsed = true;
   return msgSerial;
@@ -193,8 +241,14 @@ void seedMsgSerial() {
   serialSeeded = true;
 }
 
-void waitPastMsgSerials() {
+void setMsgSerialStore(const char* path) {
+  serialStore = path ? path : "";
+}
+
+void endMsgSerials() {
   if (!serialUsed) return;
+  if (static_cast<int32_t>(clockSerial() - msgSerial) > 0) return;
+  if (storeSerial(msgSerial)) return;
   for (int waited = 0; waited < kMaxSerialWaitMs; ++waited) {
     if (static_cast<int32_t>(clockSerial() - msgSerial) > 0) return;
     sleepMilliseconds(1);

@@ -53,10 +53,13 @@ int32_t highestMsgNumber(const char* dir, bool clearStale = false);
 // seconds shifted left by 8, with the sub-second clock in the low 8 bits
 // (slots of 1/256 s), as seedMsgSerial took it or, without that, as the
 // message is written; every later message of the run takes the serial after
-// the one before. When the run ends, waitPastMsgSerials waits (a few
-// milliseconds at most) until the clock's own value has passed the last serial
-// used, so a run that starts after this one has ended seeds above every serial
-// of this one.
+// the one before. The first serial is also above the one that the serial
+// store (setMsgSerialStore) holds, when that is ahead of the clock's. When
+// the run ends before the clock's own value has passed the last serial used,
+// endMsgSerials keeps that serial in the store or, where the store cannot be
+// written, waits (a few milliseconds at most) until the clock has passed it;
+// so a run that starts after this one has ended seeds above every serial of
+// this one.
 // That holds for runs that follow each other on one machine whose clock moves
 // forward. It does not hold for runs that overlap in time (two at once may
 // seed the same value, or one's consecutive serials may reach the other's),
@@ -65,16 +68,26 @@ int32_t highestMsgNumber(const char* dir, bool clearStale = false);
 const char* writeNetmail(const char* netmailDir, const NetmailMessage& message, OpenFn openFn,
                          bool (*beforePublish)(void* context) = nullptr, void* context = nullptr);
 
+// The file that carries the last serial of a run to the next one, when the
+// clock has not passed it yet: a file of the node's own, beside its data
+// file, which no peer reads; it holds the serial as 8 hexadecimal digits and
+// a line feed. Empty or null: no store. It is read before the first serial
+// of a run and written by endMsgSerials.
+void setMsgSerialStore(const char* path);
+
 // Takes the clock value for this run's first serial now, unless it has one.
 // A command calls it when it starts, so that the time the run takes before
-// its messages shortens the wait when it ends, or spares it.
+// its messages spares the store or the wait when it ends.
 void seedMsgSerial();
 
-// Waits until the clock has passed the last serial this run used (nothing
-// when it used none); called once, when the run ends.
-void waitPastMsgSerials();
+// Makes sure that a run that starts after this one seeds above the last
+// serial this one used (nothing to do when it used none or the clock has
+// passed it already): the serial goes into the store or, when that cannot be
+// written, the clock is waited for. Called once, when the run ends.
+void endMsgSerials();
 
-// Forgets the serial of this run, so the next message seeds from the clock.
+// Forgets the serial of this run, so the next message seeds from the clock
+// and the store.
 void resetMsgSerialForTesting();
 
 }  // namespace nw

@@ -193,22 +193,75 @@ TEST_F(MsgWriterTest, ReplyAndPidValuesEndAtTheirFirstControlByte) {
   EXPECT_NE(t.find("\x01REPLY: 2:1/2 \xe4\xf6\r\x01PID: \xfc\r"), std::string::npos);
 }
 
+unsigned long serialOf(const std::string& t) {
+  size_t at = t.find("MSGID: 2:5020/1 ");
+  return std::stoul(t.substr(at + 16, 8), nullptr, 16);
+}
+
 TEST_F(MsgWriterTest, SerialsConsecutiveWithinARunAndRisingAcrossRuns) {
   // Two runs in one second: the second seeds above everything the first used.
   std::string first = text(write(nullptr, nullptr, nullptr, 0, kNode, kNode));
   std::string second = text(write(nullptr, nullptr, nullptr, 0, kNode, kNode));
-  waitPastMsgSerials();        // the run ends
+  endMsgSerials();             // the run ends
   resetMsgSerialForTesting();  // a new run
   seedMsgSerial();             // it seeds as it starts
   std::string third = text(write(nullptr, nullptr, nullptr, 0, kNode, kNode));
-  auto serial = [](const std::string& t) {
-    size_t at = t.find("MSGID: 2:5020/1 ");
-    return std::stoul(t.substr(at + 16, 8), nullptr, 16);
+  EXPECT_EQ(serialOf(first), 0x9aca0000ul);
+  EXPECT_EQ(serialOf(second), serialOf(first) + 1);
+  EXPECT_GT(serialOf(third), serialOf(second));
+  EXPECT_EQ(serialOf(third) >> 8, 1000000000ul & 0xffffff);  // still the seconds, shifted by 8
+}
+
+// A run that ends before the clock has passed its last serial leaves that
+// serial in the store instead of waiting, and the next run starts above it.
+// A store that is missing, holds no serial, or one behind the clock or too far
+// ahead of it is passed over; one that cannot be written leaves the run to
+// wait for the clock, as without a store.
+TEST_F(MsgWriterTest, TheStoreCarriesTheLastSerialToTheNextRun) {
+  std::string store = dir.file("node.sid");
+  setMsgSerialStore(store.c_str());
+  seedMsgSerial();  // second 1000000000, slot 0: 0x9aca0000
+  EXPECT_EQ(serialOf(text(write(nullptr, nullptr, nullptr, 0, kNode, kNode))), 0x9aca0000ul);
+  EXPECT_EQ(serialOf(text(write(nullptr, nullptr, nullptr, 0, kNode, kNode))), 0x9aca0001ul);
+  int64_t readings = clockMicros;
+  endMsgSerials();
+  EXPECT_EQ(clockMicros - readings, 1000) << "one reading of the clock, no wait";
+  EXPECT_EQ(readFile(store), "9aca0001\n");
+  resetMsgSerialForTesting();
+  seedMsgSerial();
+  EXPECT_EQ(serialOf(text(write(nullptr, nullptr, nullptr, 0, kNode, kNode))), 0x9aca0002ul);
+  // Written over in place: the store holds one serial.
+  endMsgSerials();
+  EXPECT_EQ(readFile(store), "9aca0002\n");
+
+  struct Case {
+    const char* what;
+    const char* bytes;  // null: no file
+  } passedOver[] = {
+      {"no store", nullptr},
+      {"no serial", "9aca00zz\n"},
+      {"no line end", "9aca0fff"},
+      {"behind the clock", "9ac9ffff\n"},
+      {"over an hour ahead", "9ad86000\n"},
   };
-  EXPECT_EQ(serial(first), 0x9aca0000ul);
-  EXPECT_EQ(serial(second), serial(first) + 1);
-  EXPECT_GT(serial(third), serial(second));
-  EXPECT_EQ(serial(third) >> 8, 1000000000ul & 0xffffff);  // still the seconds, shifted by 8
+  for (const Case& c : passedOver) {
+    std::remove(store.c_str());
+    if (c.bytes) writeFile(store, c.bytes);
+    clockMicros = 0;
+    resetMsgSerialForTesting();
+    seedMsgSerial();
+    EXPECT_EQ(serialOf(text(write(nullptr, nullptr, nullptr, 0, kNode, kNode))), 0x9aca0000ul)
+        << c.what;
+  }
+
+  setMsgSerialStore(dir.file("missing/node.sid").c_str());
+  clockMicros = 0;
+  resetMsgSerialForTesting();
+  seedMsgSerial();
+  text(write(nullptr, nullptr, nullptr, 0, kNode, kNode));
+  endMsgSerials();
+  EXPECT_GE(clockMicros, 1000000 / 256) << "waited for the clock to pass the serial";
+  setMsgSerialStore(nullptr);
 }
 
 TEST_F(MsgWriterTest, SerialWrapsAndAnUnwrittenMessageUsesNoSerial) {

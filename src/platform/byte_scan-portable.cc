@@ -3,6 +3,19 @@
 
 namespace nw {
 
+ByteScan bestByteScan() {
+  return ByteScan::kNarrow;
+}
+
+bool isByteScanSupported(ByteScan way) {
+  return way == ByteScan::kNarrow;
+}
+
+void markLineFeedsWith(ByteScan, const char* data, size_t size, uint64_t* lineFeeds,
+                       uint64_t* others) {
+  markLineFeeds(data, size, lineFeeds, others);
+}
+
 void markLineFeeds(const char* data, size_t size, uint64_t* lineFeeds, uint64_t* others) {
   for (size_t word = 0; word * 64 < size; ++word) {
     size_t count = size - word * 64 < 64 ? size - word * 64 : 64;

@@ -1,9 +1,11 @@
-// x86-64: SSE2, which every such processor has, compares 16 bytes at a time.
-#include <emmintrin.h>
+// x86-64: SSE2, which every such processor has, compares 16 bytes at a time;
+// AVX-512BW compares 64 bytes at a time straight into a mask.
+#include <immintrin.h>
 
 #include <cstring>
 
 #include "platform/byte_scan.h"
+#include "platform/cpu_support.h"
 
 namespace nw {
 
@@ -29,9 +31,7 @@ inline void markChunk(const char* chunk, uint64_t& lineFeeds, uint64_t& others) 
   others = other;
 }
 
-}  // namespace
-
-void markLineFeeds(const char* data, size_t size, uint64_t* lineFeeds, uint64_t* others) {
+void markNarrow(const char* data, size_t size, uint64_t* lineFeeds, uint64_t* others) {
   size_t whole = size / 64;
   for (size_t word = 0; word < whole; ++word)
     markChunk(data + 64 * word, lineFeeds[word], others[word]);
@@ -42,6 +42,53 @@ void markLineFeeds(const char* data, size_t size, uint64_t* lineFeeds, uint64_t*
     std::memcpy(chunk, data + 64 * whole, rest);
     markChunk(chunk, lineFeeds[whole], others[whole]);
   }
+}
+
+__attribute__((target("avx512f,avx512bw"))) void markWide(const char* data, size_t size,
+                                                          uint64_t* lineFeeds, uint64_t* others) {
+  const __m512i lineFeed = _mm512_set1_epi8('\n');
+  const __m512i tab = _mm512_set1_epi8('\t');
+  size_t whole = size / 64;
+  for (size_t word = 0; word < whole; ++word) {
+    __m512i bytes = _mm512_loadu_si512(data + 64 * word);
+    lineFeeds[word] = _mm512_cmpeq_epi8_mask(bytes, lineFeed);
+    // A NUL is a byte whose test against itself gives no bit.
+    others[word] = ~_mm512_test_epi8_mask(bytes, bytes) | _mm512_cmpeq_epi8_mask(bytes, tab);
+  }
+  if (size_t rest = size % 64) {
+    // The last bytes alone are loaded: the rest of the register stays zero
+    // and its bits are cleared.
+    __mmask64 valid = ~uint64_t(0) >> (64 - rest);
+    __m512i bytes = _mm512_maskz_loadu_epi8(valid, data + 64 * whole);
+    lineFeeds[whole] = _mm512_cmpeq_epi8_mask(bytes, lineFeed);
+    others[whole] =
+        (~_mm512_test_epi8_mask(bytes, bytes) | _mm512_cmpeq_epi8_mask(bytes, tab)) & valid;
+  }
+  _mm256_zeroupper();
+}
+
+}  // namespace
+
+ByteScan bestByteScan() {
+  static const ByteScan best = cpuSupport().compare512 ? ByteScan::kWide : ByteScan::kNarrow;
+  return best;
+}
+
+bool isByteScanSupported(ByteScan way) {
+  return way == ByteScan::kNarrow || cpuSupport().compare512;
+}
+
+void markLineFeedsWith(ByteScan way, const char* data, size_t size, uint64_t* lineFeeds,
+                       uint64_t* others) {
+  if (way == ByteScan::kWide) {
+    markWide(data, size, lineFeeds, others);
+  } else {
+    markNarrow(data, size, lineFeeds, others);
+  }
+}
+
+void markLineFeeds(const char* data, size_t size, uint64_t* lineFeeds, uint64_t* others) {
+  markLineFeedsWith(bestByteScan(), data, size, lineFeeds, others);
 }
 
 }  // namespace nw

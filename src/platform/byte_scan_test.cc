@@ -9,8 +9,8 @@ namespace nw {
 namespace {
 
 // Every length up to past two words, at every offset into the data, with the
-// line feeds, NULs and tabs placed anywhere.
-TEST(ByteScanTest, MarksEveryLineFeedNulAndTab) {
+// line feeds, NULs and tabs placed anywhere, in every way this processor has.
+void marksEveryLineFeedNulAndTab(ByteScan way) {
   std::string data(200, 'a');
   uint32_t seed = 5;
   for (char& c : data) {
@@ -25,7 +25,7 @@ TEST(ByteScanTest, MarksEveryLineFeedNulAndTab) {
         if (size > 0) bytes[size / 2] = extra;
         size_t words = (size + 63) / 64;
         std::vector<uint64_t> feeds(words + 1, ~uint64_t(0)), others(words + 1, ~uint64_t(0));
-        markLineFeeds(bytes.data(), size, feeds.data(), others.data());
+        markLineFeedsWith(way, bytes.data(), size, feeds.data(), others.data());
         for (size_t i = 0; i < words * 64; ++i) {
           bool feed = (feeds[i / 64] >> (i % 64)) & 1u;
           bool other = (others[i / 64] >> (i % 64)) & 1u;
@@ -38,6 +38,15 @@ TEST(ByteScanTest, MarksEveryLineFeedNulAndTab) {
       }
     }
   }
+}
+
+TEST(ByteScanTest, MarksEveryLineFeedNulAndTab) {
+  for (ByteScan way : {ByteScan::kNarrow, ByteScan::kWide}) {
+    if (!isByteScanSupported(way)) continue;
+    SCOPED_TRACE(way == ByteScan::kWide ? "wide" : "narrow");
+    marksEveryLineFeedNulAndTab(way);
+  }
+  EXPECT_TRUE(isByteScanSupported(bestByteScan()));
 }
 
 }  // namespace

@@ -3,7 +3,19 @@
 
 namespace nw {
 
+CrcFold bestCrcFold() {
+  return CrcFold::kNone;
+}
+
+bool isCrcFoldSupported(CrcFold way) {
+  return way == CrcFold::kNone;
+}
+
 size_t foldCrc(uint32_t, const unsigned char*, size_t, unsigned char*) {
+  return 0;
+}
+
+size_t foldCrcWith(CrcFold, uint32_t, const unsigned char*, size_t, unsigned char*) {
   return 0;
 }
 

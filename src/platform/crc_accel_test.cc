@@ -17,28 +17,57 @@ uint32_t bitwiseCrc(uint32_t running, const unsigned char* data, size_t length) 
   return running;
 }
 
-// Whatever the processor folds, the 16 bytes left carry the same register
-// from 0 as the bytes folded do from the start.
-TEST(CrcAccelTest, FoldedBytesCarryTheRegister) {
-  std::vector<unsigned char> data(2100);
+constexpr CrcFold kWays[] = {CrcFold::kNone, CrcFold::kLanes128, CrcFold::kLanes256,
+                             CrcFold::kLanes512};
+
+// Whatever way folds, the 16 bytes left carry the same register from 0 as
+// the bytes folded do from the start: for every way this processor has, at
+// the lengths around each way's steps (16 bytes, a register, four registers)
+// and at every alignment within a 64-byte register.
+TEST(CrcAccelTest, FoldedBytesCarryTheRegisterInEveryWay) {
+  std::vector<unsigned char> data(4096 + 48 + 64);  // the longest length at the last offset
   uint32_t seed = 99;
   for (auto& byte : data) {
     seed = seed * 1664525u + 1013904223u;
     byte = static_cast<unsigned char>(seed >> 24);
   }
-  for (size_t length :
-       {size_t(0), size_t(63), size_t(64), size_t(127), size_t(128), size_t(129), size_t(144),
-        size_t(191), size_t(192), size_t(256), size_t(1000), size_t(2099)}) {
-    for (uint32_t start : {0xFFFFFFFFu, 0u, 0x13579BDFu}) {
-      unsigned char folded[kCrcFoldBlock];
-      size_t done = foldCrc(start, data.data() + 1, length, folded);
-      ASSERT_EQ(done % kCrcFoldBlock, 0u);
-      ASSERT_LE(done, length);
-      if (done > 0) {
-        EXPECT_EQ(bitwiseCrc(0, folded, kCrcFoldBlock), bitwiseCrc(start, data.data() + 1, done))
-            << length;
+  std::vector<size_t> lengths = {0, 15, 16, 63, 64};
+  for (size_t step : {128, 256, 512, 1024, 4096}) {
+    for (size_t around : {step - 17, step - 16, step - 1, step, step + 1, step + 16, step + 48})
+      lengths.push_back(around);
+  }
+  for (CrcFold way : kWays) {
+    if (!isCrcFoldSupported(way)) continue;
+    for (size_t offset = 0; offset < 64; offset += (offset < 2 ? 1 : 7)) {
+      for (size_t length : lengths) {
+        for (uint32_t start : {0xFFFFFFFFu, 0u, 0x13579BDFu}) {
+          const unsigned char* at = data.data() + offset;
+          unsigned char folded[kCrcFoldBlock];
+          size_t done = foldCrcWith(way, start, at, length, folded);
+          ASSERT_EQ(done % kCrcFoldBlock, 0u);
+          ASSERT_LE(done, length);
+          EXPECT_TRUE(way != CrcFold::kNone || done == 0);
+          // Every way folds from four of its registers' width on.
+          EXPECT_TRUE(way == CrcFold::kNone || length < 256 || done > 0) << length;
+          if (done > 0) {
+            // A way folds all it can once it folds at all.
+            EXPECT_LT(length - done, kCrcFoldBlock);
+            ASSERT_EQ(bitwiseCrc(0, folded, kCrcFoldBlock), bitwiseCrc(start, at, done))
+                << "way " << int(way) << " offset " << offset << " length " << length;
+          }
+        }
       }
     }
+  }
+}
+
+// The chosen way is one the processor has, and no narrower way is missing
+// beneath it.
+TEST(CrcAccelTest, BestWayIsSupportedWithEveryNarrowerOne) {
+  CrcFold best = bestCrcFold();
+  EXPECT_TRUE(isCrcFoldSupported(best));
+  for (CrcFold way : kWays) {
+    EXPECT_EQ(isCrcFoldSupported(way), int(way) <= int(best)) << int(way);
   }
 }
 

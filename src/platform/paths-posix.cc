@@ -10,6 +10,7 @@ namespace nw {
 // File names are case-sensitive here, and lower case is the convention.
 const char* const kCfgExt = "cfg";
 const char* const kDatExt = "dat";
+const char* const kSerialExt = "sid";
 
 const bool kUnifyDirSeparators = false;
 

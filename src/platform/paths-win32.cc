@@ -9,6 +9,7 @@ namespace nw {
 // DOS names: the system folds case, and upper case is the convention.
 const char* const kCfgExt = "CFG";
 const char* const kDatExt = "DAT";
+const char* const kSerialExt = "SID";
 
 const bool kUnifyDirSeparators = true;
 

@@ -6,9 +6,11 @@
 
 namespace nw {
 
-// The extensions of the configuration and data files beside the program.
+// The extensions of the configuration and data files beside the program,
+// and of the file that carries the last message serial of a run to the next.
 extern const char* const kCfgExt;
 extern const char* const kDatExt;
+extern const char* const kSerialExt;
 
 // Whether a changed file name writes every separator ('\\' or '/') of its
 // directory as the first one the directory holds: true on Windows, where both

@@ -1,10 +1,13 @@
 #include "register/config.h"
 
+#include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <string>
+#include <utility>
 
 #include "base/chars.h"
 #include "base/day_number.h"
@@ -19,9 +22,6 @@
 namespace nw {
 
 namespace {
-
-// Passwords must be shorter than this.
-constexpr size_t kPasswordLimit = 10;
 
 enum Keyword {
   kAddr,
@@ -39,13 +39,57 @@ enum Keyword {
 };
 
 // In matching order; each keyword includes its one trailing blank.
-const char* const kKeywords[] = {"ADDR ", "NMAIL ", "ATTR ",   "PL ",    "SPL ", "DAY ",
-                                 "PC ",   "Point ", "!Point ", "SYSOP ", "LOG "};
+constexpr const char* kKeywords[] = {"ADDR ", "NMAIL ", "ATTR ",   "PL ",    "SPL ", "DAY ",
+                                     "PC ",   "Point ", "!Point ", "SYSOP ", "LOG "};
+
+// A keyword laid out for one compare of 8 bytes of a line: its bytes with
+// the letters small, 0x20 at each letter (set in a line's byte, it makes both
+// cases of that letter the small one and no other byte), and the bytes it
+// covers.
+struct KeywordBytes {
+  uint64_t small;
+  uint64_t letters;
+  uint64_t covered;
+};
+
+constexpr KeywordBytes keywordBytes(const char* keyword) {
+  KeywordBytes k{0, 0, 0};
+  for (int i = 0; keyword[i]; ++i) {
+    uint64_t c = static_cast<unsigned char>(keyword[i]);
+    bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    k.small |= (letter ? c | 0x20u : c) << (8 * i);
+    k.letters |= uint64_t(letter ? 0x20u : 0u) << (8 * i);
+    k.covered |= uint64_t(0xFFu) << (8 * i);
+  }
+  return k;
+}
+
+template <size_t... Keywords>
+constexpr std::array<KeywordBytes, sizeof...(Keywords)> keywordsBytes(
+    std::index_sequence<Keywords...>) {
+  return {keywordBytes(kKeywords[Keywords])...};
+}
+
+static_assert(sizeof kKeywords / sizeof kKeywords[0] == kNone, "one text for each keyword");
+constexpr std::array<KeywordBytes, kNone> kKeywordBytes =
+    keywordsBytes(std::make_index_sequence<kNone>());
 
 // No two keywords can both begin a line, so only those that begin with the
 // line's first letter need comparing; with thousands of point lines, the
-// others would cost most of the reading.
-Keyword matchKeyword(const char* line) {
+// others would cost most of the reading. A line of 8 bytes or more is
+// compared with each keyword in one step.
+Keyword matchKeyword(const char* line, size_t length) {
+  if (length >= 8) {
+    uint64_t bytes = 0;
+    for (int i = 0; i < 8; ++i)
+      bytes |= uint64_t(static_cast<unsigned char>(line[i])) << (8 * i);
+    for (int k = kAddr; k < kNone; ++k) {
+      const KeywordBytes& keyword = kKeywordBytes[k];
+      if (((bytes | keyword.letters) & keyword.covered) == keyword.small)
+        return static_cast<Keyword>(k);
+    }
+    return kNone;
+  }
   char lead = foldUpper(*line);
   for (int k = kAddr; k < kNone; ++k) {
     if (foldUpper(kKeywords[k][0]) != lead) continue;
@@ -88,7 +132,7 @@ bool readPoint(const char* value, bool alwaysListed, DayNumber today) {
   const char* password = blank + 1;
   while (isBlank(*password))
     ++password;
-  if (std::strlen(password) >= kPasswordLimit) {
+  if (std::strlen(password) > kMaxPasswordLength) {
     char logLine[80];
     std::snprintf(logLine, sizeof logLine, "Too long password (%d characters) for point %d\n",
                   static_cast<int>(std::strlen(password)), number);
@@ -189,7 +233,7 @@ int readCfg(const DosStr& name) {
     for (char* c = line; *c; ++c) {
       if (*c == '\t') *c = ' ';
     }
-    Keyword keyword = matchKeyword(line);
+    Keyword keyword = matchKeyword(line, lineLength);
     if (keyword == kNone) {
       failShowingFirstWord("Invalid string %s\n", line);
       continue;

@@ -21,15 +21,22 @@ constexpr size_t kPasswordAt = 2;
 constexpr size_t kPasswordSize = 10;
 constexpr size_t kLastSeenAt = 12;
 
+// Records are read and written this many at a time: a call of the stream
+// for each would cost more than the record itself.
+constexpr size_t kRecordsAtOnce = 2048;
+
 bool writeRegister(FILE* file) {
   unsigned char head[kDatHeadSize];
   encodeDatHead({sentListCrc, static_cast<uint16_t>(pointTable.count)}, head);
   if (std::fwrite(head, sizeof head, 1, file) != 1) return false;
-  for (int32_t i = 0; i < pointTable.count; ++i) {
-    const PointEntry* entry = pointTable[i];
-    unsigned char record[kDatRecordSize];
-    encodeDatRecord({entry->number, entry->lastSeen.n}, record);
-    if (std::fwrite(record, sizeof record, 1, file) != 1) return false;
+  unsigned char records[kRecordsAtOnce * kDatRecordSize];
+  for (int32_t i = 0; i < pointTable.count;) {
+    size_t count = 0;
+    for (; count < kRecordsAtOnce && i < pointTable.count; ++count, ++i) {
+      const PointEntry* entry = pointTable[i];
+      encodeDatRecord({entry->number, entry->lastSeen.n}, records + count * kDatRecordSize);
+    }
+    if (std::fwrite(records, kDatRecordSize, count, file) != count) return false;
   }
   return true;
 }
@@ -93,11 +100,18 @@ int readDat(const DosStr& name, std::vector<int16_t>* recordNumbers) {
   }
   DatHead decoded = decodeDatHead(head);
   sentListCrc = decoded.sentListCrc;
-  unsigned char bytes[kDatRecordSize];
-  for (uint16_t i = 0; i < decoded.count && std::fread(bytes, sizeof bytes, 1, file) == 1; ++i) {
-    DatRecord record = decodeDatRecord(bytes);
-    if (recordNumbers) recordNumbers->push_back(record.number);
-    if (PointEntry* entry = findPoint(record.number)) entry->lastSeen.n = record.lastSeen;
+  // The records the head counts, up to the first one that is not whole.
+  unsigned char records[kRecordsAtOnce * kDatRecordSize];
+  for (size_t left = decoded.count; left > 0;) {
+    size_t want = left < kRecordsAtOnce ? left : kRecordsAtOnce;
+    size_t got = std::fread(records, kDatRecordSize, want, file);
+    for (size_t i = 0; i < got; ++i) {
+      DatRecord record = decodeDatRecord(records + i * kDatRecordSize);
+      if (recordNumbers) recordNumbers->push_back(record.number);
+      if (PointEntry* entry = findPoint(record.number)) entry->lastSeen.n = record.lastSeen;
+    }
+    if (got < want) break;
+    left -= got;
   }
   std::fclose(file);
   return 0;

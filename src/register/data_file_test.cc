@@ -210,6 +210,14 @@ TEST_F(DataFileTest, AllPointsRoundTrip) {
   ASSERT_EQ(read(path), 0);
   for (int32_t i = 0; i < pointTable.count; ++i)
     ASSERT_EQ(pointTable[i]->lastSeen.n, i + 1);
+  // Cut inside a record far into the file: the whole records before it are
+  // read, in however many blocks they come.
+  writeFile(path, bytes.substr(0, 6 + 16 * 3000 + 5));
+  for (int32_t i = 0; i < pointTable.count; ++i)
+    pointTable[i]->lastSeen.n = 0;
+  ASSERT_EQ(read(path), 0);
+  for (int32_t i = 0; i < pointTable.count; ++i)
+    ASSERT_EQ(pointTable[i]->lastSeen.n, i < 3000 ? i + 1 : 0) << i;
 }
 
 }  // namespace

@@ -6,15 +6,9 @@
 
 namespace nw {
 
+// It holds pointers only: the entries are in the register's own storage,
+// which needs no release.
 tArray<PointEntry> pointTable;
-
-namespace {
-// The table holds pointers only; the register owns the entries and releases
-// them while the table still exists.
-struct PointOwner {
-  ~PointOwner() { clearPointTable(); }
-} pointOwner;
-}  // namespace
 
 uint32_t sentListCrc = 0;
 

@@ -63,6 +63,26 @@ TEST_F(PointTableTest, EntryKeepsItsOwnPassword) {
   password[0] = 'X';
   EXPECT_STREQ(entry->password, "secret");
   releasePoint(entry);
+  EXPECT_STREQ(newPoint(3, false, "123456789", DayNumber(1))->password, "123456789");
+  EXPECT_EQ(newPoint(3, false, "1234567890", DayNumber(1)), nullptr);
+}
+
+// The storage holds an entry for every point number there can be, and no
+// more; the last entry made can be given back, and clearing frees them all.
+TEST_F(PointTableTest, StorageHoldsEveryPointNumber) {
+  PointEntry* last = nullptr;
+  for (int32_t n = 1; n <= kMaxPointNumber; ++n) {
+    last = newPoint(static_cast<int16_t>(n), false, "pw", DayNumber(n));
+    ASSERT_NE(last, nullptr) << n;
+  }
+  EXPECT_EQ(newPoint(1, false, "pw", DayNumber(1)), nullptr);
+  releasePoint(last);
+  PointEntry* again = newPoint(9, true, "x", DayNumber(3));
+  EXPECT_EQ(again, last);
+  EXPECT_EQ(again->number, 9);
+  EXPECT_EQ(again->lastSeen.n, 3);
+  clearPointTable();
+  ASSERT_NE(newPoint(1, false, "pw", DayNumber(1)), nullptr);
 }
 
 }  // namespace

@@ -86,6 +86,7 @@ class Platform:
         self.name = "windows" if self.windows else "posix"
         self.cfg_ext = "CFG" if self.windows else "cfg"
         self.dat_ext = "DAT" if self.windows else "dat"
+        self.serial_ext = "SID" if self.windows else "sid"
 
     @contextlib.contextmanager
     def session(self):
@@ -142,6 +143,8 @@ class Node:
             os.symlink(platform.program, self.exe)
         self.cfg_path = self.dir / (name + "." + platform.cfg_ext)
         self.dat_path = self.dir / (name + "." + platform.dat_ext)
+        # Where a run leaves its last message serial for the next one.
+        self.serial_path = self.dir / (name + "." + platform.serial_ext)
         self.netmail = self.dir / "netmail"
         self.netmail.mkdir()
 

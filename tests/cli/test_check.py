@@ -327,3 +327,25 @@ def test_letter_that_cannot_be_deleted(node):
     assert (result.status, result.out) == (1, expected), result
     assert path.exists()
     assert only_answer(node)["body"] == ACCEPTED
+
+
+def test_back_to_back_runs_never_repeat_a_serial(node):
+    # A run that ends before the clock has passed its last serial (a slot of
+    # 1/256 s for each) leaves that serial beside the data file, and the next
+    # one starts above it; one that ends later leaves the file as it was.
+    node.basic_cfg("Point 5 Secret")
+    serials = []
+    for _ in range(12):
+        path = put_letter(node, "Wrong")
+        result = check(node, path)
+        assert (result.status, result.out) == (0, b""), result
+        (answer,) = node.messages().values()
+        (line,) = [k for k in answer["kludges"] if k.startswith("MSGID: ")]
+        serials.append(int(line.split()[-1], 16))
+        if node.serial_path.exists():
+            stored = node.serial_path.read_bytes()
+            assert len(stored) == 9 and stored.endswith(b"\n"), stored
+            assert int(stored[:8], 16) <= serials[-1], (stored, "%08x" % serials[-1])
+        for old in node.netmail.iterdir():
+            old.unlink()
+    assert serials == sorted(set(serials)), ["%08x" % s for s in serials]

@@ -14,8 +14,14 @@ find_program(NODEWARD_VALGRIND valgrind)
 if(NODEWARD_SANITIZE)
   # The sanitizer build is checked by the sanitizers themselves.
 elseif(NODEWARD_VALGRIND)
+  # On the shared libraries where the program itself is linked statically.
+  if(TARGET nodeward_shared)
+    set(memcheck_program $<TARGET_FILE:nodeward_shared>)
+  else()
+    set(memcheck_program $<TARGET_FILE:nodeward>)
+  endif()
   nodeward_case_file(faults.memcheck ${cli_runner} ${CMAKE_CURRENT_LIST_DIR}/memcheck.py
-                     --program $<TARGET_FILE:nodeward>)
+                     --program ${memcheck_program})
 else()
   nodeward_missing_suite(faults.memcheck valgrind)
 endif()

@@ -57,7 +57,7 @@ int write(char** argv) {
   message.hasPid = textArg(argv[9]) != nullptr;
   message.body = textArg(argv[10]);
   const char* path = nw::writeNetmail(textArg(argv[0]), message, nw::openStream);
-  nw::waitPastMsgSerials();
+  nw::endMsgSerials();
   if (!path) {
     std::printf("null\n");
     return 1;

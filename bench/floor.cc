@@ -1,0 +1,304 @@
+// The floor of a command: the least file work that gives the same files,
+// done with plain system calls and nothing else, for bench/run.py to measure
+// each command against.
+//
+//   nodeward_floor                 starts and ends: the bare start of a
+//                                  program linked statically
+//   nodeward_floor STEP...         does the steps in order, on one current
+//                                  file at a time
+//
+// Steps (N a byte count, paths as the command uses them):
+//   read PATH          reads the whole file in 1 MiB blocks
+//   head PATH N        reads the first N bytes of the file (N <= 1 MiB)
+//   list DIR           reads every name in the directory
+//   create PATH        creates or truncates PATH for writing
+//   create-new PATH    creates PATH only when no such file exists
+//   temp DIR           a file in DIR with no name yet (O_TMPFILE) or, where
+//                      the file system has none, a file with a temporary name
+//   temp-named DIR     a file in DIR with a temporary name
+//   write N            writes N bytes
+//   copy LIST PLAN     reads LIST in 1 MiB blocks and writes the bytes that
+//                      PLAN keeps of it, gathered into 1 MiB blocks, taking
+//                      each block into the CRC-32 on its way out
+//   fsync              flushes the current file to the disk
+//   link PATH          gives the file made by temp the name PATH (a named one
+//                      gives up its temporary name)
+//   rename PATH        renames the file made by temp, or last linked, to PATH
+//   patch PATH N       opens PATH and writes N bytes (<= 1 MiB) at its start
+//   close              closes the current file
+//   dirsync DIR        flushes the directory's entries to the disk
+//   unlink PATH        deletes PATH
+//
+// PLAN (made by bench/run.py from a segment that send wrote) is a series of
+// records, each two little-endian 32-bit words: the offset in LIST and the
+// length of a run of bytes kept as they are; an offset of 0xFFFFFFFF instead
+// gives that many bytes that follow the record in PLAN (a line the filter
+// changed). Records follow the order of the output; runs never go back.
+//
+// The CRC is the program's own, which folds with the widest carry-less
+// multiply the processor has; it is printed, so that no step is skipped.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/crc32.h"
+
+namespace {
+
+constexpr size_t kBlock = 1 << 20;
+constexpr uint32_t kLiteral = 0xFFFFFFFFu;
+
+[[noreturn]] void die(const char* what, const std::string& name) {
+  std::fprintf(stderr, "nodeward_floor: %s %s: %s\n", what, name.c_str(), std::strerror(errno));
+  std::exit(1);
+}
+
+void writeAll(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    ssize_t put = ::write(fd, data, size);
+    if (put <= 0) die("write", "");
+    data += put;
+    size -= static_cast<size_t>(put);
+  }
+}
+
+std::vector<char> readWhole(const std::string& path) {
+  std::vector<char> bytes;
+  int fd = ::open(path.c_str(), O_RDONLY);
+  if (fd < 0) die("open", path);
+  char block[65536];
+  for (ssize_t got; (got = ::read(fd, block, sizeof block)) > 0;)
+    bytes.insert(bytes.end(), block, block + got);
+  ::close(fd);
+  return bytes;
+}
+
+uint32_t word(const char* p) {
+  const unsigned char* b = reinterpret_cast<const unsigned char*>(p);
+  return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+}
+
+struct Floor {
+  int fd = -1;
+  std::string tempPath;  // empty for a file with no name
+  uint32_t crc = 0xFFFFFFFFu;
+  // Taken on first use and left unfilled, so that the bare start takes
+  // nothing and a small file touches only the pages it needs.
+  std::unique_ptr<char[]> in;
+  std::unique_ptr<char[]> out;
+  size_t patterned = 0;  // bytes of out that write has filled
+
+  void blocks() {
+    if (!in) in.reset(new char[kBlock]);
+    if (!out) out.reset(new char[kBlock]);
+  }
+
+  void read(const std::string& path) {
+    blocks();
+    int from = ::open(path.c_str(), O_RDONLY);
+    if (from < 0) die("open", path);
+    while (::read(from, in.get(), kBlock) > 0) {
+    }
+    ::close(from);
+  }
+
+  void head(const std::string& path, size_t count) {
+    blocks();
+    int from = ::open(path.c_str(), O_RDONLY);
+    if (from < 0) die("open", path);
+    if (::read(from, in.get(), count < kBlock ? count : kBlock) < 0) die("read", path);
+    ::close(from);
+  }
+
+  void list(const std::string& dir) {
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) die("opendir", dir);
+    while (::readdir(d)) {
+    }
+    ::closedir(d);
+  }
+
+  void open(const std::string& path, int flags) {
+    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | flags, 0644);
+    if (fd < 0) die("create", path);
+  }
+
+  void temp(const std::string& dir, bool named) {
+    tempPath.clear();
+    fd = named ? -1 : ::open(dir.c_str(), O_TMPFILE | O_WRONLY, 0644);
+    if (fd >= 0) return;
+    tempPath = dir + "/floor.tmp." + std::to_string(::getpid());
+    open(tempPath, O_EXCL);
+  }
+
+  void write(size_t count) {
+    blocks();
+    size_t most = count < kBlock ? count : kBlock;
+    if (patterned < most) {
+      std::memset(out.get(), 'x', most);
+      patterned = most;
+    }
+    for (size_t left = count; left > 0;) {
+      size_t piece = left < kBlock ? left : kBlock;
+      writeAll(fd, out.get(), piece);
+      left -= piece;
+    }
+  }
+
+  void flushOut(size_t& used) {
+    crc = nw::updateCrc(crc, nw::crcTable.data(), out.get(), static_cast<int32_t>(used));
+    writeAll(fd, out.get(), used);
+    used = 0;
+  }
+
+  void put(const char* bytes, size_t count, size_t& used) {
+    patterned = 0;
+    while (count > 0) {
+      size_t piece = kBlock - used < count ? kBlock - used : count;
+      std::memcpy(out.get() + used, bytes, piece);
+      used += piece;
+      bytes += piece;
+      count -= piece;
+      if (used == kBlock) flushOut(used);
+    }
+  }
+
+  void copy(const std::string& listPath, const std::string& planPath) {
+    blocks();
+    std::vector<char> plan = readWhole(planPath);
+    int from = ::open(listPath.c_str(), O_RDONLY);
+    if (from < 0) die("open", listPath);
+    uint64_t base = 0;  // list offset of in[0]
+    size_t got = 0;     // bytes in in
+    size_t used = 0;
+    for (size_t at = 0; at + 8 <= plan.size();) {
+      uint32_t offset = word(&plan[at]);
+      size_t length = word(&plan[at + 4]);
+      at += 8;
+      if (offset == kLiteral) {
+        put(&plan[at], length, used);
+        at += length;
+        continue;
+      }
+      uint64_t next = offset;
+      while (length > 0) {
+        while (next >= base + got) {
+          base += got;
+          ssize_t read = ::read(from, in.get(), kBlock);
+          if (read <= 0) die("read", listPath);
+          got = static_cast<size_t>(read);
+        }
+        size_t inBlock = static_cast<size_t>(base + got - next);
+        size_t piece = length < inBlock ? length : inBlock;
+        put(in.get() + (next - base), piece, used);
+        next += piece;
+        length -= piece;
+      }
+    }
+    // The rest of the list is read as well, as the filter reads it all.
+    while (::read(from, in.get(), kBlock) > 0) {
+    }
+    ::close(from);
+    if (used > 0) flushOut(used);
+  }
+
+  void link(const std::string& path) {
+    int done = tempPath.empty()
+                   ? ::linkat(AT_FDCWD, ("/proc/self/fd/" + std::to_string(fd)).c_str(), AT_FDCWD,
+                              path.c_str(), AT_SYMLINK_FOLLOW)
+                   : ::link(tempPath.c_str(), path.c_str());
+    if (done != 0) die("link", path);
+    if (!tempPath.empty()) ::unlink(tempPath.c_str());
+    tempPath = path;
+  }
+
+  void rename(const std::string& path) {
+    if (::rename(tempPath.c_str(), path.c_str()) != 0) die("rename", path);
+    tempPath = path;
+  }
+
+  void patch(const std::string& path, size_t count) {
+    blocks();
+    int to = ::open(path.c_str(), O_WRONLY);
+    if (to < 0) die("open", path);
+    if (count > kBlock) count = kBlock;
+    std::memset(out.get(), 0, count);
+    patterned = 0;
+    if (::pwrite(to, out.get(), count, 0) != static_cast<ssize_t>(count)) die("write", path);
+    ::close(to);
+  }
+
+  void dirsync(const std::string& dir) {
+    int d = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+    if (d < 0 || ::fsync(d) != 0) die("dirsync", dir);
+    ::close(d);
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Floor floor;
+  auto arg = [&](int& i) -> std::string {
+    if (i + 1 >= argc) {
+      std::fprintf(stderr, "nodeward_floor: %s needs a value\n", argv[i]);
+      std::exit(2);
+    }
+    return argv[++i];
+  };
+  for (int i = 1; i < argc; ++i) {
+    std::string step = argv[i];
+    if (step == "read") {
+      floor.read(arg(i));
+    } else if (step == "head") {
+      std::string path = arg(i);
+      floor.head(path, std::strtoul(arg(i).c_str(), nullptr, 10));
+    } else if (step == "list") {
+      floor.list(arg(i));
+    } else if (step == "create") {
+      floor.open(arg(i), O_TRUNC);
+    } else if (step == "create-new") {
+      floor.open(arg(i), O_EXCL);
+    } else if (step == "temp") {
+      floor.temp(arg(i), false);
+    } else if (step == "temp-named") {
+      floor.temp(arg(i), true);
+    } else if (step == "write") {
+      floor.write(std::strtoul(arg(i).c_str(), nullptr, 10));
+    } else if (step == "copy") {
+      std::string list = arg(i);
+      floor.copy(list, arg(i));
+    } else if (step == "fsync") {
+      if (::fsync(floor.fd) != 0) die("fsync", "");
+    } else if (step == "link") {
+      floor.link(arg(i));
+    } else if (step == "rename") {
+      floor.rename(arg(i));
+    } else if (step == "patch") {
+      std::string path = arg(i);
+      floor.patch(path, std::strtoul(arg(i).c_str(), nullptr, 10));
+    } else if (step == "close") {
+      ::close(floor.fd);
+      floor.fd = -1;
+    } else if (step == "dirsync") {
+      floor.dirsync(arg(i));
+    } else if (step == "unlink") {
+      ::unlink(arg(i).c_str());
+    } else {
+      std::fprintf(stderr, "nodeward_floor: unknown step %s\n", step.c_str());
+      return 2;
+    }
+  }
+  if (argc > 1) std::printf("%08x\n", floor.crc);
+  return 0;
+}
