@@ -84,7 +84,7 @@ void showPoint(const PointEntry& entry, bool recorded, bool inSegment, int32_t t
     dropsOut = days == 1 ? "tomorrow" : "in " + std::to_string(days) + " days";
   }
   std::printf("%5d  %-6s  %-11s  %8s  %-12s  %s\n", entry.number,
-              entry.alwaysListed ? "always" : "active", last.c_str(), ago.c_str(), segment,
+              entry.alwaysListed ? "always" : "dated", last.c_str(), ago.c_str(), segment,
               dropsOut.c_str());
 }
 
@@ -119,7 +119,7 @@ int runStatus(const char* selfPath) {
 
   std::printf("Node %s, %s, DAY %" PRId32 "\n", formatAddress(settings.ownAddress),
               dateText(today.n).c_str(), settings.activeDays);
-  std::printf("Point  Listed  Last letter  Days ago  Next segment  Drops out\n");
+  std::printf("Point  Kind    Last letter  Days ago  Next segment  Drops out\n");
   NumberSet recorded;
   for (int16_t number : records)
     recorded.add(number);

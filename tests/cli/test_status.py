@@ -7,7 +7,7 @@ import zlib
 
 from harness import dat, parse_dat, table, today
 
-HEAD = b"Point  Listed  Last letter  Days ago  Next segment  Drops out\n"
+HEAD = b"Point  Kind    Last letter  Days ago  Next segment  Drops out\n"
 
 
 def crc(data):
@@ -54,11 +54,11 @@ def test_every_state_of_a_point(node):
         node_line(10),
         HEAD,
         b"    1  always  %s        400  listed        never\n" % date(t - 400),
-        b"    2  active  %s          3  listed        in 8 days\n" % date(t - 3),
-        b"    3  active  %s         10  listed        tomorrow\n" % date(t - 10),
-        b"    4  active  %s         11  dropped       -\n" % date(t - 11),
-        b"    5  active  none                -  listed        in 11 days\n",
-        b"    6  active  %s         -5  listed        in 16 days\n" % date(t + 5),
+        b"    2  dated   %s          3  listed        in 8 days\n" % date(t - 3),
+        b"    3  dated   %s         10  listed        tomorrow\n" % date(t - 10),
+        b"    4  dated   %s         11  dropped       -\n" % date(t - 11),
+        b"    5  dated   none                -  listed        in 11 days\n",
+        b"    6  dated   %s         -5  listed        in 16 days\n" % date(t + 5),
         b"    7  always  none                -  absent        never\n",
         b"Point 7 has no line in the point list %s: add one\n"
         % node.native(node.dir / "pl.txt").encode(),
@@ -87,7 +87,7 @@ def test_segment_changed_or_not(node):
     result = status(node)
     assert (result.status, result.out) == (0, b"".join([
         node_line(15), HEAD,
-        b"    1  active  %s          0  listed        in 16 days\n" % date(today()),
+        b"    1  dated   %s          0  listed        in 16 days\n" % date(today()),
         b"Segment checksum: stored %08X, now %08X, unchanged: send needs no resend\n"
         % (stored, stored)])), result
 
