@@ -40,14 +40,15 @@ def status(node, word="status"):
 
 
 def test_every_state_of_a_point(node):
-    # Point 7 is listed by its rule, but the point list has no line of it.
+    # Point 7 is listed by its rule, but the point list has no line of it;
+    # point 8's record holds a day that is no date.
     t = today()
     pointlist = b"".join(b"Point,%d,p\r\n" % n for n in (1, 2, 3, 4, 5, 6, 9))
     setup(node, b"Boss,2:345/67\r\n" + pointlist, extra=["DAY 10"],
           points=["!Point 1 a", "Point 2 b", "Point 3 c", "Point 4 d", "Point 5 e", "Point 6 f",
-                  "!Point 7 g"],
-          records=[(9, t), (1, t - 400), (2, t - 3), (3, t - 10), (4, t - 11), (6, t + 5), (9, t),
-                   (-3, t)])
+                  "!Point 7 g", "Point 8 h"],
+          records=[(9, t), (1, t - 400), (2, t - 3), (3, t - 10), (4, t - 11), (6, t + 5), (8, 0),
+                   (9, t), (-3, t)])
     result = status(node, "STATUS")
     assert result.status == 0, result
     assert result.out == b"".join([
@@ -60,6 +61,7 @@ def test_every_state_of_a_point(node):
         b"    5  dated   none                -  listed        in 11 days\n",
         b"    6  dated   %s         -5  listed        in 16 days\n" % date(t + 5),
         b"    7  always  none                -  absent        never\n",
+        b"    8  dated   invalid       %7d  dropped       -\n" % t,
         b"Point 7 has no line in the point list %s: add one\n"
         % node.native(node.dir / "pl.txt").encode(),
         b"Point 5 is not in the data file: run create\n",
