@@ -62,8 +62,15 @@ class Cases:
         """Sessions of the peer with the boss until the answer to its letter
         has come and been tossed: the first brings the letter, the boss
         answers after it, a later one fetches the answer."""
+        polls = []
+
         def answered():
-            peer.poll()
+            # From the third poll on, the boss's periodic scan runs too, as
+            # cron runs it: it sends on a packet that the scan after a
+            # session left aside while the point was calling again.
+            if len(polls) >= 2:
+                self.boss.cron_line(2)
+            polls.append(peer.poll())
             peer.crashmail("TOSS")
             return self.answers_to(peer, msgid)
         answers = wait_for("the answer to %s" % msgid, answered)
@@ -138,7 +145,7 @@ class Cases:
                    if line.startswith(("crashmail ", "/"))]
         shipped += [line for line in (examples / "crashmail" / "crontab").read_text().splitlines()
                     if line and not line.startswith("#")]
-        assert len(shipped) == 5, shipped
+        assert len(shipped) == 6, shipped
         for line in shipped:
             assert line in quoted, "the README does not show: %s" % line
 
