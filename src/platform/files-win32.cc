@@ -35,6 +35,35 @@ bool processAlive(unsigned long pid) {
   return alive;
 }
 
+// The C library's number for the reason that a call of the system gave, so
+// that a failure is reported as the others are.
+int errnoOf(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+      return ENOENT;
+    case ERROR_ALREADY_EXISTS:
+    case ERROR_FILE_EXISTS:
+      return EEXIST;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_WRITE_PROTECT:
+      return EACCES;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return ENOSPC;
+    case ERROR_NOT_SAME_DEVICE:
+      return EXDEV;
+    case ERROR_FILENAME_EXCED_RANGE:
+      return ENAMETOOLONG;
+    default:
+      return EIO;
+  }
+}
+
 bool endsWithMsg(const char* name) {
   size_t len = std::strlen(name);
   if (len < 4) return false;
@@ -178,8 +207,8 @@ NewFile::Publication NewFile::publish(const char* path) {
   if (!flushToDisk() || !nameTemp()) return kNotPublished;
   // Without MOVEFILE_REPLACE_EXISTING the move refuses a name that is taken.
   if (!MoveFileExA(tempPath_.c_str(), path, MOVEFILE_WRITE_THROUGH)) {
-    DWORD error = GetLastError();
-    return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS ? kNameTaken : kNotPublished;
+    errno = errnoOf(GetLastError());
+    return errno == EEXIST ? kNameTaken : kNotPublished;
   }
   tempPath_.clear();
   return kPublished;
@@ -187,8 +216,10 @@ NewFile::Publication NewFile::publish(const char* path) {
 
 bool NewFile::replace(const char* path) {
   if (!flushToDisk() || !nameTemp()) return false;
-  if (!MoveFileExA(tempPath_.c_str(), path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+  if (!MoveFileExA(tempPath_.c_str(), path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    errno = errnoOf(GetLastError());
     return false;
+  }
   tempPath_.clear();
   return true;
 }
