@@ -236,6 +236,8 @@ const char* writeNetmail(const char* netmailDir, const NetmailMessage& message, 
     std::fprintf(stream, "%cPID: %.*s\r", kKludge, lineValueLength(message.pid), message.pid);
   }
   if (message.body) std::fwrite(message.body, 1, std::strlen(message.body) + 1, stream);
+  // What beforePublish does is done for a message that is on disk whole.
+  if (!file.flushToDisk()) return nullptr;
   if (beforePublish && !beforePublish(context)) return nullptr;
   return publishMessage(file, netmailDir, dir);
 }

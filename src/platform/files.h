@@ -77,6 +77,11 @@ class NewFile {
               const char* mode);
   FILE* stream() const { return stream_; }  // null before create and after a step
 
+  // Flushes what has been written to the disk, as the first of the steps
+  // below does when it has not been done; nothing may be written after it.
+  // False when not all of it went, errno then holding the system's reason.
+  bool flushToDisk();
+
   // Gives the file the name path (in the directory of base) in one step that
   // never replaces a file of that name. kNameTaken when one exists: the file
   // stays unpublished and may be published under another name.
@@ -93,7 +98,6 @@ class NewFile {
   void takeOwnerOf(const char* path);
 
  private:
-  bool flushToDisk();
   bool nameTemp();  // gives an unnamed file its BASE.PID-N.tmp name
 
   std::string base_;
