@@ -14,7 +14,6 @@
 #include "driver/segment_filter.h"
 #include "netmail/address.h"
 #include "platform/files.h"
-#include "register/data_file.h"
 #include "register/point_table.h"
 #include "register/settings.h"
 
@@ -28,23 +27,6 @@ int fail(const char* format, const char* value) __attribute__((format(printf, 1,
 int fail(const char* format, const char* value) {
   reportFailure(format, value);
   return kExitFailure;
-}
-
-// The point numbers of the data file's records in file order, as readDat
-// takes them (a cut-off last record is no record). False when the file
-// cannot be read as a data file.
-bool readRecordNumbers(const char* path, std::vector<int16_t>& numbers) {
-  FILE* file = openStream(path, "rb");
-  if (!file) return false;
-  unsigned char head[kDatHeadSize];
-  bool ok = std::fread(head, sizeof head, 1, file) == 1;
-  unsigned char record[kDatRecordSize];
-  for (uint16_t i = 0, count = ok ? decodeDatHead(head).count : 0;
-       i < count && std::fread(record, sizeof record, 1, file) == 1; ++i) {
-    numbers.push_back(decodeDatRecord(record).number);
-  }
-  std::fclose(file);
-  return ok;
 }
 
 // A set of any 16-bit point numbers, as a data file may hold them.
@@ -84,7 +66,7 @@ void showPoint(const PointEntry& entry, bool recorded, bool inSegment, int32_t t
     dropsOut = days == 1 ? "tomorrow" : "in " + std::to_string(days) + " days";
   }
   std::printf("%5d  %-6s  %-11s  %8s  %-12s  %s\n", entry.number,
-              entry.alwaysListed ? "always" : "active", last.c_str(), ago.c_str(), segment,
+              entry.alwaysListed ? "always" : "dated", last.c_str(), ago.c_str(), segment,
               dropsOut.c_str());
 }
 
@@ -93,10 +75,10 @@ void showPoint(const PointEntry& entry, bool recorded, bool inSegment, int32_t t
 int runStatus(const char* selfPath) {
   DosStr dataName;
   int datResult;
-  if (startCommand(selfPath, dataName, &datResult) != 0) return kExitFailure;
+  // The point numbers of the data file's records, in file order.
   std::vector<int16_t> records;
-  if (datResult != 0 || !readRecordNumbers(dataName.text, records))
-    return fail("Can not read DAT file %s\n", dataName.c_str());
+  if (startCommand(selfPath, dataName, &datResult, nullptr, &records) != 0) return kExitFailure;
+  if (datResult != 0) return fail("Can not read DAT file %s\n", dataName.c_str());
   const char* listPath = settings.pointListPath.text;
   if (!listPath || !*listPath) return fail("Can not open \"PL\" file %s\n", "(not set in config)");
   FILE* pointList = openStream(listPath, "rt");
@@ -119,7 +101,7 @@ int runStatus(const char* selfPath) {
 
   std::printf("Node %s, %s, DAY %" PRId32 "\n", formatAddress(settings.ownAddress),
               dateText(today.n).c_str(), settings.activeDays);
-  std::printf("Point  Listed  Last letter  Days ago  Next segment  Drops out\n");
+  std::printf("Point  Kind    Last letter  Days ago  Next segment  Drops out\n");
   NumberSet recorded;
   for (int16_t number : records)
     recorded.add(number);

@@ -5,14 +5,15 @@ namespace nw {
 
 // Reads the configuration and the data file named after selfPath and the
 // point list, and shows on standard output, as a table, every configured
-// point: always listed or active, the day of its last accepted letter and
-// its age, whether the segment that send would build now lists it, and in
-// how many days it drops out. Then the configured points that the data file
-// lacks and the records of points no longer configured, each with the
-// remedy, and the stored checksum beside the one of the segment as send
-// would build it now. Writes no file. Returns an exit status: kExitOk when
-// shown; kExitFailure after the failure has been reported as send reports
-// it (configuration, data file, point list) with the error signal.
+// point: its kind (always listed, or dated: listed while its last accepted
+// letter is at most DAY days old), the day of that letter and its age,
+// whether the segment that send would build now lists it, and in how many
+// days it drops out. Then the configured points that the data file lacks
+// and the records of points no longer configured, each with the remedy, and
+// the stored checksum beside the one of the segment as send would build it
+// now. Writes no file. Returns an exit status: kExitOk when shown;
+// kExitFailure after the failure has been reported as send reports it
+// (configuration, data file, point list) with the error signal.
 int runStatus(const char* selfPath);
 
 }  // namespace nw

@@ -7,7 +7,7 @@ import zlib
 
 from harness import dat, parse_dat, table, today
 
-HEAD = b"Point  Listed  Last letter  Days ago  Next segment  Drops out\n"
+HEAD = b"Point  Kind    Last letter  Days ago  Next segment  Drops out\n"
 
 
 def crc(data):
@@ -40,26 +40,28 @@ def status(node, word="status"):
 
 
 def test_every_state_of_a_point(node):
-    # Point 7 is listed by its rule, but the point list has no line of it.
+    # Point 7 is listed by its rule, but the point list has no line of it;
+    # point 8's record holds a day that is no date.
     t = today()
     pointlist = b"".join(b"Point,%d,p\r\n" % n for n in (1, 2, 3, 4, 5, 6, 9))
     setup(node, b"Boss,2:345/67\r\n" + pointlist, extra=["DAY 10"],
           points=["!Point 1 a", "Point 2 b", "Point 3 c", "Point 4 d", "Point 5 e", "Point 6 f",
-                  "!Point 7 g"],
-          records=[(9, t), (1, t - 400), (2, t - 3), (3, t - 10), (4, t - 11), (6, t + 5), (9, t),
-                   (-3, t)])
+                  "!Point 7 g", "Point 8 h"],
+          records=[(9, t), (1, t - 400), (2, t - 3), (3, t - 10), (4, t - 11), (6, t + 5), (8, 0),
+                   (9, t), (-3, t)])
     result = status(node, "STATUS")
     assert result.status == 0, result
     assert result.out == b"".join([
         node_line(10),
         HEAD,
         b"    1  always  %s        400  listed        never\n" % date(t - 400),
-        b"    2  active  %s          3  listed        in 8 days\n" % date(t - 3),
-        b"    3  active  %s         10  listed        tomorrow\n" % date(t - 10),
-        b"    4  active  %s         11  dropped       -\n" % date(t - 11),
-        b"    5  active  none                -  listed        in 11 days\n",
-        b"    6  active  %s         -5  listed        in 16 days\n" % date(t + 5),
+        b"    2  dated   %s          3  listed        in 8 days\n" % date(t - 3),
+        b"    3  dated   %s         10  listed        tomorrow\n" % date(t - 10),
+        b"    4  dated   %s         11  dropped       -\n" % date(t - 11),
+        b"    5  dated   none                -  listed        in 11 days\n",
+        b"    6  dated   %s         -5  listed        in 16 days\n" % date(t + 5),
         b"    7  always  none                -  absent        never\n",
+        b"    8  dated   invalid       %7d  dropped       -\n" % t,
         b"Point 7 has no line in the point list %s: add one\n"
         % node.native(node.dir / "pl.txt").encode(),
         b"Point 5 is not in the data file: run create\n",
@@ -87,7 +89,7 @@ def test_segment_changed_or_not(node):
     result = status(node)
     assert (result.status, result.out) == (0, b"".join([
         node_line(15), HEAD,
-        b"    1  active  %s          0  listed        in 16 days\n" % date(today()),
+        b"    1  dated   %s          0  listed        in 16 days\n" % date(today()),
         b"Segment checksum: stored %08X, now %08X, unchanged: send needs no resend\n"
         % (stored, stored)])), result
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Runs scripts/demo on a build and checks what it shows: every step ends
-with status 0 and without output, the answer to the point's letter, the
-segment letter to the coordinator with the segment, the notice that the
+with status 0 and, but status, without output; the answer to the point's
+letter, the table of status with the dropped point, the segment letter to the coordinator with the segment, the notice that the
 unchanged segment is not sent again, the points' dates; and that its
 temporary directory is gone afterwards (kept, and named, with DEMO_KEEP=1).
 
@@ -50,6 +50,11 @@ EXPECTED = [
     "  | Point,1,Moonrise_Point,Bergen_Norway,Ola_Nordmann,-Unpublished-,33600,V34,XA\n"
     "  | Point,2,Tide_Table,Askoy_Norway,Kari_Hansen,-Unpublished-,28800,V34\n"
     "  | Point,3,Anchor_Rest,Bergen_Norway,Per_Olsen,47-55-123456,14400,V32B,CM\n\n",
+    # status before the send: point 5 is dated and dropped, the segment changed.
+    "\n  Point  Kind    Last letter  Days ago  Next segment  Drops out\n",
+    "\n      5  dated   ",
+    "        45  dropped       -\n",
+    ", changed: send sends it\n",
     # The second send: nothing new to send.
     "Subject:    Resend pointlist not needed\n",
 ]
@@ -67,21 +72,21 @@ def check_output(out):
             failures.append("the demo does not show %r" % text)
     steps = re.findall(r"^\$ (.*)\nexit status (\d+)\n", out, re.M)
     commands = [command for command, _ in steps]
-    if commands != ["./nodeward create", "./nodeward check netmail/1.msg", "./nodeward send",
-                    "./nodeward send"]:
+    if commands != ["./nodeward create", "./nodeward check netmail/1.msg", "./nodeward status",
+                    "./nodeward send", "./nodeward send"]:
         failures.append("the steps are %r" % commands)
     if any(status != "0" for _, status in steps):
         failures.append("a step did not end with status 0: %r" % steps)
     if out.count("output: none\n") != 4:
-        failures.append("a step printed something")
+        failures.append("a step but status printed something")
     # Point 1 dated back, then today again after its letter; point 5 stays old.
-    if last_seen(out, 1) != ["today", "45 days ago", "today", "today", "today"]:
+    if last_seen(out, 1) != ["today", "45 days ago", "today", "today", "today", "today"]:
         failures.append("point 1 was last seen %r" % last_seen(out, 1))
     if set(last_seen(out, 5)[1:]) != {"45 days ago"}:
         failures.append("point 5 was last seen %r" % last_seen(out, 5))
-    # The data file after create, dated back, after check, after both sends.
+    # The data file after create, dated back, after check, status and both sends.
     crcs = re.findall(r"^  Stored CRC: ([0-9A-F]{8}) ", out, re.M)
-    if len(crcs) != 5 or crcs[:3] != ["00000000"] * 3 or crcs[3] == "00000000" or crcs[4] != crcs[3]:
+    if len(crcs) != 6 or crcs[:4] != ["00000000"] * 4 or crcs[4] == "00000000" or crcs[5] != crcs[4]:
         failures.append("the stored CRCs are %r" % crcs)
     return failures
 
