@@ -97,8 +97,13 @@ bool storeSerial(uint32_t serial) {
   char text[10];
   std::snprintf(text, sizeof text, "%08lx\n", static_cast<unsigned long>(serial));
   FILE* file = openStream(serialStore.c_str(), "r+b");
-  if (!file) file = openStream(serialStore.c_str(), "wb");
-  if (!file) return false;
+  if (!file) {
+    file = openStream(serialStore.c_str(), "wb");
+    if (!file) return false;
+    // A run as root leaves the file to the node's own user, whose runs
+    // write it next.
+    takeDirectoryOwner(file, serialStore);
+  }
   bool written = std::fwrite(text, 1, 9, file) == 9;
   return std::fclose(file) == 0 && written;
 }
@@ -231,6 +236,8 @@ const char* writeNetmail(const char* netmailDir, const NetmailMessage& message, 
     std::fprintf(stream, "%cPID: %.*s\r", kKludge, lineValueLength(message.pid), message.pid);
   }
   if (message.body) std::fwrite(message.body, 1, std::strlen(message.body) + 1, stream);
+  // What beforePublish does is done for a message that is on disk whole.
+  if (!file.flushToDisk()) return nullptr;
   if (beforePublish && !beforePublish(context)) return nullptr;
   return publishMessage(file, netmailDir, dir);
 }

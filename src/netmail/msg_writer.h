@@ -38,9 +38,9 @@ int32_t highestMsgNumber(const char* dir, bool clearStale = false);
 // on its line); then the body with its NUL when there is one. msgId,
 // dateTime and rawHeader are not used.
 //
-// beforePublish, when given, runs once the message is written and before it
-// gets its number; when it returns false the message is dropped and the
-// result is null.
+// beforePublish, when given, runs once the message is written whole and
+// flushed to disk, and before it gets its number; when it returns false the
+// message is dropped and the result is null.
 //
 // Returns the full path of the file written, in a buffer that the next call
 // overwrites, or null: netmailDir null, the file could not be created or

@@ -400,6 +400,41 @@ TEST_F(MsgNumberTest, PublishedOnlyAfterBeforePublish) {
   EXPECT_EQ(left, std::vector<std::string>{"2.msg"});
 }
 
+// A stream that takes the header and refuses every byte after it, as a disk
+// that fills up while the message is written.
+ssize_t headerOnlyWrite(void* taken, const char*, size_t size) {
+  size_t& written = *static_cast<size_t*>(taken);
+  if (written + size > kMsgHeaderSize) {
+    errno = ENOSPC;
+    return -1;
+  }
+  written += size;
+  return static_cast<ssize_t>(size);
+}
+size_t headerBytes;
+FILE* fillingDiskOpen(const char*, const char*) {
+  headerBytes = 0;
+  cookie_io_functions_t io = {nullptr, headerOnlyWrite, nullptr, nullptr};
+  return fopencookie(&headerBytes, "wb", io);
+}
+
+// beforePublish acts on a message that is on disk whole: one that the disk
+// cannot take is dropped before it.
+TEST_F(MsgNumberTest, BeforePublishOnlyForAMessageOnDisk) {
+  static int calls;
+  calls = 0;
+  auto count = [](void*) { return ++calls > 0; };
+  errno = 0;
+  EXPECT_EQ(writeNetmail(dir.dir().c_str(),
+                         letter("a", "b", "s", kNode, kNode, nullptr, "PID",
+                                "a body that the disk has no room for"),
+                         fillingDiskOpen, count, nullptr),
+            nullptr);
+  EXPECT_EQ(headerBytes, kMsgHeaderSize);
+  EXPECT_EQ(errno, ENOSPC);
+  EXPECT_EQ(calls, 0);
+}
+
 int openCalls;
 FILE* deniedOpen(const char*, const char*) {
   ++openCalls;

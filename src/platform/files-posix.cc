@@ -160,6 +160,14 @@ void removeStaleTempFiles(const std::string& given) {
   closedir(listing);
 }
 
+void takeDirectoryOwner(FILE* stream, const std::string& path) {
+  struct stat dir;
+  if (geteuid() != 0 || stat(directoryOf(path).c_str(), &dir) != 0) return;
+  if (fchown(fileno(stream), dir.st_uid, dir.st_gid) != 0) {
+    // The file keeps root as its owner; it is still whole.
+  }
+}
+
 // Keeps errno: a failure that left the file unpublished has its reason there.
 NewFile::~NewFile() {
   int error = errno;
@@ -185,14 +193,7 @@ bool NewFile::create(const std::string& base, FILE* (*open)(const char*, const c
     if (fstat(fileno(stream_), &info) == 0 && info.st_nlink > 0) tempPath_ = name;
   }
   if (!stream_) return false;
-  if (geteuid() == 0) {
-    struct stat dir;
-    if (stat(directoryOf(base).c_str(), &dir) == 0) {
-      if (fchown(fileno(stream_), dir.st_uid, dir.st_gid) != 0) {
-        // The file keeps root as its owner; it is still whole.
-      }
-    }
-  }
+  takeDirectoryOwner(stream_, base);
   return true;
 }
 

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/files.h"
+#include "platform/system_error-win32.h"
 #include "platform/temp_name.h"
 
 namespace nw {
@@ -156,6 +157,7 @@ bool NewFile::create(const std::string& base, FILE* (*open)(const char*, const c
 }
 
 // Owners and permission bits are the system's own business here.
+void takeDirectoryOwner(FILE*, const std::string&) {}
 void NewFile::takeOwnerOf(const char*) {}
 
 // The file is closed here: this system moves a file only when nobody has it open.
@@ -178,8 +180,8 @@ NewFile::Publication NewFile::publish(const char* path) {
   if (!flushToDisk() || !nameTemp()) return kNotPublished;
   // Without MOVEFILE_REPLACE_EXISTING the move refuses a name that is taken.
   if (!MoveFileExA(tempPath_.c_str(), path, MOVEFILE_WRITE_THROUGH)) {
-    DWORD error = GetLastError();
-    return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS ? kNameTaken : kNotPublished;
+    errno = errnoOf(GetLastError());
+    return errno == EEXIST ? kNameTaken : kNotPublished;
   }
   tempPath_.clear();
   return kPublished;
@@ -187,8 +189,10 @@ NewFile::Publication NewFile::publish(const char* path) {
 
 bool NewFile::replace(const char* path) {
   if (!flushToDisk() || !nameTemp()) return false;
-  if (!MoveFileExA(tempPath_.c_str(), path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+  if (!MoveFileExA(tempPath_.c_str(), path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    errno = errnoOf(GetLastError());
     return false;
+  }
   tempPath_.clear();
   return true;
 }

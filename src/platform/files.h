@@ -28,6 +28,12 @@ bool listMsgFiles(const std::string& dir, void (*onName)(const char* name, void*
 // True when path names an existing file that may not be written to.
 bool isReadOnlyFile(const char* path);
 
+// When the program runs as root, gives the file open as stream, at path, the
+// owner and group of the directory it lies in, so that the other users of
+// that directory (the tosser's, the mailer's) can rewrite and remove it as
+// before; nothing otherwise, nor where the system refuses it.
+void takeDirectoryOwner(FILE* stream, const std::string& path);
+
 // Temporary files. A file that is being written before it takes its place
 // has no name at all where the system allows it (Linux O_TMPFILE, on file
 // systems that support it), so that a run killed meanwhile leaves nothing;
@@ -55,9 +61,8 @@ void removeStaleTempFiles(const std::string& base);
 // disk, and afterwards the directory entry too, so that nothing written
 // before it returns true is lost with the power.
 //
-// When the program runs as root, the file takes the owner and group of the
-// directory it is made in, so that the other users of that directory (the
-// tosser's, the mailer's) can rewrite and remove it as before.
+// The file takes the owner and group of the directory it is made in as
+// takeDirectoryOwner gives them.
 class NewFile {
  public:
   NewFile() = default;
@@ -71,6 +76,11 @@ class NewFile {
   bool create(const std::string& base, FILE* (*open)(const char* name, const char* mode),
               const char* mode);
   FILE* stream() const { return stream_; }  // null before create and after a step
+
+  // Flushes what has been written to the disk, as the first of the steps
+  // below does when it has not been done; nothing may be written after it.
+  // False when not all of it went, errno then holding the system's reason.
+  bool flushToDisk();
 
   // Gives the file the name path (in the directory of base) in one step that
   // never replaces a file of that name. kNameTaken when one exists: the file
@@ -88,7 +98,6 @@ class NewFile {
   void takeOwnerOf(const char* path);
 
  private:
-  bool flushToDisk();
   bool nameTemp();  // gives an unnamed file its BASE.PID-N.tmp name
 
   std::string base_;

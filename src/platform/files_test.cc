@@ -235,6 +235,31 @@ TEST_F(FilesTest, NewFilePutInPlaceOfAnother) {
   }
 }
 
+// A step that fails leaves the system's reason in errno for the report, and
+// nothing behind.
+TEST_F(FilesTest, NewFileStepThatFailsKeepsTheReason) {
+  for (const OpenWay& way : kOpenWays) {
+    SCOPED_TRACE(way.name);
+    {
+      NewFile file;
+      ASSERT_TRUE(file.create(path("nodeward"), way.open, "wbxu"));
+      std::fputs("message", file.stream());
+      errno = 0;
+      EXPECT_EQ(file.publish(path("absent/2.msg").c_str()), NewFile::kNotPublished);
+      EXPECT_EQ(errno, ENOENT);
+    }
+    {
+      NewFile file;
+      ASSERT_TRUE(file.create(path("seg.txt"), way.open, "w+bxu"));
+      std::fputs("segment", file.stream());
+      errno = 0;
+      EXPECT_FALSE(file.replace(path("absent/seg.txt").c_str()));
+      EXPECT_EQ(errno, ENOENT);
+    }
+    EXPECT_TRUE(names().empty());
+  }
+}
+
 // Both ways of clearing: on their own, and on the way of a message listing.
 TEST_F(FilesTest, StaleTempFilesOfEndedRunsGo) {
   // No process has the id 2147483646; this process is alive and has made

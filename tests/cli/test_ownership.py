@@ -60,3 +60,19 @@ def test_files_created_as_root_take_the_directory_owner(node):
     os.umask(umask)
     for p in made:
         assert owner(p) == (UID, GID, 0o666 & ~umask), (p, owner(p))
+
+
+def test_serial_file_made_as_root_takes_the_directory_owner(node):
+    as_root(node)
+    node.basic_cfg("Point 5 Secret")
+    give_away(node.dir, node.netmail, mode=0o755)
+    # The file is left by a run that ends before the clock has passed its
+    # last serial, as a quick run mostly does.
+    for _ in range(50):
+        (node.dir / "letter.msg").write_bytes(letter_bytes("Wrong"))
+        result = node.run("check", "letter.msg")
+        assert (result.status, result.out) == (0, b""), result
+        if node.serial_path.exists():
+            break
+    assert node.serial_path.exists()
+    assert owner(node.serial_path)[:2] == (UID, GID)
