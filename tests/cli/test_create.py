@@ -50,9 +50,11 @@ def test_carries_over_days_and_crc(node):
 def test_two_runs_change_nothing(node):
     node.basic_cfg("Point 2 a", "!Point 1 b")
     node.dat_path.write_bytes(dat(0x89ABCDEF, [(1, 2450000), (2, 2460000)]))
-    assert node.run("create").status == 0
+    result = node.run("create")
+    assert (result.status, result.out) == (0, b""), result
     first = node.dat()
-    assert node.run("create").status == 0
+    result = node.run("create")
+    assert (result.status, result.out) == (0, b""), result
     assert node.dat() == first == dat(0x89ABCDEF, [(2, 2460000), (1, 2450000)])
 
 
