@@ -21,7 +21,13 @@ def timed(node, *args, **kwargs):
 def test_no_argument_prints_usage_without_signal(node):
     result, seconds = timed(node)
     assert (result.status, result.out) == (0, USAGE), result
-    assert seconds < SIGNAL_SECONDS, seconds
+    if harness.tone_can_sound(node.platform):
+        # Against a run that sounds the signal, started the same way, so that
+        # the time a loaded machine (or Wine) takes to start a run cancels out.
+        signalled = timed(node, "creat")[1]
+        assert seconds < signalled - SIGNAL_SECONDS / 2, (seconds, signalled)
+    else:
+        assert seconds < SIGNAL_SECONDS, seconds
 
 
 def test_command_words_in_any_letter_case(node):
