@@ -23,7 +23,10 @@ def test_no_argument_prints_usage_without_signal(node):
     assert (result.status, result.out) == (0, USAGE), result
     if harness.tone_can_sound(node.platform):
         # Against a run that sounds the signal, started the same way, so that
-        # the time a loaded machine (or Wine) takes to start a run cancels out.
+        # the time a loaded machine (or Wine) takes to start a run cancels
+        # out; the quickest of three plain runs, since a start can only be
+        # slowed down.
+        seconds = min([seconds] + [timed(node)[1] for _ in range(2)])
         signalled = timed(node, "creat")[1]
         assert seconds < signalled - SIGNAL_SECONDS / 2, (seconds, signalled)
     else:
