@@ -1,6 +1,5 @@
 #include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,10 +13,6 @@
 namespace nw {
 
 namespace {
-
-// Set once this run has made a temporary file of its own.
-bool madeTempFile = false;
-unsigned tempCount = 0;
 
 // The directory part of path with its separator ("./" when it has none), as
 // the system takes it for a directory.
@@ -60,22 +55,6 @@ std::string followLink(const char* path) {
   return resolved;
 }
 
-// A process that has ended but whose parent has not yet collected it (a
-// zombie) answers kill, yet writes nothing any more: it counts as ended.
-bool processAlive(unsigned long pid) {
-  if (kill(static_cast<pid_t>(pid), 0) != 0 && errno != EPERM) return false;
-  FILE* stat = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
-  if (!stat) return true;
-  char line[512];
-  size_t got = std::fread(line, 1, sizeof line - 1, stat);
-  std::fclose(stat);
-  line[got] = '\0';
-  // "pid (name) state ...": the name may hold anything, the state follows
-  // its last parenthesis.
-  const char* close = std::strrchr(line, ')');
-  return !(close && close[1] == ' ' && (close[2] == 'Z' || close[2] == 'X'));
-}
-
 }  // namespace
 
 FILE* openStream(const char* name, const char* mode) {
@@ -108,10 +87,7 @@ namespace {
 bool clearedIfStale(const std::string& dir, const char* name, const std::string& stem) {
   unsigned long owner;
   if (!isTempFileOf(name, stem, &owner)) return false;
-  unsigned long self = static_cast<unsigned long>(getpid());
-  // Before this run has made a file, one with its own id is a leftover of
-  // an ended run whose id it has been given.
-  if ((owner == self && madeTempFile) || (owner != self && processAlive(owner))) return true;
+  if (!isLeftoverOf(owner)) return true;
   std::string path = dir + name;
   struct stat info;
   if (lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) unlink(path.c_str());
@@ -179,9 +155,8 @@ NewFile::~NewFile() {
 bool NewFile::create(const std::string& base, FILE* (*open)(const char*, const char*),
                      const char* mode) {
   base_ = base;
-  madeTempFile = true;
   for (int attempt = 0; attempt < 100 && !stream_; ++attempt) {
-    std::string name = tempFileName(base, static_cast<unsigned long>(getpid()), tempCount++);
+    std::string name = nextTempFileName(base);
     errno = 0;
     stream_ = open(name.c_str(), mode);
     if (!stream_) {
@@ -218,7 +193,7 @@ bool NewFile::flushToDisk() {
 
 bool NewFile::nameTemp() {
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string name = tempFileName(base_, static_cast<unsigned long>(getpid()), tempCount++);
+    std::string name = nextTempFileName(base_);
     if (linkat(AT_FDCWD, procPath(stream_).c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) ==
         0) {
       tempPath_ = name;

@@ -15,25 +15,10 @@ namespace nw {
 
 namespace {
 
-// Set once this run has made a temporary file of its own.
-bool madeTempFile = false;
-unsigned tempCount = 0;
-
 // The directory part of path with its separator; empty when it has none.
 std::string directoryOf(const std::string& path) {
   size_t end = path.find_last_of("\\/:");
   return end == std::string::npos ? std::string() : path.substr(0, end + 1);
-}
-
-bool processAlive(unsigned long pid) {
-  HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
-  // Only a process id that no process has is refused as invalid; a process
-  // that this run may not look at is alive all the same.
-  if (!process) return GetLastError() != ERROR_INVALID_PARAMETER;
-  DWORD code;
-  bool alive = !GetExitCodeProcess(process, &code) || code == STILL_ACTIVE;
-  CloseHandle(process);
-  return alive;
 }
 
 bool endsWithMsg(const char* name) {
@@ -117,15 +102,11 @@ void removeStaleTempFiles(const std::string& base) {
   WIN32_FIND_DATAA found;
   HANDLE search = FindFirstFileA((base + ".*.tmp").c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return;
-  unsigned long self = GetCurrentProcessId();
   do {
     unsigned long owner;
     if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
-        !isTempFileOf(found.cFileName, stem, &owner))
+        !isTempFileOf(found.cFileName, stem, &owner) || !isLeftoverOf(owner))
       continue;
-    // Before this run has made a file, one with its own id is a leftover of
-    // an ended run whose id it has been given.
-    if ((owner == self && madeTempFile) || (owner != self && processAlive(owner))) continue;
     DeleteFileA((dir + found.cFileName).c_str());
   } while (FindNextFileA(search, &found));
   FindClose(search);
@@ -142,9 +123,8 @@ NewFile::~NewFile() {
 bool NewFile::create(const std::string& base, FILE* (*open)(const char*, const char*),
                      const char* mode) {
   base_ = base;
-  madeTempFile = true;
   for (int attempt = 0; attempt < 100 && !stream_; ++attempt) {
-    std::string name = tempFileName(base, GetCurrentProcessId(), tempCount++);
+    std::string name = nextTempFileName(base);
     errno = 0;
     stream_ = open(name.c_str(), mode);
     if (stream_) {

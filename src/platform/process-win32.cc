@@ -8,4 +8,15 @@ unsigned long processId() {
   return GetCurrentProcessId();
 }
 
+bool processAlive(unsigned long pid) {
+  HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
+  // Only a process id that no process has is refused as invalid; a process
+  // that this run may not look at is alive all the same.
+  if (!process) return GetLastError() != ERROR_INVALID_PARAMETER;
+  DWORD code;
+  bool alive = !GetExitCodeProcess(process, &code) || code == STILL_ACTIVE;
+  CloseHandle(process);
+  return alive;
+}
+
 }  // namespace nw

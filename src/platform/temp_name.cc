@@ -2,9 +2,14 @@
 
 #include <cstring>
 
+#include "platform/process.h"
+
 namespace nw {
 
 namespace {
+
+bool madeTempFile = false;
+unsigned tempCount = 0;
 
 // Reads the decimal digits at p up to stop; false when there are none, when
 // another character comes first or when the value passes limit.
@@ -36,6 +41,15 @@ bool isTempFileOf(const char* name, const std::string& stem, unsigned long* pid)
   if (!readDecimal(p, '.', 0xffffffffUL, &count) || std::strcmp(p, ".tmp") != 0) return false;
   *pid = owner;
   return true;
+}
+
+std::string nextTempFileName(const std::string& base) {
+  madeTempFile = true;
+  return tempFileName(base, processId(), tempCount++);
+}
+
+bool isLeftoverOf(unsigned long owner) {
+  return owner == processId() ? !madeTempFile : !processAlive(owner);
 }
 
 }  // namespace nw

@@ -13,4 +13,14 @@ std::string tempFileName(const std::string& base, unsigned long pid, unsigned co
 // decimal numbers and PID from 1 to 2^31 - 1; pid then holds PID.
 bool isTempFileOf(const char* name, const std::string& stem, unsigned long* pid);
 
+// The name of this run's next temporary file beside base: tempFileName with
+// this process's id and the run's next count. From then on the run counts as
+// one that has made a temporary file (see isLeftoverOf).
+std::string nextTempFileName(const std::string& base);
+
+// True when a temporary file that the run numbered owner made may be
+// removed: that run has ended. A file with this run's own id is a leftover of
+// an ended run that had the id before, until this run has made one itself.
+bool isLeftoverOf(unsigned long owner);
+
 }  // namespace nw
