@@ -39,18 +39,18 @@ int runCreate(const char* selfPath) {
   removeLeftovers(dataName);
   // The points that the new file gains and loses against the old one, by
   // each 16-bit number: a register of thousands is compared in one pass.
-  std::vector<bool> wasStored(65536);
+  RecordNumberSet wasStored;
   for (int16_t number : stored)
-    wasStored[static_cast<uint16_t>(number)] = true;
+    wasStored.add(number);
   std::vector<int> added;
   for (int32_t i = 0; i < pointTable.count; ++i) {
     int16_t number = pointTable[i]->number;
-    if (!wasStored[static_cast<uint16_t>(number)]) added.push_back(number);
+    if (!wasStored.has(number)) added.push_back(number);
   }
   std::vector<int> dropped;
   for (int16_t number : stored) {
-    if (findPoint(number) || !wasStored[static_cast<uint16_t>(number)]) continue;
-    wasStored[static_cast<uint16_t>(number)] = false;  // once for a number stored twice
+    if (findPoint(number) || !wasStored.has(number)) continue;
+    wasStored.remove(number);  // once for a number stored twice
     dropped.push_back(number);
   }
   if (writeDat(dataName) != 0) return kExitFailure;

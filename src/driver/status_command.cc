@@ -1,6 +1,5 @@
 #include "driver/status_command.h"
 
-#include <bitset>
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
@@ -14,6 +13,7 @@
 #include "driver/segment_filter.h"
 #include "netmail/address.h"
 #include "platform/files.h"
+#include "register/data_file.h"
 #include "register/point_table.h"
 #include "register/settings.h"
 
@@ -28,16 +28,6 @@ int fail(const char* format, const char* value) {
   reportFailure(format, value);
   return kExitFailure;
 }
-
-// A set of any 16-bit point numbers, as a data file may hold them.
-class NumberSet {
- public:
-  bool has(int16_t number) const { return bits_[static_cast<uint16_t>(number)]; }
-  void add(int16_t number) { bits_.set(static_cast<uint16_t>(number)); }
-
- private:
-  std::bitset<65536> bits_;
-};
 
 std::string dateText(int32_t dayNumber) {
   CalendarDate date;
@@ -102,7 +92,7 @@ int runStatus(const char* selfPath) {
   std::printf("Node %s, %s, DAY %" PRId32 "\n", formatAddress(settings.ownAddress),
               dateText(today.n).c_str(), settings.activeDays);
   std::printf("Point  Kind    Last letter  Days ago  Next segment  Drops out\n");
-  NumberSet recorded;
+  RecordNumberSet recorded;
   for (int16_t number : records)
     recorded.add(number);
   for (int32_t i = 0; i < pointTable.count; ++i) {
@@ -120,7 +110,7 @@ int runStatus(const char* selfPath) {
     if (!recorded.has(pointTable[i]->number))
       std::printf("Point %d is not in the data file: run create\n", pointTable[i]->number);
   }
-  NumberSet told;
+  RecordNumberSet told;
   for (int16_t number : records) {
     if (findPoint(number) || told.has(number)) continue;
     told.add(number);

@@ -12,6 +12,7 @@
 //     12 4 bytes   last-seen day number, signed
 #pragma once
 
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -34,6 +35,18 @@ struct DatRecord {
   int16_t number;
   int32_t lastSeen;           // a day number
   bool passwordClear = true;  // decoding: the password field holds zeros only
+};
+
+// A set of the point numbers that records hold: any 16-bit number, as a
+// record may hold one that no configuration would give.
+class RecordNumberSet {
+ public:
+  bool has(int16_t number) const { return bits_[static_cast<uint16_t>(number)]; }
+  void add(int16_t number) { bits_.set(static_cast<uint16_t>(number)); }
+  void remove(int16_t number) { bits_.reset(static_cast<uint16_t>(number)); }
+
+ private:
+  std::bitset<65536> bits_;
 };
 
 // The head as its 6 bytes, and back.
