@@ -2,9 +2,19 @@
 // the stored-message header), read and written byte by byte.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace nw {
+
+// The count bytes at p (at most 8) as a little-endian number, the first byte
+// lowest, on any byte order.
+constexpr uint64_t loadLittleEndian(const char* p, size_t count) {
+  uint64_t value = 0;
+  for (size_t i = 0; i < count; ++i)
+    value |= uint64_t(static_cast<unsigned char>(p[i])) << (8 * i);
+  return value;
+}
 
 inline uint16_t getU16(const unsigned char* p) {
   return static_cast<uint16_t>(p[0] | p[1] << 8);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "base/chars.h"
 #include "base/crc32.h"
 #include "base/decimal.h"
 #include "base/str.h"
@@ -17,45 +18,8 @@ namespace nw {
 
 namespace {
 
-// The count bytes at p (at most 8) as a little-endian number, on any byte
-// order.
-inline uint64_t loadBytes(const char* p, size_t count) {
-  uint64_t value = 0;
-  for (size_t i = 0; i < count; ++i)
-    value |= uint64_t(static_cast<unsigned char>(p[i])) << (8 * i);
-  return value;
-}
-
-constexpr uint64_t textBytes(const char* text, size_t count) {
-  uint64_t value = 0;
-  for (size_t i = 0; i < count; ++i)
-    value |= uint64_t(static_cast<unsigned char>(text[i])) << (8 * i);
-  return value;
-}
-
-// A prefix of letters and a comma, compared 8 bytes at a time: 0x20 added
-// to a letter A to Z makes it small, and only the two cases of a letter
-// become that small letter.
-struct Prefix {
-  uint64_t bytes;    // the prefix in small letters
-  uint64_t letters;  // 0x20 in the bytes that hold a letter
-  size_t length;
-};
-
-constexpr Prefix kBoss{textBytes("boss,", 5), 0x20202020u, 5};
-constexpr Prefix kPoint{textBytes("point,", 6), 0x2020202020u, 6};
-
-// True when text (length bytes) begins with the prefix, letters A to Z folded.
-// A piece that holds 8 bytes is read in one load and the bytes past the
-// prefix are masked off.
-inline bool hasPrefix(const char* text, size_t length, const Prefix& prefix) {
-  if (length >= 8) {
-    uint64_t within = ~uint64_t(0) >> (8 * (8 - prefix.length));
-    return ((loadEightBytes(text) & within) | prefix.letters) == prefix.bytes;
-  }
-  return length >= prefix.length &&
-         (loadBytes(text, prefix.length) | prefix.letters) == prefix.bytes;
-}
+constexpr FoldedPrefix kBoss = foldedPrefix("Boss,");
+constexpr FoldedPrefix kPoint = foldedPrefix("Point,");
 
 // Collects the kept lines and writes them in whole blocks of kSegmentBlock
 // bytes (the last one excepted), taking each block into the CRC register as
@@ -239,9 +203,9 @@ class SegmentFilter {
     size_t rest = length - first;
     char lead = static_cast<char>(*line | 0x20);
     if (lead == 'b') {
-      if (!hasPrefix(line, rest, kBoss)) return;
+      if (!kBoss.begins(line, rest)) return;
     } else if (lead == 'p') {
-      if (!hasPrefix(line, rest, kPoint)) return;
+      if (!kPoint.begins(line, rest)) return;
       uint32_t number = listedNumber(line + kPoint.length, piece + length);
       if (number == 0) return;
       keep(at, length, first, number);

@@ -42,37 +42,16 @@ enum Keyword {
 constexpr const char* kKeywords[] = {"ADDR ", "NMAIL ", "ATTR ",   "PL ",    "SPL ", "DAY ",
                                      "PC ",   "Point ", "!Point ", "SYSOP ", "LOG "};
 
-// A keyword laid out for one compare of 8 bytes of a line: its bytes with
-// the letters small, 0x20 at each letter (set in a line's byte, it makes both
-// cases of that letter the small one and no other byte), and the bytes it
-// covers.
-struct KeywordBytes {
-  uint64_t small;
-  uint64_t letters;
-  uint64_t covered;
-};
-
-constexpr KeywordBytes keywordBytes(const char* keyword) {
-  KeywordBytes k{0, 0, 0};
-  for (int i = 0; keyword[i]; ++i) {
-    uint64_t c = static_cast<unsigned char>(keyword[i]);
-    bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-    k.small |= (letter ? c | 0x20u : c) << (8 * i);
-    k.letters |= uint64_t(letter ? 0x20u : 0u) << (8 * i);
-    k.covered |= uint64_t(0xFFu) << (8 * i);
-  }
-  return k;
-}
-
+// Each keyword laid out for one compare of 8 bytes of a line.
 template <size_t... Keywords>
-constexpr std::array<KeywordBytes, sizeof...(Keywords)> keywordsBytes(
+constexpr std::array<FoldedPrefix, sizeof...(Keywords)> keywordPrefixes(
     std::index_sequence<Keywords...>) {
-  return {keywordBytes(kKeywords[Keywords])...};
+  return {foldedPrefix(kKeywords[Keywords])...};
 }
 
 static_assert(sizeof kKeywords / sizeof kKeywords[0] == kNone, "one text for each keyword");
-constexpr std::array<KeywordBytes, kNone> kKeywordBytes =
-    keywordsBytes(std::make_index_sequence<kNone>());
+constexpr std::array<FoldedPrefix, kNone> kKeywordPrefixes =
+    keywordPrefixes(std::make_index_sequence<kNone>());
 
 // No two keywords can both begin a line, so only those that begin with the
 // line's first letter need comparing; with thousands of point lines, the
@@ -80,13 +59,9 @@ constexpr std::array<KeywordBytes, kNone> kKeywordBytes =
 // compared with each keyword in one step.
 Keyword matchKeyword(const char* line, size_t length) {
   if (length >= 8) {
-    uint64_t bytes = 0;
-    for (int i = 0; i < 8; ++i)
-      bytes |= uint64_t(static_cast<unsigned char>(line[i])) << (8 * i);
+    uint64_t first = loadLittleEndian(line, 8);
     for (int k = kAddr; k < kNone; ++k) {
-      const KeywordBytes& keyword = kKeywordBytes[k];
-      if (((bytes | keyword.letters) & keyword.covered) == keyword.small)
-        return static_cast<Keyword>(k);
+      if (kKeywordPrefixes[k].beginsEight(first)) return static_cast<Keyword>(k);
     }
     return kNone;
   }
