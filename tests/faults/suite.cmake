@@ -14,14 +14,10 @@ find_program(NODEWARD_VALGRIND valgrind)
 if(NODEWARD_SANITIZE)
   # The sanitizer build is checked by the sanitizers themselves.
 elseif(NODEWARD_VALGRIND)
-  # On the shared libraries where the program itself is linked statically.
-  if(TARGET nodeward_shared)
-    set(memcheck_program $<TARGET_FILE:nodeward_shared>)
-  else()
-    set(memcheck_program $<TARGET_FILE:nodeward>)
-  endif()
+  # Valgrind puts its allocator in place of the shared C library's, which
+  # the program's C++ library, linked in, calls too.
   nodeward_case_file(faults.memcheck ${cli_runner} ${CMAKE_CURRENT_LIST_DIR}/memcheck.py
-                     --program ${memcheck_program})
+                     --program $<TARGET_FILE:nodeward>)
 else()
   nodeward_missing_suite(faults.memcheck valgrind)
 endif()
