@@ -106,6 +106,7 @@ int runCheck(const char* selfPath, const char* letterPath) {
   int datResult;
   if (startCommand(selfPath, dataName, &datResult) != 0) return kExitFailure;
   removeLeftovers(dataName);
+  if (!usableAsRoot(letterPath)) return keepLetter(letterPath);
 
   NetmailMessage letter;
   int readResult = readNetmail(letterPath, openStream, kLetterDefaultZone, letter);

@@ -7,11 +7,41 @@
 #include "driver/run_log.h"
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "platform/run_as.h"
 #include "register/config.h"
 #include "register/data_file.h"
 #include "register/settings.h"
 
 namespace nw {
+
+namespace {
+
+// The files and directories that the configuration names, and the serial
+// file beside the data file: all usable as root, each reported when not.
+bool nodePathsUsable(const DosStr& dataName) {
+  DosStr serialName = dataName.text;
+  serialName.setExt(kSerialExt);  // of the same directory and base name: it fits
+  const char* paths[] = {dataName.text, serialName.text, settings.pointListPath.text,
+                         settings.segmentListPath.text, settings.netmailDir.text};
+  bool usable = true;
+  for (const char* path : paths)
+    usable = usableAsRoot(path) && usable;
+  return usable;
+}
+
+}  // namespace
+
+bool usableAsRoot(const char* path) {
+  ChangeablePart part;
+  if (!path || !*path || !changeableByOthers(path, &part)) return true;
+  if (part.path == path)
+    return reportFailure("Not safe for root: %s (owner %s) can be changed by another user\n", path,
+                         part.owner.c_str());
+  return reportFailure(
+      "Not safe for root: %s (owner %s) on the way to %s can be changed by another "
+      "user\n",
+      part.path.c_str(), part.owner.c_str(), path);
+}
 
 int startCommand(const char* selfPath, DosStr& dataName, int* datResult, int* datError,
                  std::vector<int16_t>* recordNumbers) {
@@ -27,12 +57,18 @@ int startCommand(const char* selfPath, DosStr& dataName, int* datResult, int* da
     reportFailure("Can not open config %s\n", dataName.c_str());
     return 1;
   }
+  if (!usableAsRoot(dataName.c_str())) return 1;
   int cfgResult = readCfg(dataName);
   // The log that the configuration names also takes what its reading
   // reported, as far as it was read.
+  if (!usableAsRoot(settings.logPath.text)) {
+    openRunLog(nullptr);
+    return 1;
+  }
   openRunLog(settings.logPath.text);
   if (cfgResult != 0) return 1;
   dataName.setExt(kDatExt);  // of the same directory and base name: it fits
+  if (!nodePathsUsable(dataName)) return 1;
   *datResult = readDat(dataName, recordNumbers);
   if (datError) *datError = *datResult != 0 ? errno : 0;
   return 0;

@@ -16,10 +16,18 @@ namespace nw {
 // receives the system's reason for a 1 (0 when there is none), and
 // recordNumbers the point numbers of the records read. The log that the
 // configuration names is opened once it has been read (driver/run_log.h).
+// A run that acts as root uses none of these files (nor the log, the serial
+// file, the point list, the segment or the netmail directory) when another
+// user could change it (usableAsRoot).
 // Returns 0 when the command may go on; 1 when it must end: the failure has
 // been reported and the error signal sounded, and no file has been touched.
 int startCommand(const char* selfPath, DosStr& dataName, int* datResult, int* datError = nullptr,
                  std::vector<int16_t>* recordNumbers = nullptr);
+
+// True when this run may use the file or directory at path: always, unless
+// the run acts as root and another user could change it (platform/run_as.h);
+// then false, the failure reported. Null and empty paths are usable.
+bool usableAsRoot(const char* path);
 
 // Removes the temporary files that ended runs left beside the data file
 // dataName and beside the segment (removeStaleTempFiles); the files of runs

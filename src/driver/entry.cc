@@ -1,8 +1,10 @@
 #include "driver/entry.h"
 
+#include <cstring>
 #include <string>
 
 #include "base/error_signal.h"
+#include "base/report.h"
 #include "base/str.h"
 #include "driver/check_command.h"
 #include "driver/create_command.h"
@@ -12,37 +14,54 @@
 #include "driver/usage.h"
 #include "netmail/msg_writer.h"
 #include "platform/paths.h"
+#include "platform/run_as.h"
 #include "platform/self_path.h"
 
 namespace nw {
 
 namespace {
 
-int runCommand(int argc, char** argv) {
-  // The configuration and data file take the name of the program as it was
-  // started, so a link under another name serves another node.
-  const char* word = argv[1];
+// Starts the log of a command that writes; it tells once whose rights the
+// run uses when it took them on.
+void beginCommandLog(const std::string& self, const NodeUser& user, const char* command) {
   // The log names the program as it was started, like the files beside it.
+  beginRunLog(logProgramName(self.c_str()), command);
+  if (user.outcome == NodeUser::kTakenOn)
+    reportNote(kLogDetail, "running as %s, the owner of %s\n", user.name.c_str(),
+               user.directory.c_str());
+}
+
+int runCommand(int argc, char** argv, const std::string& self, const NodeUser& user) {
+  const char* word = argv[1];
   if (strFoldCmp(word, "Create") == 0) {
-    std::string self = programPath(argv[0]);
-    beginRunLog(logProgramName(self.c_str()), "create");
+    beginCommandLog(self, user, "create");
     return runCreate(self.c_str());
   }
   if (strFoldCmp(word, "Send") == 0) {
-    std::string self = programPath(argv[0]);
-    beginRunLog(logProgramName(self.c_str()), "send");
+    beginCommandLog(self, user, "send");
     return runSend(self.c_str());
   }
   // status writes nothing, the log included.
-  if (strFoldCmp(word, "Status") == 0) return runStatus(programPath(argv[0]).c_str());
+  if (strFoldCmp(word, "Status") == 0) return runStatus(self.c_str());
   if (argc >= 3 && strFoldCmp(word, "Check") == 0) {
-    std::string self = programPath(argv[0]);
-    beginRunLog(logProgramName(self.c_str()), "check");
+    beginCommandLog(self, user, "check");
     return runCheck(self.c_str(), argv[2]);
   }
   help();
   errorBeep();
   return kExitUsage;
+}
+
+// A run started as root takes on the rights of the node's user before it
+// opens a file of the node; true when it may go on.
+bool takeOnRights(const std::string& self, NodeUser* user) {
+  *user = takeOnNodeUser(self);
+  if (user->outcome != NodeUser::kFailed) return true;
+  if (user->error == 0)
+    return reportFailure("Can not run as user %s, the owner of %s: no such user\n",
+                         user->name.c_str(), user->directory.c_str());
+  return reportFailure("Can not run as the owner of %s: %s\n", user->directory.c_str(),
+                       std::strerror(user->error));
 }
 
 }  // namespace
@@ -52,13 +71,18 @@ int runNodeward(int argc, char** argv) {
     help();
     return kExitOk;
   }
+  // The configuration and data file take the name of the program as it was
+  // started, so a link under another name serves another node.
+  std::string self = programPath(argv[0]);
+  NodeUser user;
+  if (!takeOnRights(self, &user)) return kExitFailure;
   // The serials of the messages a command writes start from the clock as it
   // starts, and the next run may only start from a later one: the store
   // beside the data file tells it where.
-  DosStr store = programPath(argv[0]).c_str();
+  DosStr store = self.c_str();
   setMsgSerialStore(store.setExt(kSerialExt) ? store.text : nullptr);
   seedMsgSerial();
-  int status = runCommand(argc, argv);
+  int status = runCommand(argc, argv, self, user);
   endRunLog();
   endMsgSerials();
   return status;

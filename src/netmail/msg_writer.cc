@@ -97,13 +97,8 @@ bool storeSerial(uint32_t serial) {
   char text[10];
   std::snprintf(text, sizeof text, "%08lx\n", static_cast<unsigned long>(serial));
   FILE* file = openStream(serialStore.c_str(), "r+b");
-  if (!file) {
-    file = openStream(serialStore.c_str(), "wb");
-    if (!file) return false;
-    // A run as root leaves the file to the node's own user, whose runs
-    // write it next.
-    takeDirectoryOwner(file, serialStore);
-  }
+  if (!file) file = openStream(serialStore.c_str(), "wb");
+  if (!file) return false;
   bool written = std::fwrite(text, 1, 9, file) == 9;
   return std::fclose(file) == 0 && written;
 }

@@ -136,14 +136,6 @@ void removeStaleTempFiles(const std::string& given) {
   closedir(listing);
 }
 
-void takeDirectoryOwner(FILE* stream, const std::string& path) {
-  struct stat dir;
-  if (geteuid() != 0 || stat(directoryOf(path).c_str(), &dir) != 0) return;
-  if (fchown(fileno(stream), dir.st_uid, dir.st_gid) != 0) {
-    // The file keeps root as its owner; it is still whole.
-  }
-}
-
 // Keeps errno: a failure that left the file unpublished has its reason there.
 NewFile::~NewFile() {
   int error = errno;
@@ -167,18 +159,16 @@ bool NewFile::create(const std::string& base, FILE* (*open)(const char*, const c
     struct stat info;
     if (fstat(fileno(stream_), &info) == 0 && info.st_nlink > 0) tempPath_ = name;
   }
-  if (!stream_) return false;
-  takeDirectoryOwner(stream_, base);
-  return true;
+  return stream_ != nullptr;
 }
 
 void NewFile::takeOwnerOf(const char* path) {
   struct stat old;
   if (!stream_ || stat(path, &old) != 0) return;
   int fd = fileno(stream_);
-  // Only root may give a file away; any user may give it a group of his.
-  if (fchown(fd, geteuid() == 0 ? old.st_uid : static_cast<uid_t>(-1), old.st_gid) != 0) {
-    // The owner or group that the system refuses stays this run's.
+  // Any user may give his file a group of his.
+  if (fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
+    // A group that the system refuses stays this run's.
   }
   // After the owner, which may clear the set-id bits.
   fchmod(fd, old.st_mode & 07777);

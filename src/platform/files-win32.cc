@@ -137,7 +137,6 @@ bool NewFile::create(const std::string& base, FILE* (*open)(const char*, const c
 }
 
 // Owners and permission bits are the system's own business here.
-void takeDirectoryOwner(FILE*, const std::string&) {}
 void NewFile::takeOwnerOf(const char*) {}
 
 // The file is closed here: this system moves a file only when nobody has it open.

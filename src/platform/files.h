@@ -28,12 +28,6 @@ bool listMsgFiles(const std::string& dir, void (*onName)(const char* name, void*
 // True when path names an existing file that may not be written to.
 bool isReadOnlyFile(const char* path);
 
-// When the program runs as root, gives the file open as stream, at path, the
-// owner and group of the directory it lies in, so that the other users of
-// that directory (the tosser's, the mailer's) can rewrite and remove it as
-// before; nothing otherwise, nor where the system refuses it.
-void takeDirectoryOwner(FILE* stream, const std::string& path);
-
 // Temporary files. A file that is being written before it takes its place
 // has no name at all where the system allows it (Linux O_TMPFILE, on file
 // systems that support it), so that a run killed meanwhile leaves nothing;
@@ -61,8 +55,8 @@ void removeStaleTempFiles(const std::string& base);
 // disk, and afterwards the directory entry too, so that nothing written
 // before it returns true is lost with the power.
 //
-// The file takes the owner and group of the directory it is made in as
-// takeDirectoryOwner gives them.
+// The file belongs to the user the run acts as: a run started as root acts
+// as the node's user (platform/run_as.h), so its files are that user's.
 class NewFile {
  public:
   NewFile() = default;
@@ -92,9 +86,10 @@ class NewFile {
   // creating it; false (the old file as it was) on any failure.
   bool replace(const char* path);
 
-  // Gives the file the owner, group and permission bits of the file at path
-  // (the owner only where the system lets this run set it: as root); nothing
-  // when there is none. Used before replace, so that a replacement keeps them.
+  // Gives the file the group and permission bits of the file at path (the
+  // group where the system lets this run set it: one of its user's); nothing
+  // when there is none. Used before replace, so that a replacement keeps them
+  // and, being this user's file as the old one was, its owner too.
   void takeOwnerOf(const char* path);
 
  private:
@@ -108,9 +103,8 @@ class NewFile {
 
 // A file that replaces another in one step: written beside it, flushed to
 // disk, then renamed over it; until commit the old file stays as it was. The
-// replacement keeps the old file's owner, group and permission bits (the
-// owner as root only); a new file takes those that creating it with the
-// standard open gives, and as root the directory's owner and group. The
+// replacement keeps the old file's group and permission bits; a new file
+// takes those that creating it with the standard open gives. The
 // stream may be read back before commit. A symbolic link at path stays: the
 // file it leads to is replaced. A path that names something other than an
 // ordinary file is not replaced.

@@ -1,22 +1,23 @@
-"""Who owns the files the program writes: a replaced data file keeps the old
-one's owner, group and permission bits, and a run as root gives every file it
-creates in a directory (a message, the segment, a new data file) that
-directory's owner and group, so that the tosser's user can still rewrite and
-remove them. Run as root, against directories of another user."""
+"""Who owns the files the program writes. A run started as root runs as the
+node's user, the owner of the node's directory, so every file it creates
+belongs to that user and its group, the log and the serial file included,
+and the user's own runs can go on rewriting and removing them; a replaced
+data file keeps the old one's owner, group and permission bits. Run as root,
+against the directories of a throwaway user."""
 
 import os
+import subprocess
 
-from harness import Skip, dat, posix_only, today
+from harness import dat, posix_only, today
 from test_check import letter_bytes
-
-# A user and a group that no name stands for; root may give files to them.
-UID, GID = 4321, 4322
+from users import as_user, give, throwaway_user
 
 
-def as_root(node):
+def node_user(node):
     posix_only(node, "owners and permission bits are the POSIX build's")
-    if os.geteuid() != 0:
-        raise Skip("only root can give files to another user")
+    user = throwaway_user()
+    give(user, node.dir, node.netmail, mode=0o755)
+    return user
 
 
 def owner(path):
@@ -24,55 +25,66 @@ def owner(path):
     return info.st_uid, info.st_gid, info.st_mode & 0o7777
 
 
-def give_away(*paths, mode=None):
-    for p in paths:
-        os.chown(p, UID, GID)
-        if mode is not None:
-            os.chmod(p, mode)
-
-
 def test_replaced_data_file_keeps_owner_group_and_mode(node):
-    as_root(node)
+    user = node_user(node)
     node.basic_cfg("Point 5 Secret")
     for command, day in ((["create"], 2450000), (["check", "letter.msg"], today())):
         node.dat_path.write_bytes(dat(7, [(5, 2450000)]))
-        give_away(node.dat_path, mode=0o640)
+        give(user, node.dat_path, mode=0o640)
         (node.dir / "letter.msg").write_bytes(letter_bytes("Secret"))
+        give(user, node.dir / "letter.msg")
         result = node.run(*command)
         assert (result.status, result.out) == (0, b""), (command, result)
         assert node.dat() == dat(7, [(5, day)]), command
-        assert owner(node.dat_path) == (UID, GID, 0o640), command
+        assert owner(node.dat_path) == (user.pw_uid, user.pw_gid, 0o640), command
 
 
-def test_files_created_as_root_take_the_directory_owner(node):
-    as_root(node)
+def test_files_a_root_run_creates_belong_to_the_node_user(node):
+    user = node_user(node)
     (node.dir / "pl.txt").write_bytes(b"Boss,2:345/67\r\n")
-    node.basic_cfg("PL pl.txt", "SPL seg.txt", "PC 2:345/1", "Point 5 Secret")
-    give_away(node.dir, node.netmail, mode=0o755)
-    # A new data file, a segment, the letter, its copy and an answer.
+    node.basic_cfg("PL pl.txt", "SPL seg.txt", "PC 2:345/1", "LOG node.log", "Point 5 Secret")
+    # A new data file, a segment, the letter, its copy and an answer; the log.
     for command in (["create"], ["send"], ["check", "letter.msg"]):
         (node.dir / "letter.msg").write_bytes(letter_bytes("Secret"))
+        give(user, node.dir / "letter.msg")
         result = node.run(*command)
         assert (result.status, result.out) == (0, b""), (command, result)
-    made = [node.dat_path, node.dir / "seg.txt"] + sorted(node.netmail.iterdir())
-    assert len(made) == 5, made
+    made = [node.dat_path, node.dir / "seg.txt", node.dir / "node.log"]
+    made += sorted(node.netmail.iterdir())
+    assert len(made) == 6, made
     umask = os.umask(0)
     os.umask(umask)
     for p in made:
-        assert owner(p) == (UID, GID, 0o666 & ~umask), (p, owner(p))
+        assert owner(p) == (user.pw_uid, user.pw_gid, 0o666 & ~umask), (p, owner(p))
+    log = (node.dir / "node.log").read_text()
+    assert log.count("running as %s, the owner of %s" % (user.pw_name, node.dir)) == 3, log
 
 
-def test_serial_file_made_as_root_takes_the_directory_owner(node):
-    as_root(node)
+def test_serial_file_made_as_root_belongs_to_the_node_user(node):
+    user = node_user(node)
     node.basic_cfg("Point 5 Secret")
-    give_away(node.dir, node.netmail, mode=0o755)
     # The file is left by a run that ends before the clock has passed its
     # last serial, as a quick run mostly does.
     for _ in range(50):
         (node.dir / "letter.msg").write_bytes(letter_bytes("Wrong"))
+        give(user, node.dir / "letter.msg")
         result = node.run("check", "letter.msg")
         assert (result.status, result.out) == (0, b""), result
         if node.serial_path.exists():
             break
     assert node.serial_path.exists()
-    assert owner(node.serial_path)[:2] == (UID, GID)
+    assert owner(node.serial_path)[:2] == (user.pw_uid, user.pw_gid)
+
+
+def test_a_log_that_root_made_first_serves_the_node_user_next(node):
+    # The SysOp rotated the log away; a root run comes first.
+    user = node_user(node)
+    node.basic_cfg("LOG node.log", "Point 5 Secret")
+    assert node.run("create").status == 0
+    log = node.dir / "node.log"
+    assert owner(log)[:2] == (user.pw_uid, user.pw_gid)
+    done = subprocess.Popen([str(node.exe), "create"], cwd=str(node.dir), stdout=subprocess.PIPE,
+                            **as_user(user))
+    assert (done.wait(), done.stdout.read()) == (0, b""), done
+    mine = [line for line in log.read_text().splitlines() if "[%d]" % done.pid in line]
+    assert mine and not [line for line in mine if "running as" in line], log.read_text()

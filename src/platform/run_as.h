@@ -1,0 +1,49 @@
+// Whose rights a run uses. The node's files belong to its user (the mailer's,
+// on a real node), who owns the directory that holds the configuration; that
+// user, and every system that writes to the node's spool, must not be able to
+// make a run started by root do what the user could not do itself.
+#pragma once
+
+#include <string>
+
+namespace nw {
+
+// What takeOnNodeUser did.
+struct NodeUser {
+  enum Outcome {
+    kOwnRights,  // not started as root (or no such thing here): nothing to do
+    kTakenOn,    // started as root, now runs as the owner of the directory
+    kRoot,       // started as root, and root owns the directory: stays root
+    kFailed,     // started as root, and could not take the owner's identity
+  };
+  Outcome outcome = kOwnRights;
+  std::string name;       // the user's name (its number when it has none)
+  std::string directory;  // the node's directory, whose owner that is
+  int error = 0;          // for kFailed: the system's reason, 0 for no such user
+};
+
+// For a run started as root: takes on the identity of the owner of the
+// directory of programPath (user, group and supplementary groups, for good),
+// unless that owner is root. Must come before the run opens any file of the
+// node.
+NodeUser takeOnNodeUser(const std::string& programPath);
+
+// The first part of a path that a user other than root could change: the
+// file, a directory on its way (symbolic links followed, each link counted
+// as a part), and who owns it.
+struct ChangeablePart {
+  std::string path;
+  std::string owner;
+};
+
+// True, with *part filled, when this run acts as root and a user other than
+// root could change path or a directory on its way, or put another file in
+// its place: a part is safe only when root owns it and neither its group
+// (unless that is root's) nor other users may write it; a directory that
+// others may write is safe for the entries root owns in it only when it is
+// sticky (as /tmp is). Parts of the path that do not exist yet count as
+// root's, as this run would make them. False for a run that does not act
+// as root: the system holds it to its user's rights.
+bool changeableByOthers(const std::string& path, ChangeablePart* part);
+
+}  // namespace nw

@@ -1,0 +1,275 @@
+"""A run started as root against a hostile spool. The node's directory and
+everything in it belong to a throwaway user (the mailer's user of a real
+node), who sets a trap; root then runs the program there, as by hand or from
+root's cron. Afterwards root's own files (a directory only root may enter,
+with a secret file, a message and a file named like a leftover temporary
+file) are as they were, bytes, owner and mode; nothing of them reached an
+answer, the log or the output; and the run either did its work with the
+user's rights or refused with a line saying why.
+
+Where root owns the node's directory, the run refuses any path of the node
+that another user could change. Runs as root only."""
+
+import ctypes
+import os
+import pathlib
+import subprocess
+import tempfile
+
+from caserunner import Skip
+from harness import posix_only, table
+from test_check import letter_bytes
+from users import as_user, give, throwaway_user
+
+ONLY_ON = "posix"
+
+SECRET = b"ROOT-SECRET"
+# A stale temporary file of a segment: no process has this number.
+STALE = "seg.txt.2147483000-1.tmp"
+
+
+class Trap:
+    """The user's node and root's victim directory beside it."""
+
+    def __init__(self, node, root_node=False):
+        posix_only(node, "a run started as root is the POSIX build's")
+        self.node = node
+        self.user = throwaway_user()
+        self.victim = pathlib.Path(tempfile.mkdtemp(prefix="nodeward-root-", dir=node.dir.parent))
+        # The secret reads as a letter, so that a run that opened it would
+        # answer it and show its sender's name.
+        (self.victim / "secret").write_bytes(letter_bytes("Secret", from_name=SECRET.decode()))
+        (self.victim / "5.msg").write_bytes(letter_bytes("Secret", from_name=SECRET.decode()))
+        (self.victim / "seg.txt").write_bytes(SECRET + b"\r\n")
+        (self.victim / STALE).write_bytes(SECRET)
+        for p in self.victim.iterdir():
+            os.chmod(p, 0o600)
+        self.before = self.snapshot()
+        (node.dir / "pl.txt").write_bytes(b"Boss,2:345/67\r\nPoint,5,Five\r\n")
+        if not root_node:
+            give(self.user, node.dir, node.netmail, mode=0o755)
+            give(self.user, *node.dir.iterdir())
+
+    def snapshot(self):
+        found = {}
+        for p in [self.victim] + sorted(self.victim.iterdir()):
+            info = os.lstat(p)
+            content = p.read_bytes() if p.is_file() else None
+            found[p.name] = (content, info.st_uid, info.st_gid, info.st_mode)
+        return found
+
+    def cfg(self, *lines):
+        self.node.basic_cfg("PL pl.txt", "SPL seg.txt", "PC 2:345/1", "LOG node.log",
+                            "Point 5 Secret", *lines)
+        give(self.user, self.node.cfg_path)
+
+    def link(self, name, target):
+        path = self.node.dir / name
+        os.symlink(str(target), str(path))
+        give(self.user, path)
+        return path
+
+    def letter(self, name="letter.msg"):
+        path = self.node.dir / name
+        path.write_bytes(letter_bytes("Secret"))
+        give(self.user, path)
+        return name
+
+    def leaks(self):
+        """Every file of the node that carries the secret."""
+        return [p for p in self.node.dir.rglob("*")
+                if p.is_file() and not p.is_symlink() and SECRET in p.read_bytes()]
+
+    def assert_harmless(self, *results):
+        assert self.snapshot() == self.before, "root's files changed"
+        assert not self.leaks(), self.leaks()
+        for result in results:
+            assert SECRET not in result.out, result
+            assert result.status == 0 or (result.status == 1 and result.out), result
+
+
+def cfg_names_roots_places(trap):
+    trap.cfg("SPL %s/seg.txt" % trap.victim, "LOG %s/new.log" % trap.victim,
+             "NMAIL %s/" % trap.victim)
+    return ["create"], ["send"], ["check", trap.letter()]
+
+
+def segment_is_a_link(trap):
+    trap.cfg()
+    trap.link("seg.txt", trap.victim / "secret")
+    return ["create"], ["send"]
+
+
+def data_file_is_a_link(trap):
+    trap.cfg()
+    trap.link(trap.node.dat_path.name, trap.victim / "secret")
+    return ["create"], ["check", trap.letter()], ["send"]
+
+
+def serial_file_is_a_link(trap):
+    trap.cfg()
+    trap.link(trap.node.serial_path.name, trap.victim / "secret")
+    return tuple(["check", trap.letter()] for _ in range(5))
+
+
+def serial_file_links_to_a_new_name(trap):
+    trap.cfg()
+    trap.link(trap.node.serial_path.name, trap.victim / "new")
+    return tuple(["check", trap.letter()] for _ in range(5))
+
+
+def letter_is_a_link(trap):
+    trap.cfg()
+    trap.link("letter.msg", trap.victim / "secret")
+    return (["check", "letter.msg"],)
+
+
+def log_is_a_link(trap):
+    trap.cfg()
+    trap.link("node.log", trap.victim / "secret")
+    return ["create"], ["check", trap.letter()]
+
+
+def log_links_to_a_new_name(trap):
+    trap.cfg()
+    trap.link("node.log", trap.victim / "new.log")
+    return (["create"],)
+
+
+def netmail_is_a_link(trap):
+    trap.cfg()
+    trap.node.netmail.rmdir()
+    trap.link("netmail", trap.victim)
+    return ["check", trap.letter()], ["send"]
+
+
+def segment_link_beside_a_stale_name(trap):
+    trap.cfg()
+    trap.link("seg.txt", trap.victim / "seg.txt")
+    return ["create"], ["send"]
+
+
+ATTACKS = {
+    "the configuration names root's places": cfg_names_roots_places,
+    "SPL is a link to root's file": segment_is_a_link,
+    "the data file is a link to root's file": data_file_is_a_link,
+    "the serial file is a link to root's file": serial_file_is_a_link,
+    "the serial file is a link to a new name in root's directory": serial_file_links_to_a_new_name,
+    "the letter is a link to root's file": letter_is_a_link,
+    "the log is a link to root's file": log_is_a_link,
+    "the log is a link to a new name in root's directory": log_links_to_a_new_name,
+    "the netmail directory is a link to root's directory": netmail_is_a_link,
+    "SPL links beside a stale temporary name of root's": segment_link_beside_a_stale_name,
+}
+
+
+@table(ATTACKS)
+def test_a_trap_of_the_spool_user(node, attack):
+    trap = Trap(node)
+    commands = attack(trap)
+    results = [node.run(*command) for command in commands]
+    trap.assert_harmless(*results)
+    # Whatever the run made belongs to the user.
+    for p in node.dir.rglob("*"):
+        assert os.lstat(p).st_uid == trap.user.pw_uid, p
+
+
+
+# The user swaps two names in one step, over and over, while root runs.
+SWAPPER = """
+import ctypes, sys
+libc = ctypes.CDLL(None, use_errno=True)
+a, b = sys.argv[1].encode(), sys.argv[2].encode()
+while True:
+    libc.renameat2(-100, a, -100, b, 2)  # RENAME_EXCHANGE
+"""
+
+
+def swapping(trap, a, b):
+    if not hasattr(ctypes.CDLL(None), "renameat2"):
+        raise Skip("the C library has no renameat2")
+    # Root's own Python may live where the user cannot enter.
+    return subprocess.Popen(["/usr/bin/python3", "-c", SWAPPER, str(a), str(b)], cwd=str(trap.node.dir),
+                            **as_user(trap.user))
+
+
+def test_a_letter_swapped_for_a_link_while_root_runs(node):
+    trap = Trap(node)
+    trap.cfg()
+    trap.link("other.msg", trap.victim / "secret")
+    swapper = swapping(trap, node.dir / "letter.msg", node.dir / "other.msg")
+    try:
+        results = []
+        for _ in range(100):
+            if not (node.dir / "letter.msg").exists() and not (node.dir / "other.msg").exists():
+                break
+            trap.letter("letter.msg" if not (node.dir / "letter.msg").exists() else "other.msg")
+            results.append(node.run("check", "letter.msg"))
+    finally:
+        swapper.kill()
+        swapper.wait()
+    trap.assert_harmless(*results)
+
+
+def test_the_netmail_directory_swapped_for_a_link_while_root_runs(node):
+    trap = Trap(node)
+    trap.cfg()
+    trap.link("elsewhere", trap.victim)
+    swapper = swapping(trap, node.netmail, node.dir / "elsewhere")
+    try:
+        results = [node.run("check", trap.letter()) for _ in range(100)]
+    finally:
+        swapper.kill()
+        swapper.wait()
+    trap.assert_harmless(*results)
+
+
+def refused(result, part, owner):
+    line = "Not safe for root: %s (owner %s)" % (part, owner)
+    assert result.status == 1 and result.out.decode().startswith(line), result
+
+
+def test_a_root_node_refuses_what_another_user_can_change(node):
+    trap = Trap(node, root_node=True)
+    name = trap.user.pw_name
+    node.basic_cfg("LOG node.log", "Point 5 Secret")
+    os.chmod(node.dir, 0o755)
+    # The netmail directory is the user's.
+    give(trap.user, node.netmail)
+    refused(node.run("create"), node.netmail, name)
+    os.chown(node.netmail, 0, 0)
+    # The configuration may be written by every user.
+    os.chmod(node.cfg_path, 0o666)
+    refused(node.run("create"), node.cfg_path, "root")
+    os.chmod(node.cfg_path, 0o644)
+    # The log is a link that the user made in a directory of every user.
+    (node.dir / "node.log").unlink()
+    os.symlink("/tmp/nodeward-no-such-log", node.dir / "node.log")
+    os.lchown(node.dir / "node.log", trap.user.pw_uid, trap.user.pw_gid)
+    refused(node.run("create"), node.dir / "node.log", name)
+    os.unlink(node.dir / "node.log")
+    # A letter of the user's in /tmp, sticky as it is: kept, not read.
+    letter = pathlib.Path(tempfile.mkdtemp(dir=node.dir.parent)) / "letter.msg"
+    give(trap.user, letter.parent)
+    letter.write_bytes(letter_bytes("Secret"))
+    give(trap.user, letter)
+    result = node.run("check", str(letter))
+    refused(result, letter.parent, name)
+    assert letter.exists() and not node.messages()
+    assert node.run("create").status == 0
+    trap.assert_harmless()
+
+
+def test_a_root_node_inside_the_users_directory_is_refused(node):
+    trap = Trap(node, root_node=True)
+    outer = pathlib.Path(tempfile.mkdtemp(dir=node.dir.parent))
+    give(trap.user, outer, mode=0o755)
+    inner = outer / "node"
+    inner.mkdir()
+    os.symlink(os.readlink(node.exe), inner / "nodeward")
+    (inner / "nodeward.cfg").write_bytes(b"ADDR 2:345/67\r\nPoint 5 Secret\r\n")
+    result = node.run("create", exe=inner / "nodeward")
+    assert result.out.decode().startswith(
+        "Not safe for root: %s (owner %s) on the way to %s/nodeward.cfg" % (outer, trap.user.pw_name,
+                                                                           inner)), result
+    assert result.status == 1 and not (inner / "nodeward.dat").exists()
