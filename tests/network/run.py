@@ -274,17 +274,27 @@ class Cases:
         waiting.write_bytes(letter("Ola Nordmann", "Roll Keeper", "MOONRISE", POINT, BOSS,
                                    waiting_id, attribute=systems.PRIVATE))
         self.boss.own(waiting)
+        # The SysOp has just rotated the log away: the root run makes it anew.
+        log = self.boss.spool / "log" / "nodeward.log"
+        kept = log.read_bytes()
+        log.unlink()
         status, out = systems.run([str(self.boss.program), "check", str(waiting)], check=False)
         assert (status, out) == (0, ""), (status, out)
+        assert "running as %s, the owner of %s" % (MAILER_USER, self.boss.node) in log.read_text()
         ftn = pwd.getpwnam(MAILER_USER)
-        for path in [self.boss.node / "nodeward.dat"] + list(self.boss.netmail.iterdir()):
-            st = path.stat()
-            assert (st.st_uid, st.st_gid) == (ftn.pw_uid, ftn.pw_gid), (path, st)
+        for path in [self.boss.node, self.boss.netmail, log.parent]:
+            for found in [path] + list(path.iterdir()):
+                st = os.lstat(found)
+                if not found.is_symlink():
+                    assert (st.st_uid, st.st_gid) == (ftn.pw_uid, ftn.pw_gid), (found, st)
         msgid = self.point_letter("MOONRISE")
         answer = self.round_trip(self.point, msgid)
         self.check_answer(answer, "Ola Nordmann", "2:345/67.1", "MOONRISE",
                           b"Your letter is accepted.\r")
         assert "Can not" not in self.boss.log("after-session.log")
+        # The hook's run, as the mailer's user, logged into the log root made.
+        assert log.read_text().count("check:") >= 2, log.read_text()
+        log.write_bytes(kept + log.read_bytes())
         # The answer that root wrote went out with it.
         assert self.answers_to(self.point, waiting_id)
 
