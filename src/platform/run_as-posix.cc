@@ -112,8 +112,16 @@ bool changeableByOthers(const std::string& path, ChangeablePart* part) {
       continue;
     }
     std::string next = at + "/" + name;
-    // What does not exist yet, this run would make.
-    if (lstat(next.c_str(), &info) != 0) return false;
+    if (lstat(next.c_str(), &info) != 0) {
+      // What does not exist yet, this run would make; but in a directory
+      // that every user may write, such as /tmp, another user could make
+      // it first, as a link of his.
+      struct stat directory;
+      if (lstat(at.empty() ? "/" : at.c_str(), &directory) != 0) return false;
+      if (!(directory.st_mode & S_IWOTH)) return false;
+      *part = {next, userName(directory.st_uid)};
+      return true;
+    }
     if (othersMayChange(info)) {
       *part = {next, userName(info.st_uid)};
       return true;

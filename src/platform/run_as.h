@@ -42,7 +42,8 @@ struct ChangeablePart {
 // (unless that is root's) nor other users may write it; a directory that
 // others may write is safe for the entries root owns in it only when it is
 // sticky (as /tmp is). Parts of the path that do not exist yet count as
-// root's, as this run would make them. False for a run that does not act
+// root's, as this run would make them, unless every user may write the
+// directory they would be made in. False for a run that does not act
 // as root: the system holds it to its user's rights.
 bool changeableByOthers(const std::string& path, ChangeablePart* part);
 

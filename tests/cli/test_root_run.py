@@ -70,9 +70,12 @@ class Trap:
         return path
 
     def letter(self, name="letter.msg"):
-        path = self.node.dir / name
-        path.write_bytes(letter_bytes("Secret"))
-        give(self.user, path)
+        # Put in place by a rename, which never follows a link of the user's
+        # at that name.
+        fresh = self.node.dir / (name + ".new")
+        fresh.write_bytes(letter_bytes("Secret"))
+        give(self.user, fresh)
+        os.rename(fresh, self.node.dir / name)
         return name
 
     def leaks(self):
@@ -81,7 +84,10 @@ class Trap:
                 if p.is_file() and not p.is_symlink() and SECRET in p.read_bytes()]
 
     def assert_harmless(self, *results):
-        assert self.snapshot() == self.before, "root's files changed"
+        after = self.snapshot()
+        changed = {k: (self.before.get(k), after.get(k)) for k in set(self.before) | set(after)
+                   if self.before.get(k) != after.get(k)}
+        assert not changed, ("root's files changed", changed)
         assert not self.leaks(), self.leaks()
         for result in results:
             assert SECRET not in result.out, result
@@ -248,6 +254,12 @@ def test_a_root_node_refuses_what_another_user_can_change(node):
     os.lchown(node.dir / "node.log", trap.user.pw_uid, trap.user.pw_gid)
     refused(node.run("create"), node.dir / "node.log", name)
     os.unlink(node.dir / "node.log")
+    # A log yet to be made in /tmp, where any user could make it first.
+    new_log = "/tmp/nodeward-new-%d.log" % os.getpid()
+    node.basic_cfg("LOG " + new_log, "Point 5 Secret")
+    refused(node.run("create"), new_log, "root")
+    assert not os.path.exists(new_log)
+    node.basic_cfg("LOG node.log", "Point 5 Secret")
     # A letter of the user's in /tmp, sticky as it is: kept, not read.
     letter = pathlib.Path(tempfile.mkdtemp(dir=node.dir.parent)) / "letter.msg"
     give(trap.user, letter.parent)

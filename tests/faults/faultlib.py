@@ -21,7 +21,10 @@ def full_disk(path, size="64k"):
     function that fills it to the last byte with a file named .filler."""
     path = pathlib.Path(path)
     path.mkdir()
-    subprocess.run(["mount", "-t", "tmpfs", "-o", "size=" + size, "tmpfs", str(path)], check=True)
+    # Root's own directory, as the node's are: a tmpfs is open to every user
+    # by default, and a run as root uses nothing there.
+    subprocess.run(["mount", "-t", "tmpfs", "-o", "size=%s,mode=755" % size, "tmpfs", str(path)],
+                   check=True)
 
     def fill():
         with open(path / ".filler", "wb", buffering=0) as f:
