@@ -52,8 +52,16 @@ struct FoldedPrefix {
   }
 };
 
+// Not constexpr: foldedPrefix calls it for a text of over 8 bytes, which
+// one compare cannot cover, so that a table of prefixes built at compile
+// time with such a text does not build.
+inline void foldedPrefixTextOverEightBytes() {}
+
 constexpr FoldedPrefix foldedPrefix(const char* text) {
   FoldedPrefix prefix{0, 0, 0, 0};
+  size_t length = 0;
+  while (text[length]) ++length;
+  if (length > 8) foldedPrefixTextOverEightBytes();
   for (size_t i = 0; text[i] && i < 8; ++i) {
     uint64_t c = static_cast<unsigned char>(text[i]);
     bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
