@@ -60,7 +60,8 @@ inline void foldedPrefixTextOverEightBytes() {}
 constexpr FoldedPrefix foldedPrefix(const char* text) {
   FoldedPrefix prefix{0, 0, 0, 0};
   size_t length = 0;
-  while (text[length]) ++length;
+  while (text[length])
+    ++length;
   if (length > 8) foldedPrefixTextOverEightBytes();
   for (size_t i = 0; text[i] && i < 8; ++i) {
     uint64_t c = static_cast<unsigned char>(text[i]);
