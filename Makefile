@@ -14,7 +14,7 @@ SUITE_PKGS   = crashmail wine64 g++-mingw-w64-x86-64-posix clang libclang-rt-14-
 BENCH_PKGS   = libbenchmark-dev mawk time
 WERROR      ?= OFF
 
-.PHONY: all test check-asan deps clean format windows programs demo install fuzz bench deb
+.PHONY: all test test-portable check-asan deps clean format windows programs demo install fuzz bench deb
 
 all:
 	$(CMAKE) -S . -B build -DCMAKE_BUILD_TYPE=Release -DNODEWARD_WERROR=$(WERROR) >/dev/null
@@ -26,6 +26,15 @@ deps:
 test: deps
 	@$(MAKE) --no-print-directory all WERROR=ON
 	cd build && ctest --output-on-failure -j $(JOBS)
+	@$(MAKE) --no-print-directory test-portable
+
+# The unit tests once more, built with the portable paths of the vector
+# services, which this processor would otherwise never run.
+test-portable:
+	$(CMAKE) -S . -B build-portable -DCMAKE_BUILD_TYPE=Release -DNODEWARD_PORTABLE=ON \
+	  -DNODEWARD_WERROR=ON >/dev/null
+	$(CMAKE) --build build-portable --target nodeward_tests -j $(JOBS)
+	build-portable/nodeward_tests --gtest_brief=1
 
 check-asan: deps
 	$(CMAKE) -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DNODEWARD_SANITIZE=ON -DNODEWARD_WERROR=ON \
@@ -55,7 +64,7 @@ format:
 	clang-format -i $$(git ls-files '*.cc' '*.h')
 
 clean:
-	rm -rf build build-asan build-win build-fuzz build-deb
+	rm -rf build build-asan build-win build-fuzz build-deb build-portable
 
 # The Windows console program, cross-built with MinGW-w64.
 windows:

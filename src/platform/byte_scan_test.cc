@@ -40,12 +40,21 @@ void marksEveryLineFeedNulAndTab(ByteScan way) {
   }
 }
 
-TEST(ByteScanTest, MarksEveryLineFeedNulAndTab) {
-  for (ByteScan way : {ByteScan::kNarrow, ByteScan::kWide}) {
-    if (!isByteScanSupported(way)) continue;
-    SCOPED_TRACE(way == ByteScan::kWide ? "wide" : "narrow");
-    marksEveryLineFeedNulAndTab(way);
-  }
+class ByteScanWayTest : public testing::TestWithParam<ByteScan> {};
+
+TEST_P(ByteScanWayTest, MarksEveryLineFeedNulAndTab) {
+  if (!isByteScanSupported(GetParam()))
+    GTEST_SKIP() << "neither this build nor this processor has that compare";
+  marksEveryLineFeedNulAndTab(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWay, ByteScanWayTest,
+                         testing::Values(ByteScan::kNarrow, ByteScan::kWide),
+                         [](const testing::TestParamInfo<ByteScan>& info) {
+                           return std::string(info.param == ByteScan::kWide ? "Wide" : "Narrow");
+                         });
+
+TEST(ByteScanTest, BestWayIsSupported) {
   EXPECT_TRUE(isByteScanSupported(bestByteScan()));
 }
 

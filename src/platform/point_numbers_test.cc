@@ -27,7 +27,12 @@ uint32_t expectedNumber(const std::string& line, size_t longest) {
 // Lines of every kind, one after another in one text with room behind it,
 // read from every first line on (so that the eight lanes of the wide way
 // start at every line), in every way this processor has.
-TEST(PointNumbersTest, EveryWayReadsWhatTheLinesSay) {
+class NumberScanWayTest : public testing::TestWithParam<NumberScan> {};
+
+TEST_P(NumberScanWayTest, ReadsWhatTheLinesSay) {
+  NumberScan way = GetParam();
+  if (!isNumberScanSupported(way))
+    GTEST_SKIP() << "neither this build nor this processor has that compare";
   std::vector<std::string> lines = {
       "Point,1,Name,Place\r\n",
       "POINT,32767,x,y,zzzzz\r\n",
@@ -67,23 +72,28 @@ TEST(PointNumbersTest, EveryWayReadsWhatTheLinesSay) {
   }
   text += std::string(16, '\0');
   for (size_t longest : {size_t(2047), size_t(20)}) {
-    for (NumberScan way : {NumberScan::kNarrow, NumberScan::kWide}) {
-      if (!isNumberScanSupported(way)) continue;
-      for (size_t from = 0; from < 12; ++from) {
-        uint32_t first = from == 0 ? 0 : ends[from - 1];
-        size_t count = ends.size() - from;
-        std::vector<uint32_t> numbers(count + 1, 0xDEADBEEF);
-        readPointNumbersWith(way, text.data(), first, ends.data() + from, count, longest,
-                             numbers.data());
-        for (size_t i = 0; i < count; ++i) {
-          ASSERT_EQ(numbers[i], expectedNumber(lines[from + i], longest))
-              << (way == NumberScan::kWide ? "wide" : "narrow") << " from " << from << " line "
-              << from + i << " longest " << longest;
-        }
-        EXPECT_EQ(numbers[count], 0xDEADBEEF) << "written past the lines";
+    for (size_t from = 0; from < 12; ++from) {
+      uint32_t first = from == 0 ? 0 : ends[from - 1];
+      size_t count = ends.size() - from;
+      std::vector<uint32_t> numbers(count + 1, 0xDEADBEEF);
+      readPointNumbersWith(way, text.data(), first, ends.data() + from, count, longest,
+                           numbers.data());
+      for (size_t i = 0; i < count; ++i) {
+        ASSERT_EQ(numbers[i], expectedNumber(lines[from + i], longest))
+            << "from " << from << " line " << from + i << " longest " << longest;
       }
+      EXPECT_EQ(numbers[count], 0xDEADBEEF) << "written past the lines";
     }
   }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWay, NumberScanWayTest,
+                         testing::Values(NumberScan::kNarrow, NumberScan::kWide),
+                         [](const testing::TestParamInfo<NumberScan>& info) {
+                           return std::string(info.param == NumberScan::kWide ? "Wide" : "Narrow");
+                         });
+
+TEST(PointNumbersTest, BestWayIsSupported) {
   EXPECT_TRUE(isNumberScanSupported(bestNumberScan()));
 }
 
