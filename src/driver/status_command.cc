@@ -1,5 +1,6 @@
 #include "driver/status_command.h"
 
+#include <array>
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
@@ -37,14 +38,46 @@ std::string dateText(int32_t dayNumber) {
   return text;
 }
 
+// The columns of the table of points: the title, the width, and whether the
+// cells stand at the right of it. Two blanks part the columns; the last one
+// is not padded, so that no line ends in blanks.
+struct Column {
+  const char* title;
+  int width;
+  bool right;
+};
+constexpr Column kColumns[] = {{"Point", 5, true},          {"Kind", 6, false},
+                               {"Last letter", 11, false},  {"Days ago", 8, true},
+                               {"Next segment", 12, false}, {"Drops out", 0, false}};
+constexpr size_t kColumnCount = sizeof kColumns / sizeof kColumns[0];
+using Row = std::array<std::string, kColumnCount>;
+
+void printRow(const Row& cells) {
+  std::string line;
+  for (size_t i = 0; i < kColumnCount; ++i) {
+    const Column& column = kColumns[i];
+    size_t width = i + 1 < kColumnCount ? static_cast<size_t>(column.width) : 0;
+    size_t pad = cells[i].size() < width ? width - cells[i].size() : 0;
+    if (i > 0) line += "  ";
+    if (column.right) line.append(pad, ' ');
+    line += cells[i];
+    if (!column.right) line.append(pad, ' ');
+  }
+  std::printf("%s\n", line.c_str());
+}
+
+void printHead() {
+  Row titles;
+  for (size_t i = 0; i < kColumnCount; ++i)
+    titles[i] = kColumns[i].title;
+  printRow(titles);
+}
+
 // One line of the table for a configured point. A point that the data file
 // lacks carries the day the configuration was read, as send would take it.
 // inSegment: the segment holds a line of the point.
 void showPoint(const PointEntry& entry, bool recorded, bool inSegment, int32_t today) {
   bool listed = isListedPoint(entry.number, today, settings.activeDays);
-  const char* segment = !listed ? "dropped" : inSegment ? "listed" : "absent";
-  std::string last = recorded ? dateText(entry.lastSeen.n) : "none";
-  std::string ago = recorded ? std::to_string(int64_t(today) - entry.lastSeen.n) : "-";
   std::string dropsOut;
   if (entry.alwaysListed) {
     dropsOut = "never";
@@ -55,9 +88,13 @@ void showPoint(const PointEntry& entry, bool recorded, bool inSegment, int32_t t
     int64_t days = int64_t(entry.lastSeen.n) + settings.activeDays + 1 - today;
     dropsOut = days == 1 ? "tomorrow" : "in " + std::to_string(days) + " days";
   }
-  std::printf("%5d  %-6s  %-11s  %8s  %-12s  %s\n", entry.number,
-              entry.alwaysListed ? "always" : "dated", last.c_str(), ago.c_str(), segment,
-              dropsOut.c_str());
+  printRow({std::to_string(entry.number), entry.alwaysListed ? "always" : "dated",
+            recorded ? dateText(entry.lastSeen.n) : "none",
+            recorded ? std::to_string(int64_t(today) - entry.lastSeen.n) : "-",
+            !listed     ? "dropped"
+            : inSegment ? "listed"
+                        : "absent",
+            dropsOut});
 }
 
 }  // namespace
@@ -91,7 +128,7 @@ int runStatus(const char* selfPath) {
 
   std::printf("Node %s, %s, DAY %" PRId32 "\n", formatAddress(settings.ownAddress),
               dateText(today.n).c_str(), settings.activeDays);
-  std::printf("Point  Kind    Last letter  Days ago  Next segment  Drops out\n");
+  printHead();
   RecordNumberSet recorded;
   for (int16_t number : records)
     recorded.add(number);

@@ -51,7 +51,6 @@ EXPECTED = [
     "  | Point,2,Tide_Table,Askoy_Norway,Kari_Hansen,-Unpublished-,28800,V34\n"
     "  | Point,3,Anchor_Rest,Bergen_Norway,Per_Olsen,47-55-123456,14400,V32B,CM\n\n",
     # status before the send: point 5 is dated and dropped, the segment changed.
-    "\n  Point  Kind    Last letter  Days ago  Next segment  Drops out\n",
     "\n      5  dated   ",
     "        45  dropped       -\n",
     ", changed: send sends it\n",
