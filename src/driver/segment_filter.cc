@@ -21,6 +21,19 @@ namespace {
 constexpr FoldedPrefix kBoss = foldedPrefix("Boss,");
 constexpr FoldedPrefix kPoint = foldedPrefix("Point,");
 
+// Every line of the segment ends so, whatever line end it had in the list.
+constexpr char kSegmentLineEnd[] = "\r\n";
+constexpr size_t kSegmentLineEndLength = sizeof kSegmentLineEnd - 1;
+
+// Whether a kept piece already ends in the segment's line end, right after
+// its text (no blank before it).
+bool endsAsSegmentLine(const char* piece, size_t length) {
+  return length > kSegmentLineEndLength &&
+         std::memcmp(piece + length - kSegmentLineEndLength, kSegmentLineEnd,
+                     kSegmentLineEndLength) == 0 &&
+         !isBlank(piece[length - kSegmentLineEndLength - 1]);
+}
+
 // Collects the kept lines and writes them in whole blocks of kSegmentBlock
 // bytes (the last one excepted), taking each block into the CRC register as
 // it goes out: every write starts and ends on a page of the file, so none
@@ -49,14 +62,13 @@ class SegmentWriter {
     std::memcpy(buffer_, bytes + whole, used_);
   }
 
-  // A prepared line: its tabs made blanks, then "\r\n".
+  // A prepared line: its tabs made blanks, then the segment's line end.
   void line(const char* text, size_t length) {
     char* to = buffer_ + used_;
     for (size_t i = 0; i < length; ++i)
       to[i] = text[i] == '\t' ? ' ' : text[i];
-    to[length] = '\r';
-    to[length + 1] = '\n';
-    used_ += length + 2;
+    std::memcpy(to + length, kSegmentLineEnd, kSegmentLineEndLength);
+    used_ += length + kSegmentLineEndLength;
     if (used_ >= kSegmentBlock) {
       put(buffer_, kSegmentBlock);
       used_ -= kSegmentBlock;
@@ -85,7 +97,7 @@ class SegmentWriter {
   bool ok_ = true;
   uint32_t crc_ = 0xFFFFFFFFu;
   // A block and room for the line that crosses its end.
-  char buffer_[kSegmentBlock + kMaxListPiece + 2];
+  char buffer_[kSegmentBlock + kMaxListPiece + kSegmentLineEndLength];
 };
 
 // Reads the list in large blocks, finds the line feeds of a block in one
@@ -223,10 +235,10 @@ class SegmentFilter {
     if (number != 0 && kept_) kept_->set(number);
     const char* piece = buffer_ + at;
     // A line that has no NUL, no tab and no blank around its text and ends in
-    // CR LF goes out as it came, joined to the kept lines before it.
+    // the segment's line end goes out as it came, joined to the kept lines
+    // before it.
     bool others = hasOthers(at, length);
-    if (!others && first == 0 && piece[length - 1] == '\n' && piece[length - 2] == '\r' &&
-        !isBlank(piece[length - 3])) {
+    if (!others && first == 0 && endsAsSegmentLine(piece, length)) {
       if (runEnd_ != at) {
         endRun();
         runStart_ = at;
