@@ -33,4 +33,26 @@ struct DecimalNumber {
 DecimalNumber readDecimal(const char* text, const char* end, NumberOverflow overflow,
                           NumberForm form = NumberForm::kSigned);
 
+// The number that 1 to 5 decimal digits at the start of bytes (8 bytes as
+// loadLittleEndian gives them) make, when a byte that is no digit follows them;
+// -1 for any other start (no digit, or 6 digits or more). Without a branch
+// for each digit: '0' is taken from each byte, so a digit leaves 0 to 9 and
+// only a byte past the first non-digit can be changed by a borrow or carry;
+// each byte that is no digit gets its top bit set; the digits are moved to
+// the top bytes (the bytes below become leading zeros), and pairs, fours and
+// eights of them combine by multiplication into one number.
+inline int32_t shortNumberAt(uint64_t bytes) {
+  uint64_t values = bytes - 0x3030303030303030u;
+  uint64_t nonDigits = (values | (values + 0x7676767676767676u)) & 0x8080808080808080u;
+  if (nonDigits == 0) return -1;
+  int digits = __builtin_ctzll(nonDigits) / 8;
+  if (digits < 1 || digits > 5) return -1;
+  uint64_t v = values << (8 * (8 - digits));
+  v = v * 10 + (v >> 8);
+  v = ((v & 0x000000FF000000FFu) * (100 + (uint64_t(1000000) << 32)) +
+       ((v >> 16) & 0x000000FF000000FFu) * (1 + (uint64_t(10000) << 32))) >>
+      32;
+  return static_cast<int32_t>(v);
+}
+
 }  // namespace nw

@@ -9,9 +9,10 @@
 #include "base/chars.h"
 #include "base/crc32.h"
 #include "base/decimal.h"
+#include "base/little_endian.h"
 #include "base/str.h"
-#include "platform/byte_scan.h"
-#include "platform/point_numbers.h"
+#include "driver/byte_scan.h"
+#include "driver/point_numbers.h"
 #include "register/point_table.h"
 
 namespace nw {
@@ -19,7 +20,6 @@ namespace nw {
 namespace {
 
 constexpr FoldedPrefix kBoss = foldedPrefix("Boss,");
-constexpr FoldedPrefix kPoint = foldedPrefix("Point,");
 
 // Every line of the segment ends so, whatever line end it had in the list.
 constexpr char kSegmentLineEnd[] = "\r\n";
@@ -217,8 +217,8 @@ class SegmentFilter {
     if (lead == 'b') {
       if (!kBoss.begins(line, rest)) return;
     } else if (lead == 'p') {
-      if (!kPoint.begins(line, rest)) return;
-      uint32_t number = listedNumber(line + kPoint.length, piece + length);
+      if (!kPointPrefix.begins(line, rest)) return;
+      uint32_t number = listedNumber(line + kPointPrefix.length, piece + length);
       if (number == 0) return;
       keep(at, length, first, number);
       return;
@@ -261,7 +261,7 @@ class SegmentFilter {
   // limits); most lines give 1 to 5 digits and then another byte, which are
   // read 8 bytes at once.
   uint32_t listedNumber(const char* text, const char* end) const {
-    int32_t value = end - text >= 8 ? shortNumberAt(loadEightBytes(text)) : -1;
+    int32_t value = end - text >= 8 ? shortNumberAt(loadLittleEndian(text, 8)) : -1;
     if (value < 0) value = readDecimal(text, end, NumberOverflow::kSaturate).value;
     return value >= 1 && value <= kMaxPointNumber && listed_[static_cast<size_t>(value)]
                ? static_cast<uint32_t>(value)

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "platform/byte_scan.h"
+#include "driver/byte_scan.h"
 #include "platform/cpu_support.h"
 
 namespace nw {

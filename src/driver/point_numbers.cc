@@ -1,15 +1,9 @@
-#include "platform/point_numbers.h"
+#include "driver/point_numbers.h"
+
+#include "base/decimal.h"
+#include "base/little_endian.h"
 
 namespace nw {
-
-namespace {
-
-// "point," in small letters, 0x20 at its letters, and its bytes.
-constexpr uint64_t kPointSmall = 0x2c746e696f70u;
-constexpr uint64_t kPointLetters = 0x2020202020u;
-constexpr uint64_t kPointBytes = 0xFFFFFFFFFFFFu;
-
-}  // namespace
 
 // One line at a time: the way every build has.
 void readPointNumbersNarrow(const char* data, uint32_t first, const uint32_t* ends, size_t count,
@@ -20,8 +14,8 @@ void readPointNumbersNarrow(const char* data, uint32_t first, const uint32_t* en
     size_t length = ends[i] - start;
     uint32_t number = 0;
     if (length >= kShortestNumberedLine && length <= longest &&
-        ((loadEightBytes(line) | kPointLetters) & kPointBytes) == kPointSmall) {
-      int32_t value = shortNumberAt(loadEightBytes(line + 6));
+        kPointPrefix.beginsEight(loadLittleEndian(line, 8))) {
+      int32_t value = shortNumberAt(loadLittleEndian(line + kPointPrefix.length, 8));
       if (value > 0) number = static_cast<uint32_t>(value);
     }
     numbers[i] = number;

@@ -4,8 +4,8 @@
 // elsewhere.
 #include <immintrin.h>
 
+#include "driver/point_numbers.h"
 #include "platform/cpu_support.h"
-#include "platform/point_numbers.h"
 
 namespace nw {
 
@@ -22,9 +22,9 @@ namespace {
 __attribute__((target("avx512f,avx512cd,avx512dq,avx512vl"))) void readWide(
     const char* data, uint32_t first, const uint32_t* ends, size_t count, size_t longest,
     uint32_t* numbers) {
-  const __m512i pointSmall = _mm512_set1_epi64(0x2c746e696f70);
-  const __m512i pointLetters = _mm512_set1_epi64(0x2020202020);
-  const __m512i pointBytes = _mm512_set1_epi64(0xFFFFFFFFFFFF);
+  const __m512i pointSmall = _mm512_set1_epi64(static_cast<long long>(kPointPrefix.small));
+  const __m512i pointLetters = _mm512_set1_epi64(static_cast<long long>(kPointPrefix.letters));
+  const __m512i pointBytes = _mm512_set1_epi64(static_cast<long long>(kPointPrefix.covered));
   const __m512i zeros = _mm512_set1_epi64(0x3030303030303030);
   const __m512i carry = _mm512_set1_epi64(0x7676767676767676);
   const __m512i tops = _mm512_set1_epi64(static_cast<long long>(0x8080808080808080u));
@@ -37,7 +37,7 @@ __attribute__((target("avx512f,avx512cd,avx512dq,avx512vl"))) void readWide(
   const __m512i four = _mm512_set1_epi64(4);
   const __m512i sixtyThree = _mm512_set1_epi64(63);
   const __m512i eight = _mm512_set1_epi64(8);
-  const __m512i six = _mm512_set1_epi64(6);
+  const __m512i prefixLength = _mm512_set1_epi64(static_cast<long long>(kPointPrefix.length));
   __m512i previous = _mm512_set1_epi64(first);
   for (size_t i = 0; i < count; i += 8) {
     size_t lanes = count - i < 8 ? count - i : 8;
@@ -52,7 +52,7 @@ __attribute__((target("avx512f,avx512cd,avx512dq,avx512vl"))) void readWide(
     __mmask8 ok = present & _mm512_cmpge_epu64_mask(lengths, shortest) &
                   _mm512_cmple_epu64_mask(lengths, longestLine);
     __m512i head = _mm512_mask_i64gather_epi64(_mm512_setzero_si512(), ok, starts, data, 1);
-    __m512i digitsAt = _mm512_add_epi64(starts, six);
+    __m512i digitsAt = _mm512_add_epi64(starts, prefixLength);
     __m512i text = _mm512_mask_i64gather_epi64(_mm512_setzero_si512(), ok, digitsAt, data, 1);
     ok &= _mm512_cmpeq_epi64_mask(_mm512_and_si512(_mm512_or_si512(head, pointLetters), pointBytes),
                                   pointSmall);

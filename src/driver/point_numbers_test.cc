@@ -1,4 +1,4 @@
-#include "platform/point_numbers.h"
+#include "driver/point_numbers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Processors without a known vector unit: one line at a time.
-#include "platform/point_numbers.h"
+#include "driver/point_numbers.h"
 
 namespace nw {
 

@@ -1,5 +1,5 @@
 // Processors without a known vector unit: one byte at a time.
-#include "platform/byte_scan.h"
+#include "driver/byte_scan.h"
 
 namespace nw {
 
