@@ -9,7 +9,7 @@
 #include "base/error_signal.h"
 #include "base/report.h"
 #include "driver/command_start.h"
-#include "driver/entry.h"
+#include "driver/exit_status.h"
 #include "driver/netmail_report.h"
 #include "driver/run_log.h"
 #include "driver/usage.h"

@@ -6,7 +6,7 @@
 
 #include "base/report.h"
 #include "driver/command_start.h"
-#include "driver/entry.h"
+#include "driver/exit_status.h"
 #include "driver/run_log.h"
 #include "register/data_file.h"
 #include "register/point_table.h"

@@ -6,11 +6,9 @@
 #include "base/error_signal.h"
 #include "base/report.h"
 #include "base/str.h"
-#include "driver/check_command.h"
-#include "driver/create_command.h"
+#include "driver/commands.h"
+#include "driver/exit_status.h"
 #include "driver/run_log.h"
-#include "driver/send_command.h"
-#include "driver/status_command.h"
 #include "driver/usage.h"
 #include "netmail/msg_writer.h"
 #include "platform/paths.h"
@@ -32,24 +30,14 @@ void beginCommandLog(const std::string& self, const NodeUser& user, const char* 
 }
 
 int runCommand(int argc, char** argv, const std::string& self, const NodeUser& user) {
-  const char* word = argv[1];
-  if (strFoldCmp(word, "Create") == 0) {
-    beginCommandLog(self, user, "create");
-    return runCreate(self.c_str());
+  const Command* command = findCommand(argv[1]);
+  if (!command || argc - 2 < command->operands) {
+    help();
+    errorBeep();
+    return kExitUsage;
   }
-  if (strFoldCmp(word, "Send") == 0) {
-    beginCommandLog(self, user, "send");
-    return runSend(self.c_str());
-  }
-  // status writes nothing, the log included.
-  if (strFoldCmp(word, "Status") == 0) return runStatus(self.c_str());
-  if (argc >= 3 && strFoldCmp(word, "Check") == 0) {
-    beginCommandLog(self, user, "check");
-    return runCheck(self.c_str(), argv[2]);
-  }
-  help();
-  errorBeep();
-  return kExitUsage;
+  if (command->logs) beginCommandLog(self, user, command->name);
+  return command->run(self.c_str(), argv + 2);
 }
 
 // A run started as root takes on the rights of the node's user before it

@@ -1,12 +1,8 @@
-// The process entry: the command line, the usage text and the dispatch.
+// The process entry: the command line and the dispatch to a command
+// (driver/commands.h); the exit statuses are those of driver/exit_status.h.
 #pragma once
 
 namespace nw {
-
-// Exit statuses.
-constexpr int kExitOk = 0;       // the command did its job
-constexpr int kExitFailure = 1;  // a failure, reported with the error signal
-constexpr int kExitUsage = 2;    // the command line was not understood
 
 int runNodeward(int argc, char** argv);
 

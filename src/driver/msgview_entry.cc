@@ -6,7 +6,7 @@
 #include "base/day_number.h"
 #include "base/error_signal.h"
 #include "driver/dat_view.h"
-#include "driver/entry.h"
+#include "driver/exit_status.h"
 #include "driver/msg_view.h"
 
 namespace nw {

@@ -10,7 +10,7 @@
 #include "base/day_number.h"
 #include "base/report.h"
 #include "driver/command_start.h"
-#include "driver/entry.h"
+#include "driver/exit_status.h"
 #include "driver/segment_filter.h"
 #include "netmail/address.h"
 #include "platform/files.h"

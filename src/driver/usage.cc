@@ -2,14 +2,14 @@
 
 #include <cstdio>
 
+#include "driver/commands.h"
+
 namespace nw {
 
 void help() {
   std::printf("Nodeward point roll keeper %d.%d\n", NODEWARD_VERSION_MAJOR, NODEWARD_VERSION_MINOR);
-  std::printf("Usage:  nodeward  create       - create datafiles\n");
-  std::printf("        nodeward  send         - send point-list to PC\n");
-  std::printf("        nodeward  check msg    - add point from msg file\n");
-  std::printf("        nodeward  status       - show points and segment\n");
+  for (size_t i = 0; i < kCommandCount; ++i)
+    std::printf("%s nodeward  %s\n", i == 0 ? "Usage: " : "       ", kCommands[i].usage);
 }
 
 }  // namespace nw

@@ -3,7 +3,7 @@
 
 namespace nw {
 
-// Prints the banner and the three usage lines on standard output.
+// Prints the banner and a usage line for each command on standard output.
 void help();
 
 }  // namespace nw

@@ -1,0 +1,46 @@
+#include "driver/commands.h"
+
+#include "base/str.h"
+#include "driver/check_command.h"
+#include "driver/create_command.h"
+#include "driver/send_command.h"
+#include "driver/status_command.h"
+
+namespace nw {
+
+namespace {
+
+int create(const char* selfPath, char**) {
+  return runCreate(selfPath);
+}
+
+int send(const char* selfPath, char**) {
+  return runSend(selfPath);
+}
+
+int check(const char* selfPath, char** operands) {
+  return runCheck(selfPath, operands[0]);
+}
+
+int status(const char* selfPath, char**) {
+  return runStatus(selfPath);
+}
+
+}  // namespace
+
+const Command kCommands[] = {
+    {"create", "create       - create datafiles", 0, true, create},
+    {"send", "send         - send point-list to PC", 0, true, send},
+    {"check", "check msg    - add point from msg file", 1, true, check},
+    {"status", "status       - show points and segment", 0, false, status},
+};
+const size_t kCommandCount = sizeof kCommands / sizeof kCommands[0];
+
+const Command* findCommand(const char* word) {
+  for (const Command& command : kCommands) {
+    if (strFoldCmp(word, command.name) == 0) return &command;
+  }
+  return nullptr;
+}
+
+}  // namespace nw
