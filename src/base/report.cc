@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/error_signal.h"
+#include "base/outside_text.h"
 
 namespace nw {
 
@@ -36,13 +37,18 @@ void logLine(char mark, std::string line, int error) {
   reportLog(mark, line.c_str());
 }
 
+// What reaches the terminal: every control that the line's values carry as
+// '?', the line's own end kept.
+void print(const std::string& line) {
+  std::string shown = shownLine(line);
+  std::fwrite(shown.data(), 1, shown.size(), stdout);
+}
+
 // Prints, logs (logText when given, else the printed line) and signals.
 bool fail(const char* logText, int error, const char* format, va_list args) {
-  va_list copy;
-  va_copy(copy, args);
-  std::vprintf(format, copy);
-  va_end(copy);
-  if (reportLog) logLine('!', logText ? std::string(logText) : formatted(format, args), error);
+  std::string line = formatted(format, args);
+  print(line);
+  if (reportLog) logLine('!', logText ? std::string(logText) : line, error);
   errorBeep();
   return false;
 }
@@ -77,6 +83,13 @@ ReportLog setReportLog(ReportLog log) {
   ReportLog previous = reportLog;
   reportLog = log;
   return previous;
+}
+
+void printShown(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  print(formatted(format, args));
+  va_end(args);
 }
 
 void reportNote(char mark, const char* format, ...) {

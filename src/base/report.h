@@ -5,6 +5,9 @@
 
 namespace nw {
 
+// What is printed goes through base/outside_text.h: the control bytes that
+// the values carry (a name, a path, a line of the configuration) show as '?'.
+
 // Prints the printf-formatted line (the format carries its own "\n"),
 // flushes standard output and sounds the error signal; the line also goes to
 // the report log when one is set. Always false, so that a failing step can
@@ -30,6 +33,10 @@ using ReportLog = void (*)(char mark, const char* line);
 // Sets the report log; null (the start) sends lines nowhere but standard
 // output. The previous log is returned.
 ReportLog setReportLog(ReportLog log);
+
+// A line for standard output only, shown as a failure's line is: no log, no
+// signal.
+void printShown(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // A line for the report log only: nothing is printed, no signal sounds, and
 // without a log nothing happens.

@@ -2,8 +2,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "base/day_number.h"
+#include "base/outside_text.h"
 #include "register/data_file.h"
 
 namespace nw {
@@ -23,9 +25,12 @@ void putAge(FILE* out, int64_t days) {
 }  // namespace
 
 int showDataFile(const char* path, FILE* out, int32_t today) {
+  // The path as the viewer's own lines show it: each control as '?'.
+  std::string shownPath = shownText(path);
+  const char* name = shownPath.c_str();
   FILE* file = std::fopen(path, "rb");
   if (!file) {
-    std::fprintf(out, "Can not open data file %s: %s\n", path, std::strerror(errno));
+    std::fprintf(out, "Can not open data file %s: %s\n", name, std::strerror(errno));
     return 1;
   }
   unsigned char head[kDatHeadSize];
@@ -34,17 +39,17 @@ int showDataFile(const char* path, FILE* out, int32_t today) {
     bool readError = std::ferror(file) != 0;
     std::fclose(file);
     if (readError) {
-      std::fprintf(out, "Can not read data file %s: %s\n", path, std::strerror(errno));
+      std::fprintf(out, "Can not read data file %s: %s\n", name, std::strerror(errno));
     } else {
       std::fprintf(out, "Not a point data file: %s holds %zu bytes, fewer than its 6-byte head\n",
-                   path, got);
+                   name, got);
     }
     return 1;
   }
   DatHead decoded = decodeDatHead(head);
   uint32_t crc = decoded.sentListCrc;
   unsigned count = decoded.count;
-  std::fprintf(out, "=== %s\n", path);
+  std::fprintf(out, "=== %s\n", name);
   if (crc == 0) {
     std::fputs("Stored CRC: 00000000 (no segment sent yet)\n", out);
   } else {
@@ -80,12 +85,12 @@ int showDataFile(const char* path, FILE* out, int32_t today) {
   int readErrno = errno;
   std::fclose(file);
   if (readError || length < 0) {
-    std::fprintf(out, "Can not read data file %s: %s\n", path, std::strerror(readErrno));
+    std::fprintf(out, "Can not read data file %s: %s\n", name, std::strerror(readErrno));
     return 1;
   }
   unsigned long expected = static_cast<unsigned long>(kDatHeadSize + kDatRecordSize * count);
   if (static_cast<unsigned long>(length) != expected) {
-    std::fprintf(out, "Malformed data file %s: %ld bytes, but %u records take %lu\n", path, length,
+    std::fprintf(out, "Malformed data file %s: %ld bytes, but %u records take %lu\n", name, length,
                  count, expected);
     return 1;
   }

@@ -3,7 +3,9 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
+#include "base/outside_text.h"
 #include "netmail/address.h"
 #include "netmail/attributes.h"
 #include "netmail/msg_header.h"
@@ -164,9 +166,12 @@ void putSafeText(FILE* out, const char* text, size_t length) {
 }
 
 int showMessage(const char* path, FILE* out) {
+  // The path as the viewer's own lines show it: each control as '?'.
+  std::string shownPath = shownText(path);
+  const char* name = shownPath.c_str();
   FILE* file = std::fopen(path, "rb");
   if (!file) {
-    std::fprintf(out, "Can not open message file %s: %s\n", path, std::strerror(errno));
+    std::fprintf(out, "Can not open message file %s: %s\n", name, std::strerror(errno));
     return 1;
   }
   // The header and as much of the text as the reader looks at.
@@ -175,12 +180,12 @@ int showMessage(const char* path, FILE* out) {
   size_t got = std::fread(bytes, 1, kMsgHeaderSize, file);
   if (got != kMsgHeaderSize) {
     if (std::ferror(file)) {
-      std::fprintf(out, "Can not read message file %s: %s\n", path, std::strerror(errno));
+      std::fprintf(out, "Can not read message file %s: %s\n", name, std::strerror(errno));
     } else {
       std::fprintf(out,
                    "Not a stored message: %s holds %zu bytes, fewer than the 190 of a "
                    "message header\n",
-                   path, got);
+                   name, got);
     }
     std::fclose(file);
     return 1;
@@ -189,7 +194,7 @@ int showMessage(const char* path, FILE* out) {
 
   NetmailMessage message;
   if (parseNetmail(bytes, got, kZoneUnknown, message) != 0) {
-    std::fprintf(out, "Not enough memory to read %s\n", path);
+    std::fprintf(out, "Not enough memory to read %s\n", name);
     std::fclose(file);
     return 1;
   }
@@ -258,11 +263,11 @@ int showMessage(const char* path, FILE* out) {
   int readErrno = errno;
   std::fclose(file);
   if (readError) {
-    std::fprintf(out, "Can not read message file %s: %s\n", path, std::strerror(readErrno));
+    std::fprintf(out, "Can not read message file %s: %s\n", name, std::strerror(readErrno));
     return 1;
   }
   if (problems[0]) {
-    std::fprintf(out, "Malformed message %s: %s\n", path, problems);
+    std::fprintf(out, "Malformed message %s: %s\n", name, problems);
     return 1;
   }
   return 0;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/outside_text.h"
 #include "base/report.h"
 #include "base/str.h"
 #include "platform/append_file.h"
@@ -17,6 +18,7 @@ const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 constexpr size_t kNumbersPerLine = 16;
+constexpr size_t kProgramNameRoom = 40;  // bytes of the name a line keeps
 
 struct RunLog {
   bool active = false;   // between beginRunLog and endRunLog
@@ -42,7 +44,7 @@ void writeLine(const std::string& line) {
   if (runLog.file.append(line.data(), line.size())) return;
   int error = errno;
   // Printed, not reported: the log's own trouble does not fail the run.
-  std::printf("Can not write log %s: %s\n", runLog.path.c_str(), std::strerror(error));
+  printShown("Can not write log %s: %s\n", runLog.path.c_str(), std::strerror(error));
   std::fflush(stdout);
   stopLogging();
 }
@@ -62,16 +64,16 @@ void keepLine(char mark, const char* text) {
 std::string formatLogLine(char mark, const LocalDateTime& when, const char* program,
                           unsigned long pid, const char* command, const char* text) {
   const char* month = when.month >= 1 && when.month <= 12 ? kMonths[when.month - 1] : "???";
+  // The name the program was started by is outside text as well.
+  std::string name = shownText(program);
+  if (name.size() > kProgramNameRoom) name.resize(kProgramNameRoom);
   char head[128];
-  std::snprintf(head, sizeof head, "%c %02d %s %02d:%02d:%02d %.40s[%lu] %.20s: ", mark, when.day,
-                month, when.hour, when.minute, when.second, program, pid, command);
+  std::snprintf(head, sizeof head, "%c %02d %s %02d:%02d:%02d %s[%lu] %.20s: ", mark, when.day,
+                month, when.hour, when.minute, when.second, name.c_str(), pid, command);
   std::string line(head);
   size_t length = std::strlen(text);
   if (length > 0 && text[length - 1] == '\n') --length;
-  for (size_t i = 0; i < length; ++i) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    line += c < 0x20 || c == 0x7f ? '?' : text[i];
-  }
+  appendShownText(line, text, length);
   line += '\n';
   return line;
 }
@@ -106,7 +108,7 @@ void openRunLog(const char* path) {
   runLog.path = path;
   if (!runLog.file.open(path)) {
     int error = errno;
-    std::printf("Can not open log %s: %s\n", path, std::strerror(error));
+    printShown("Can not open log %s: %s\n", path, std::strerror(error));
     std::fflush(stdout);
     stopLogging();
     return;

@@ -22,9 +22,10 @@ constexpr char kLogFailure = '!';
 constexpr char kLogDone = '+';
 constexpr char kLogDetail = ' ';
 
-// One line of the log, "\n" at its end: text without its own "\n", each
-// byte below 0x20 (and DEL) shown as '?' so that nothing a letter carries
-// can start a line of its own.
+// One line of the log, "\n" at its end: text without its own "\n", the
+// program's name (its first 40 bytes) and the text with each control byte
+// shown as '?' (base/outside_text.h), so that nothing a letter, the
+// configuration or the program's name carries can start a line of its own.
 std::string formatLogLine(char mark, const LocalDateTime& when, const char* program,
                           unsigned long pid, const char* command, const char* text);
 

@@ -29,19 +29,37 @@ TEST_F(RunLogTest, LineForm) {
   struct Case {
     char mark;
     LocalDateTime when;
+    const char* program;
     const char* text;
     const char* line;
   } cases[] = {
-      {'+', {2026, 12, 25, 2, 30, 1}, "accepted\n", "+ 25 Dec 02:30:01 nw[42] check: accepted\n"},
-      {' ', {2026, 1, 5, 23, 0, 9}, "detail", "  05 Jan 23:00:09 nw[42] check: detail\n"},
-      // Nothing that a letter carries can start a line of its own.
+      {'+',
+       {2026, 12, 25, 2, 30, 1},
+       "nw",
+       "accepted\n",
+       "+ 25 Dec 02:30:01 nw[42] check: accepted\n"},
+      {' ', {2026, 1, 5, 23, 0, 9}, "nw", "detail", "  05 Jan 23:00:09 nw[42] check: detail\n"},
+      // Nothing that a letter carries can start a line of its own, nor
+      // reach a terminal that shows the log as a control.
       {'!',
        {2026, 6, 1, 0, 0, 0},
-       "a\nb\r\x01\x7f\xe4\n",
-       "! 01 Jun 00:00:00 nw[42] check: a?b???\xe4\n"},
+       "nw",
+       "a\nb\r\x01\x7f\xe4\x9b\xc2\x85\n",
+       "! 01 Jun 00:00:00 nw[42] check: a?b???\xe4??\n"},
+      // Nor can the name the program was started by; it keeps 40 bytes.
+      {'+',
+       {2026, 6, 1, 0, 0, 0},
+       "nw\n! 01 Jun 00:00:00 x",
+       "done",
+       "+ 01 Jun 00:00:00 nw?! 01 Jun 00:00:00 x[42] check: done\n"},
+      {'+',
+       {2026, 6, 1, 0, 0, 0},
+       "nodeward-with-a-name-of-fifty-bytes-in-all-of-it",
+       "done",
+       "+ 01 Jun 00:00:00 nodeward-with-a-name-of-fifty-bytes-in-a[42] check: done\n"},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(formatLogLine(c.mark, c.when, "nw", 42, "check", c.text), c.line) << c.text;
+    EXPECT_EQ(formatLogLine(c.mark, c.when, c.program, 42, "check", c.text), c.line) << c.text;
 }
 
 TEST_F(RunLogTest, ProgramName) {

@@ -141,7 +141,7 @@ int runStatus(const char* selfPath) {
     int16_t number = pointTable[i]->number;
     if (isListedPoint(number, today.n, settings.activeDays) &&
         !inSegment[static_cast<size_t>(number)])
-      std::printf("Point %d has no line in the point list %s: add one\n", number, listPath);
+      printShown("Point %d has no line in the point list %s: add one\n", number, listPath);
   }
   for (int32_t i = 0; i < pointTable.count; ++i) {
     if (!recorded.has(pointTable[i]->number))

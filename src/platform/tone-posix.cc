@@ -56,27 +56,31 @@ class PosixToneDevice : public ToneDevice {
       ioctl(console_, KIOCSOUND, 0);
     } else {
       // The bell goes to the controlling terminal, never to standard output.
-      if (terminal_ >= 0 && write(terminal_, "\a", 1) < 0) terminal_ = -1;
+      if (terminal_ >= 0 && write(terminal_, "\a", 1) < 0) {
+        // A terminal that takes no bell now: the signal keeps its time.
+      }
       sleepMilliseconds(milliseconds);
     }
   }
 
   void silence(int milliseconds) override { sleepMilliseconds(milliseconds); }
 
-  // Without a speaker, a console or a terminal (under cron, or in a tosser's
-  // hook started without one) nothing can be heard.
+  // The signal is for a person at the run's terminal: without a controlling
+  // terminal (under cron, in a hook that a daemon started) nobody hears it,
+  // even where root could still sound the console or the speaker.
   bool canSound() override {
     probe();
-    return speaker_ >= 0 || console_ >= 0 || terminal_ >= 0;
+    return terminal_ >= 0;
   }
 
  private:
   void probe() {
     if (probed_) return;
     probed_ = true;
+    terminal_ = open("/dev/tty", O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (terminal_ < 0) return;
     speaker_ = openSpeakerEvents();
     if (speaker_ < 0) console_ = openConsoleSound();
-    if (speaker_ < 0 && console_ < 0) terminal_ = open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
   }
 
   void speakerTone(int hertz) {

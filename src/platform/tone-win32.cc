@@ -9,11 +9,36 @@ namespace nw {
 
 namespace {
 
+// Whether a person can be at the run's console: the process has one (a
+// program started detached, or under Wine with no terminal, has none) and
+// runs outside session 0, where services and the scheduler's unattended
+// tasks run with nobody to hear.
+bool hasAttendedConsole() {
+  DWORD session = 0;
+  if (ProcessIdToSessionId(GetCurrentProcessId(), &session) && session == 0) return false;
+  HANDLE console =
+      CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  nullptr, OPEN_EXISTING, 0, nullptr);
+  if (console == INVALID_HANDLE_VALUE) return false;
+  DWORD mode = 0;
+  bool usable = GetConsoleMode(console, &mode) != 0;
+  CloseHandle(console);
+  return usable;
+}
+
 // One Beep per tone and one Sleep per silence. Beep returns at once where no
 // speaker answers (a remote session, Wine), so what is left of the tone's
-// time is waited out: the signal keeps its length everywhere.
+// time is waited out: the signal keeps its length wherever it sounds.
 class Win32ToneDevice : public ToneDevice {
  public:
+  bool canSound() override {
+    if (!probed_) {
+      probed_ = true;
+      attended_ = hasAttendedConsole();
+    }
+    return attended_;
+  }
+
   void tone(int hertz, int milliseconds) override {
     if (milliseconds <= 0) return;
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
@@ -38,6 +63,9 @@ class Win32ToneDevice : public ToneDevice {
       sleepMilliseconds(static_cast<int>(left.count()));
     }
   }
+
+  bool probed_ = false;
+  bool attended_ = false;
 };
 
 }  // namespace

@@ -14,9 +14,12 @@ class ToneDevice {
   virtual bool canSound() { return true; }
 };
 
-// The system's device: the PC speaker where the program may drive it, else
-// the terminal bell at the start of each tone, else nothing: canSound() is
-// false then, and its tones and silences still take their time.
+// The system's device. It sounds only where a person can hear it: when the
+// run has a terminal (on Windows a console outside the services' session).
+// There it plays on the PC speaker where the program may drive it, else the
+// console's sound, else the terminal's bell at the start of each tone (on
+// Windows: Beep). Without a terminal (cron, a hook that a daemon started,
+// as root too) canSound() is false and a signal returns at once.
 ToneDevice& systemToneDevice();
 
 // The device that the error signal (base/error_signal.h) plays on; tests install a recording one.

@@ -75,14 +75,35 @@ Keyword matchKeyword(const char* line, size_t length) {
   return kNone;
 }
 
+// The first word of a configuration text that may hold a password: the
+// letters, digits and signs ('!', '+', '-') it begins with. A comma, a blank
+// or any other byte ends it, so the point-list form "Point,1,MOONRISE"
+// gives "Point"; a word that begins with the keyword of a point line is cut
+// to the keyword, so "PointMOONRISE" gives "Point" too.
+std::string firstWord(const char* text) {
+  size_t length = 0;
+  for (;; ++length) {
+    char c = foldUpper(text[length]);
+    bool wordByte =
+        (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '!' || c == '+' || c == '-';
+    if (!wordByte) break;
+  }
+  for (const char* keyword : {"!Point", "Point"}) {
+    size_t keywordLength = std::strlen(keyword);
+    if (length > keywordLength && strFoldNCmp(text, keyword, keywordLength) == 0)
+      length = keywordLength;
+  }
+  return std::string(text, length);
+}
+
 // Reports a failure whose line shows a configuration text that may hold a
 // password; the log shows only the text's first word, with " ..." when more
-// follows.
+// follows (a lone "..." when the text begins with no word).
 bool failShowingFirstWord(const char* format, const char* text)
     __attribute__((format(printf, 1, 0)));
 bool failShowingFirstWord(const char* format, const char* text) {
-  std::string shown(text, std::strcspn(text, " "));
-  if (text[shown.size()] != '\0') shown += " ...";
+  std::string shown = firstWord(text);
+  if (text[shown.size()] != '\0') shown += shown.empty() ? "..." : " ...";
   char logLine[kMaxLinePiece + 64];
   std::snprintf(logLine, sizeof logLine, format, shown.c_str());
   return reportFailureLoggedAs(logLine, format, text);

@@ -214,6 +214,12 @@ TEST_F(ConfigTest, WhatTheLogShows) {
       {"ADDR 2:1/1\nPoint abc\n", "!Invalid point abc\n"},
       {"ADDR 2:1/1\nPoint 7 abcdefghij\n", "!Too long password (10 characters) for point 7\n"},
       {"ADDR 2:1/1\nPiont 7 Secret\n", "!Invalid string Piont ...\n"},
+      // The point list's form, or no blank at all: only the keyword.
+      {"ADDR 2:1/1\nPoint,1,MOONRISE\n", "!Invalid string Point ...\n"},
+      {"ADDR 2:1/1\n!point,1,MOONRISE\n", "!Invalid string !point ...\n"},
+      {"ADDR 2:1/1\nPointMOONRISE\n", "!Invalid string Point ...\n"},
+      {"ADDR 2:1/1\nPoint ,1,MOONRISE\n", "!Invalid point ...\n"},
+      {"ADDR 2:1/1\nPoint -3,MOONRISE\n", "!Invalid point -3 ...\n"},
       {"ADDR 2:1/1\nNMAIL\n", "!Invalid string NMAIL\n"},
       {"ADDR 2:1/1\nPoint 7\n", "!Required password for point 7\n"},
       {"ADDR *\n", "!Invalid address *\n"},

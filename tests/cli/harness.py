@@ -25,34 +25,10 @@ USAGE = (BANNER
          + b"        nodeward  status       - show points and segment\n")
 
 
-def tone_can_sound(platform):
-    """Whether the error signal finds a device to sound on when the program
-    runs as this process does: the PC-speaker input device, a console that
-    takes the sound ioctl, or the controlling terminal. Where none is found
-    the signal returns at once. The Windows build always plays it in full."""
-    if platform.windows:
-        return True
-    import fcntl
-    speakers = pathlib.Path("/dev/input/by-path")
-    candidates = sorted(speakers.glob("*pcspkr*event-spkr*")) if speakers.is_dir() else []
-    for path in candidates:
-        try:
-            os.close(os.open(str(path), os.O_WRONLY))
-            return True
-        except OSError:
-            pass
-    for name in ("/dev/tty0", "/dev/console"):
-        try:
-            fd = os.open(name, os.O_WRONLY | os.O_NOCTTY)
-        except OSError:
-            continue
-        try:
-            fcntl.ioctl(fd, 0x4B2F, 0)  # KIOCSOUND, off
-            return True
-        except OSError:
-            pass
-        finally:
-            os.close(fd)
+def tone_can_sound():
+    """Whether the error signal sounds when the program runs as this process
+    does: only where the run has a terminal, a person to hear it. The program
+    under Wine has a console exactly when Wine has a terminal."""
     try:
         os.close(os.open("/dev/tty", os.O_WRONLY | os.O_NOCTTY))
         return True
@@ -173,8 +149,10 @@ class Node:
                 found[int(p.stem)] = parse_msg(p.read_bytes())
         return dict(sorted(found.items()))
 
-    def run(self, *args, cwd=None, argv0=None, env=None, timeout=60, exe=None):
+    def run(self, *args, cwd=None, argv0=None, env=None, timeout=60, exe=None, detached=False):
         """Runs the program with args in cwd (the node directory by default).
+        detached runs it in a session of its own, with no terminal, as cron
+        or a daemon's hook would.
         exe starts another file of the program (a copy under another name);
         argv0 sets argument 0 on POSIX, where the program may be found by it.
         Under Wine the program learns its path from the system, so argv0 has
@@ -192,6 +170,7 @@ class Node:
         done = subprocess.run(command, cwd=str(cwd or self.dir), env=full_env,
                               stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                               stdin=subprocess.DEVNULL, timeout=timeout,
+                              start_new_session=detached,
                               executable=exe if argv0 and not self.platform.windows else None)
         out, err = done.stdout, done.stderr
         if self.platform.windows:

@@ -21,7 +21,7 @@ def timed(node, *args, **kwargs):
 def test_no_argument_prints_usage_without_signal(node):
     result, seconds = timed(node)
     assert (result.status, result.out) == (0, USAGE), result
-    if harness.tone_can_sound(node.platform):
+    if harness.tone_can_sound():
         # Against a run that sounds the signal, started the same way, so that
         # the time a loaded machine (or Wine) takes to start a run cancels
         # out; the quickest of three plain runs, since a start can only be
@@ -51,8 +51,8 @@ def test_word_that_is_not_a_command(node, word, configured):
         node.basic_cfg()
     result, seconds = timed(node, word)
     assert (result.status, result.out) == (2, USAGE), result
-    # Where a tone can sound at all.
-    if harness.tone_can_sound(node.platform):
+    # Where the run has a terminal, a person to hear the signal.
+    if harness.tone_can_sound():
         assert seconds >= SIGNAL_SECONDS, seconds
     assert not node.dat_path.exists()
 

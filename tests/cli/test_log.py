@@ -232,12 +232,15 @@ def test_no_password_in_the_log(node):
     for subject in ("sECRET", "Guess77"):
         assert node.run("check", node.native(put_letter(node, subject))).status == 0
     assert node.run("send").status == 0
-    log_cfg(node, "Point 4 Toolongpass", "Point 5 Secret")
+    # A point line in the point list's form, and one with no blank at all.
+    log_cfg(node, "Point,1,Moonrise", "PointSunset 2", "Point 4 Toolongpass", "Point 5 Secret")
     result, lines = run_lines(node, "create")
-    assert result.out == b"Too long password Toolongpass for point 4\n", result
-    assert lines == [("!", "Too long password (11 characters) for point 4")], lines
+    assert result.out == (b"Invalid string Point,1,Moonrise\nInvalid string PointSunset 2\n"
+                          b"Too long password Toolongpass for point 4\n"), result
+    assert lines == [("!", "Invalid string Point ..."), ("!", "Invalid string Point ..."),
+                     ("!", "Too long password (11 characters) for point 4")], lines
     text = log_path(node).read_bytes().lower()
-    for word in PASSWORDS + ("Guess77", "Toolongpass"):
+    for word in PASSWORDS + ("Guess77", "Toolongpass", "Moonrise", "Sunset"):
         assert word.lower().encode() not in text, word
     assert b"rejected: wrong password from point 5" in text
 

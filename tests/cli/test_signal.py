@@ -1,52 +1,82 @@
-"""The error signal where nothing can sound: with no speaker, no console and
-no controlling terminal (as under cron or a tosser's hook) a failure is
-reported without waiting out the 1.43 seconds of the signal."""
+"""The error signal sounds only where a person can hear it: when the run has a
+terminal. Without one (cron, a tosser's hook that a daemon started, as root
+too, who could still sound the console) every failure is reported at once;
+on a terminal each failure still waits out the 1.43 seconds of its signal."""
 
-import inspect
+import errno
 import os
-import shutil
-import subprocess
-import sys
+import pty
 import time
 
-import harness
-
 SIGNAL_SECONDS = 1.43
+BAD_LINES = 20
 
 
-def without_devices():
-    """The command prefix that runs a program in a session of its own, with
-    no controlling terminal; as root, also as the user nobody, who may open
-    neither the console nor the speaker."""
-    prefix = ["setsid", "--wait"]
-    if os.geteuid() == 0:
-        prefix += ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"]
-    return prefix
+def bad_configuration(node, count):
+    """A configuration that create accepts after one warning for each of
+    count lines that match no keyword."""
+    node.basic_cfg(*["Bogus line %d" % n for n in range(count)])
 
 
-def test_failure_without_a_tone_device_returns_at_once(node):
-    harness.posix_only(node, "the Windows build plays the signal with Beep and Sleep")
-    if not shutil.which("setsid") or (os.geteuid() == 0 and not shutil.which("setpriv")):
-        raise harness.Skip("setsid or setpriv (util-linux) missing")
-    prefix = without_devices()
-    # The same search for a device, made as the program will be run; the
-    # probe carries its own code, so that it reads no file of the tree.
-    probe_code = ("import os, pathlib\n" + inspect.getsource(harness.tone_can_sound)
-                  + "\nclass Build:\n    windows = False\nprint(tone_can_sound(Build()))\n")
-    probe = subprocess.run(prefix + [sys.executable, "-c", probe_code], cwd="/",
-                           stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, check=True)
-    if probe.stdout.strip() != b"False":
-        raise harness.Skip("a tone device is reachable even without a terminal")
-    # A copy that the user nobody may run, in a directory it may read.
-    node.dir.chmod(0o755)
-    program = node.dir / "quiet"
-    shutil.copy(node.platform.program, program)
-    program.chmod(0o755)
+def run_on_terminal(node, *args):
+    """Runs the program with a pseudo-terminal as its controlling terminal
+    and its standard streams: (status, output, seconds)."""
+    if node.platform.windows:
+        command = [node.platform.wine, str(node.exe)]
+        env = dict(os.environ, WINEDEBUG="-all")
+        env.pop("DISPLAY", None)
+    else:
+        command = [str(node.exe)]
+        env = dict(os.environ)
+    command += [str(a) for a in args]
     started = time.monotonic()
-    done = subprocess.run(prefix + [str(program), "send"], cwd=str(node.dir),
-                          stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                          stderr=subprocess.PIPE, timeout=60)
+    pid, master = pty.fork()
+    if pid == 0:  # the child, in a session whose terminal is the pty
+        try:
+            os.chdir(str(node.dir))
+            os.execvpe(command[0], command, env)
+        finally:
+            os._exit(127)
+    output = b""
+    try:
+        while True:
+            try:
+                chunk = os.read(master, 65536)
+            except OSError as error:
+                if error.errno == errno.EIO:  # the terminal's last user is gone
+                    break
+                raise
+            if not chunk:
+                break
+            output += chunk
+    finally:
+        os.close(master)
+    _, status = os.waitpid(pid, 0)
+    return os.waitstatus_to_exitcode(status), output, time.monotonic() - started
+
+
+def test_no_terminal_no_wait(node):
+    # Twenty bad lines and one of a megabyte, which the reading takes in
+    # pieces of 2048 bytes with a warning each: some 530 signals.
+    bad_configuration(node, BAD_LINES)
+    with node.cfg_path.open("ab") as cfg:
+        cfg.write(b"x" * (1 << 20) + b"\r\n")
+    started = time.monotonic()
+    result = node.run("create", detached=True)
     seconds = time.monotonic() - started
-    assert (done.returncode, done.stdout, done.stderr) == (
-        1, b"Can not open config %s\n" % bytes(node.dir / "quiet.cfg"), b""), done
-    assert seconds < SIGNAL_SECONDS / 2, seconds
+    assert result.status == 0, result
+    lines = result.out.splitlines()
+    assert lines[:BAD_LINES] == [b"Invalid string Bogus line %d" % n for n in range(BAD_LINES)]
+    assert len(lines) > BAD_LINES + 500, len(lines)
+    # A run that waited out even a few signals would take far longer.
+    assert seconds < 4 * SIGNAL_SECONDS, seconds
+
+
+def test_terminal_hears_every_signal(node):
+    bad_configuration(node, 2)
+    status, output, seconds = run_on_terminal(node, "create")
+    assert status == 0, (status, output)
+    if not node.platform.windows:  # Wine draws its console with escapes of its own
+        assert output.replace(b"\a", b"") == (
+            b"Invalid string Bogus line 0\r\nInvalid string Bogus line 1\r\n"), output
+    assert seconds >= 2 * SIGNAL_SECONDS, seconds
