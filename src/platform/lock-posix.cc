@@ -1,5 +1,4 @@
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,21 +13,14 @@ RegisterLock::~RegisterLock() {
 }
 
 bool RegisterLock::open(const char* path) {
-  // Opening never waits (a FIFO put in its place, a device); a user who may
-  // read the lock file but not write it can lock it all the same.
-  int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-  int fd = ::open(path, O_RDWR | O_CREAT | flags, 0666);
-  if (fd < 0 && (errno == EACCES || errno == EROFS)) {
-    int error = errno;
-    fd = ::open(path, O_RDONLY | flags);
-    if (fd < 0 && errno == ENOENT) errno = error;
-  }
+  // Opening never waits, not even on a FIFO or a device put in its place.
+  int fd = ::open(path, O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
   if (fd < 0) return false;
   struct stat info;
-  int error = fstat(fd, &info) != 0   ? errno
-              : S_ISDIR(info.st_mode) ? EISDIR
-              : S_ISREG(info.st_mode) ? 0
-                                      : EINVAL;
+  int error = fstat(fd, &info) != 0    ? errno
+              : S_ISDIR(info.st_mode)  ? EISDIR
+              : !S_ISREG(info.st_mode) ? EINVAL
+                                       : 0;
   if (error != 0) {
     close(fd);
     errno = error;
@@ -39,10 +31,23 @@ bool RegisterLock::open(const char* path) {
 }
 
 bool RegisterLock::tryLock() {
-  // A lock of the open file itself, not of the process: nothing else that
-  // the run opens or closes drops it.
-  if (flock(static_cast<int>(handle_), LOCK_EX | LOCK_NB) == 0) return true;
-  if (errno == EAGAIN) errno = EWOULDBLOCK;
+  // A record lock of the whole file, as every system of the node's (and a
+  // file system shared over the network) knows it. The open file's own
+  // lock where the system has it; the process's lock otherwise, which is
+  // as good here, since the run opens the lock file only once.
+  struct flock whole = {};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;
+  int fd = static_cast<int>(handle_);
+#ifdef F_OFD_SETLK
+  if (fcntl(fd, F_OFD_SETLK, &whole) == 0) return true;
+  if (errno != EINVAL) {
+    if (errno == EAGAIN || errno == EACCES) errno = EWOULDBLOCK;
+    return false;
+  }
+#endif
+  if (fcntl(fd, F_SETLK, &whole) == 0) return true;
+  if (errno == EAGAIN || errno == EACCES) errno = EWOULDBLOCK;
   return false;
 }
 

@@ -21,14 +21,10 @@ RegisterLock::~RegisterLock() {
 
 bool RegisterLock::open(const char* path) {
   // Every other run may open the file as well: the lock, not the sharing,
-  // keeps them apart. A user who may read it but not write it can lock it
-  // all the same.
+  // keeps them apart.
   const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
   HANDLE file = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, share, nullptr, OPEN_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED)
-    file = CreateFileA(path, GENERIC_READ, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                       nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     errno = errnoOf(GetLastError());
     return false;

@@ -9,7 +9,7 @@
 // lock file is created on first use with the rights the run acts as (the
 // node's user for a run started as root, platform/run_as.h), stays in place
 // and holds no data; the system drops the lock when the run ends, however it
-// ends.
+// ends. Taking the lock needs the right to write the lock file.
 #pragma once
 
 namespace nw {
