@@ -104,7 +104,9 @@ int keepLetter(const char* letterPath) {
 int runCheck(const char* selfPath, const char* letterPath) {
   DosStr dataName;
   int datResult;
-  if (startCommand(selfPath, dataName, &datResult) != 0) return kExitFailure;
+  RegisterLock lock;  // held to the end of the command
+  if (startCommand(selfPath, dataName, &datResult, nullptr, nullptr, &lock) != 0)
+    return kExitFailure;
   removeLeftovers(dataName);
   if (!usableAsRoot(letterPath)) return keepLetter(letterPath);
 

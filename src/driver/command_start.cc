@@ -21,12 +21,46 @@ namespace {
 bool nodePathsUsable(const DosStr& dataName) {
   DosStr serialName = dataName.text;
   serialName.setExt(kSerialExt);  // of the same directory and base name: it fits
-  const char* paths[] = {dataName.text, serialName.text, settings.pointListPath.text,
-                         settings.segmentListPath.text, settings.netmailDir.text};
+  DosStr lockName = dataName.text;
+  lockName.setExt(kLockExt);  // of the same directory and base name: it fits
+  const char* paths[] = {dataName.text,
+                         serialName.text,
+                         lockName.text,
+                         settings.pointListPath.text,
+                         settings.segmentListPath.text,
+                         settings.netmailDir.text};
   bool usable = true;
   for (const char* path : paths)
     usable = usableAsRoot(path) && usable;
   return usable;
+}
+
+// Takes the register's lock (see startCommand); false when the command must
+// end, the failure reported.
+bool lockRegister(const DosStr& dataName, RegisterLock& lock) {
+  DosStr lockName = dataName.text;
+  lockName.setExt(kLockExt);
+  if (lockName.isNull()) return reportFailure("Not enough memory\n");
+  int waitMs = registerLockWaitMs();
+  switch (lock.lockExclusive(lockName.text, waitMs)) {
+    case RegisterLock::kLocked:
+      return true;
+    case RegisterLock::kBusy: {
+      char wait[24];
+      if (waitMs % 1000 == 0) {
+        std::snprintf(wait, sizeof wait, "%d s", waitMs / 1000);
+      } else {
+        std::snprintf(wait, sizeof wait, "%d ms", waitMs);
+      }
+      return reportFailure("Data file %s is busy: another run has held its lock %s for %s\n",
+                           dataName.c_str(), lockName.c_str(), wait);
+    }
+    case RegisterLock::kNoFile:
+      return reportSystemFailure(errno, "Can not open lock file %s\n", lockName.c_str());
+    case RegisterLock::kFailed:
+      break;
+  }
+  return reportSystemFailure(errno, "Can not lock data file %s\n", dataName.c_str());
 }
 
 }  // namespace
@@ -44,7 +78,7 @@ bool usableAsRoot(const char* path) {
 }
 
 int startCommand(const char* selfPath, DosStr& dataName, int* datResult, int* datError,
-                 std::vector<int16_t>* recordNumbers) {
+                 std::vector<int16_t>* recordNumbers, RegisterLock* lock) {
   *datResult = 1;
   dataName = selfPath;
   if (dataName.isNull()) {
@@ -69,6 +103,7 @@ int startCommand(const char* selfPath, DosStr& dataName, int* datResult, int* da
   if (cfgResult != 0) return 1;
   dataName.setExt(kDatExt);  // of the same directory and base name: it fits
   if (!nodePathsUsable(dataName)) return 1;
+  if (lock && !lockRegister(dataName, *lock)) return 1;
   *datResult = readDat(dataName, recordNumbers);
   if (datError) *datError = *datResult != 0 ? errno : 0;
   return 0;

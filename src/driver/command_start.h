@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/str.h"
+#include "platform/lock.h"
 
 namespace nw {
 
@@ -16,13 +17,19 @@ namespace nw {
 // receives the system's reason for a 1 (0 when there is none), and
 // recordNumbers the point numbers of the records read. The log that the
 // configuration names is opened once it has been read (driver/run_log.h).
+// With lock given (the commands that write the register), the register's
+// lock file beside the data file is locked before the data file is read and
+// stays locked while the lock lives: the command holds it to its end, so
+// that no other run reads the register in between (platform/lock.h). A lock
+// that another run still holds after registerLockWaitMs, or one that cannot
+// be taken, ends the command.
 // A run that acts as root uses none of these files (nor the log, the serial
 // file, the point list, the segment or the netmail directory) when another
 // user could change it (usableAsRoot).
 // Returns 0 when the command may go on; 1 when it must end: the failure has
 // been reported and the error signal sounded, and no file has been touched.
 int startCommand(const char* selfPath, DosStr& dataName, int* datResult, int* datError = nullptr,
-                 std::vector<int16_t>* recordNumbers = nullptr);
+                 std::vector<int16_t>* recordNumbers = nullptr, RegisterLock* lock = nullptr);
 
 // True when this run may use the file or directory at path: always, unless
 // the run acts as root and another user could change it (platform/run_as.h);

@@ -34,7 +34,9 @@ int runCreate(const char* selfPath) {
   std::vector<int16_t> stored;
   // A missing or unreadable old data file is normal here: the points then
   // keep the day the configuration gave them.
-  if (startCommand(selfPath, dataName, &datResult, &datError, &stored) != 0) return kExitFailure;
+  RegisterLock lock;  // held to the end of the command
+  if (startCommand(selfPath, dataName, &datResult, &datError, &stored, &lock) != 0)
+    return kExitFailure;
   if (datResult != 0) noteNoOldFile(dataName, datError);
   removeLeftovers(dataName);
   // The points that the new file gains and loses against the old one, by

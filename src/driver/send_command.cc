@@ -255,7 +255,9 @@ int runSend(const char* selfPath) {
   DosStr dataName;
   int datResult;
   int datError;
-  if (startCommand(selfPath, dataName, &datResult, &datError) != 0) return kExitFailure;
+  RegisterLock lock;  // held to the end of the command
+  if (startCommand(selfPath, dataName, &datResult, &datError, nullptr, &lock) != 0)
+    return kExitFailure;
   if (datResult != 0) return fail("Can not read DAT file %s\n", dataName.c_str(), datError);
   removeLeftovers(dataName);
   char* text = static_cast<char*>(std::malloc(kSegmentTextSize + 1));

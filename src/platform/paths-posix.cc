@@ -11,6 +11,7 @@ namespace nw {
 const char* const kCfgExt = "cfg";
 const char* const kDatExt = "dat";
 const char* const kSerialExt = "sid";
+const char* const kLockExt = "lck";
 
 const bool kUnifyDirSeparators = false;
 

@@ -10,6 +10,7 @@ namespace nw {
 const char* const kCfgExt = "CFG";
 const char* const kDatExt = "DAT";
 const char* const kSerialExt = "SID";
+const char* const kLockExt = "LCK";
 
 const bool kUnifyDirSeparators = true;
 

@@ -7,10 +7,12 @@
 namespace nw {
 
 // The extensions of the configuration and data files beside the program,
-// and of the file that carries the last message serial of a run to the next.
+// of the file that carries the last message serial of a run to the next, and
+// of the lock file of the register (platform/lock.h).
 extern const char* const kCfgExt;
 extern const char* const kDatExt;
 extern const char* const kSerialExt;
+extern const char* const kLockExt;
 
 // Whether a changed file name writes every separator ('\\' or '/') of its
 // directory as the first one the directory holds: true on Windows, where both

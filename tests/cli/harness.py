@@ -63,6 +63,7 @@ class Platform:
         self.cfg_ext = "CFG" if self.windows else "cfg"
         self.dat_ext = "DAT" if self.windows else "dat"
         self.serial_ext = "SID" if self.windows else "sid"
+        self.lock_ext = "LCK" if self.windows else "lck"
 
     @contextlib.contextmanager
     def session(self):
@@ -121,6 +122,8 @@ class Node:
         self.dat_path = self.dir / (name + "." + platform.dat_ext)
         # Where a run leaves its last message serial for the next one.
         self.serial_path = self.dir / (name + "." + platform.serial_ext)
+        # The lock file of the register, made by the first command that writes.
+        self.lock_path = self.dir / (name + "." + platform.lock_ext)
         self.netmail = self.dir / "netmail"
         self.netmail.mkdir()
 

@@ -108,7 +108,7 @@ def test_read_only_data_file_is_kept(node):
     assert (result.status, result.out) == (1, _cannot_create(node)), result
     assert node.dat() == old
     assert sorted(p.name for p in node.dir.iterdir()) == sorted(
-        ["netmail", node.exe.name, node.cfg_path.name, node.dat_path.name])
+        ["netmail", node.exe.name, node.cfg_path.name, node.dat_path.name, node.lock_path.name])
 
 
 def test_data_file_name_taken_by_a_directory(node):
@@ -123,6 +123,7 @@ def test_unwritable_directory(node):
     node.basic_cfg("Point 1 a")
     old = dat(5, [(1, 2450001)])
     node.dat_path.write_bytes(old)
+    node.lock_path.write_bytes(b"")  # as a run left it
     with locked(node.dir):
         result = node.run("create")
     assert (result.status, result.out) == (1, _cannot_create(node)), result

@@ -90,6 +90,7 @@ def test_create_in_a_locked_directory(node):
     # on how the directory is locked.
     log_cfg(node, "Point 5 a", log=node.dir / "logs" / "nodeward.log")
     (node.dir / "logs").mkdir()
+    node.lock_path.write_bytes(b"")  # as a run left it
     with locked(node.dir):
         result = node.run("create")
     message = "Can not create data file %s" % node.native(node.dat_path)

@@ -10,6 +10,7 @@ import os
 import re
 import sys
 import subprocess
+import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from faultlib import letter  # noqa: E402
@@ -99,8 +100,8 @@ def test_runs_and_another_writer_share_the_netmail_directory(node):
     left = []
 
     def leftovers(n):
-        own = {n.exe.name, n.cfg_path.name, n.dat_path.name, n.serial_path.name, "pl.txt",
-               "netmail"}
+        own = {n.exe.name, n.cfg_path.name, n.dat_path.name, n.serial_path.name,
+               n.lock_path.name, "pl.txt", "netmail"}
         return [p for p in n.dir.iterdir() if p.name not in own]
 
     def n_native_segment(index):
@@ -157,3 +158,63 @@ def test_runs_and_another_writer_share_the_netmail_directory(node):
     assert len(ours) == CHECK_NODES * LETTERS_EACH + SEND_NODES * SEND_ROUNDS * 3, len(ours)
     print("%d messages of the program and %d of the other writer in one directory; "
           "the other writer found %d numbers taken" % (len(ours), made, taken))
+
+
+ROUNDS = 100
+OLD_DAY = 2450000
+
+
+def register_node(node):
+    """A node with points 5 and 7, a point list and a segment; letters of
+    both points wait in it."""
+    (node.dir / "pl.txt").write_bytes(b"Boss,2:345/67\r\nPoint,5,Five\r\nPoint,7,Seven\r\n")
+    node.basic_cfg("PL pl.txt", "SPL seg.txt", "PC 2:345/1", "Point 5 Five", "Point 7 Seven",
+                   "DAY 36500")
+
+
+def put_letters(node, *points):
+    paths = []
+    for point in points:
+        path = node.dir / ("letter%d.msg" % point)
+        path.write_bytes(letter("Five" if point == 5 else "Seven", point=point))
+        paths.append(path)
+    return paths
+
+
+def at_once(node, *commands):
+    """Starts every command at the same moment (each shell waits at a gate,
+    its input, that opens once all are up, then becomes the program); their
+    results."""
+    gate, opener = os.pipe()
+    runs = [subprocess.Popen(["sh", "-c", 'read -r _; exec "$@" </dev/null', "sh", str(node.exe)]
+                             + c, cwd=str(node.dir), stdout=subprocess.PIPE, stdin=gate)
+            for c in commands]
+    os.close(gate)
+    os.write(opener, b"\n" * len(runs))
+    os.close(opener)
+    return [(p.wait(timeout=60), p.stdout.read()) for p in runs]
+
+
+def test_two_checks_at_once_lose_no_day(node):
+    harness.posix_only(node, "the runs start side by side as POSIX processes")
+    register_node(node)
+    for _ in range(ROUNDS):
+        node.dat_path.write_bytes(dat(0, [(5, OLD_DAY), (7, OLD_DAY)]))
+        letters = put_letters(node, 5, 7)
+        results = at_once(node, *[["check", str(p)] for p in letters])
+        assert results == [(0, b"")] * 2, results
+        assert not any(p.exists() for p in letters)
+        assert node.dat() == dat(0, [(5, harness.today()), (7, harness.today())])
+
+
+def test_send_beside_a_check_loses_no_checksum(node):
+    harness.posix_only(node, "the runs start side by side as POSIX processes")
+    register_node(node)
+    segment = b"Boss,2:345/67\r\nPoint,5,Five\r\nPoint,7,Seven\r\n"
+    for _ in range(ROUNDS):
+        node.dat_path.write_bytes(dat(0, [(5, harness.today()), (7, OLD_DAY)]))
+        (path,) = put_letters(node, 7)
+        results = at_once(node, ["send"], ["check", str(path)])
+        assert results == [(0, b"")] * 2, results
+        assert not path.exists()
+        assert node.dat() == dat(zlib.crc32(segment) ^ 0xFFFFFFFF, [(5, harness.today()), (7, harness.today())])

@@ -31,13 +31,15 @@ def full_disk_in(node):
 
 
 def node_on_disk(node, disk, *points):
-    """A second link to the program on the disk, with its configuration and
-    the old data file beside it; NMAIL stays on the ordinary disk."""
+    """A second link to the program on the disk, with its configuration, the
+    old data file and the lock file of earlier runs beside it; NMAIL stays
+    on the ordinary disk."""
     exe = disk / "nodeward"
     os.symlink(node.platform.program, exe)
     lines = ["ADDR 2:345/67", "NMAIL " + str(node.netmail)] + list(points)
     (disk / "nodeward.cfg").write_bytes(("\r\n".join(lines) + "\r\n").encode())
     (disk / "nodeward.dat").write_bytes(OLD_DAT)
+    (disk / "nodeward.lck").write_bytes(b"")
     return exe
 
 

@@ -1,0 +1,48 @@
+#include "platform/lock.h"
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "platform/clock.h"
+
+namespace nw {
+
+namespace {
+
+constexpr int kDefaultWaitMs = 30000;
+
+// The pause between two attempts grows to this, so that a waiting run takes
+// the lock soon after it is free and costs little while it waits long.
+constexpr int kLongestPauseMs = 50;
+
+}  // namespace
+
+int registerLockWaitMs() {
+  const char* given = std::getenv("NODEWARD_LOCK_WAIT_MS");
+  if (!given || !*given) return kDefaultWaitMs;
+  char* end;
+  errno = 0;
+  long value = std::strtol(given, &end, 10);
+  if (*end != '\0' || errno != 0 || value < 0 || value > kDefaultWaitMs * 100L)
+    return kDefaultWaitMs;
+  return static_cast<int>(value);
+}
+
+RegisterLock::Result RegisterLock::lockExclusive(const char* path, int waitMs) {
+  errno = 0;
+  if (!open(path)) return kNoFile;
+  int waited = 0;
+  int pause = 1;
+  for (;;) {
+    errno = 0;
+    if (tryLock()) return kLocked;
+    if (errno != EWOULDBLOCK) return kFailed;
+    if (waited >= waitMs) return kBusy;
+    int step = pause < waitMs - waited ? pause : waitMs - waited;
+    sleepMilliseconds(step);
+    waited += step;
+    pause = pause * 2 > kLongestPauseMs ? kLongestPauseMs : pause * 2;
+  }
+}
+
+}  // namespace nw

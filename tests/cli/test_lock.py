@@ -1,0 +1,114 @@
+"""The register's lock: check, send and create hold the lock file beside the
+data file while they read the register and write it, wait a bounded time for
+a run that holds it, and then fail with the letter, the data file and the
+segment as they were; status takes no lock. The lock is held here as another
+run holds it: a record lock of the whole lock file."""
+
+import contextlib
+import fcntl
+import os
+import threading
+import time
+
+from harness import dat, msg, posix_only, table, today
+
+OLD_DAY = 2450000
+SHORT = {"NODEWARD_LOCK_WAIT_MS": "300"}
+
+
+def letter():
+    text = (b"\x01INTL 2:345/67 2:345/67\r\x01FMPT 5\r\x01MSGID: 2:345/67.5 1234abcd\r"
+            b"Hello.\r\0")
+    return msg(from_name="Point Five", to_name="Roll Keeper", subject="Secret", orig=(345, 67),
+               dest=(345, 67), attribute=0x0001, text=text)
+
+
+def node_for(node, command):
+    """A node ready for command, with what it works on; the args to run."""
+    (node.dir / "pl.txt").write_bytes(b"Boss,2:345/67\r\nPoint,5,Five\r\n")
+    node.basic_cfg("PL " + node.native(node.dir / "pl.txt"), "SPL " + node.native(node.dir / "seg.txt"),
+                   "PC 2:345/1", "Point 5 Secret")
+    node.dat_path.write_bytes(dat(0, [(5, OLD_DAY)]))
+    (node.dir / "seg.txt").write_bytes(b"the segment sent last\r\n")
+    (node.dir / "letter.msg").write_bytes(letter())
+    return [command, node.native(node.dir / "letter.msg")] if command == "check" else [command]
+
+
+def state(node):
+    """Every file of the node but the lock file: the test's lock is one of
+    the process, which a close of any other handle of the file would drop."""
+    return {p.name: p.read_bytes() for p in list(node.dir.iterdir()) + list(node.netmail.iterdir())
+            if p.is_file() and not p.is_symlink() and p not in (node.exe, node.lock_path)}
+
+
+@contextlib.contextmanager
+def held(node, for_seconds=None):
+    """Holds the register's lock while the block runs, or only for_seconds
+    from its start."""
+    fd = os.open(node.lock_path, os.O_RDWR | os.O_CREAT, 0o644)
+    fcntl.lockf(fd, fcntl.LOCK_EX)
+    timer = None
+    if for_seconds is not None:
+        timer = threading.Timer(for_seconds, os.close, (fd,))
+        timer.start()
+    try:
+        yield
+    finally:
+        if timer:
+            timer.join()
+        else:
+            os.close(fd)
+
+
+@table("check", "send", "create")
+def test_run_gives_up_when_the_lock_stays_held(node, command):
+    args = node_for(node, command)
+    with held(node):
+        before = state(node)
+        started = time.monotonic()
+        result = node.run(*args, env=SHORT)
+        took = time.monotonic() - started
+        expected = "Data file %s is busy: another run has held its lock %s for 300 ms\n" % (
+            node.native(node.dat_path), node.native(node.lock_path))
+        assert (result.status, result.out) == (1, expected.encode()), result
+        assert state(node) == before
+    assert took >= 0.3, took
+
+
+@table("check", "send", "create")
+def test_run_waits_for_the_lock(node, command):
+    args = node_for(node, command)
+    with held(node, for_seconds=0.5):
+        result = node.run(*args, env={"NODEWARD_LOCK_WAIT_MS": "20000"})
+    assert (result.status, result.out) == (0, b""), result
+    if command == "check":
+        assert not (node.dir / "letter.msg").exists()
+    if command != "send":
+        assert node.dat() == dat(0, [(5, today() if command == "check" else OLD_DAY)])
+    else:
+        assert node.dat() != dat(0, [(5, OLD_DAY)])  # the new checksum
+
+
+def test_status_takes_no_lock(node):
+    node_for(node, "status")
+    with held(node):
+        result = node.run("status", env=SHORT)
+        assert result.status == 0, result
+    node.lock_path.unlink()
+    assert node.run("status").status == 0
+    assert not node.lock_path.exists()
+
+
+@table("directory", "fifo")
+def test_lock_file_that_is_no_file(node, kind):
+    args = node_for(node, "check")
+    if kind == "directory":
+        node.lock_path.mkdir()
+    else:
+        posix_only(node, "a FIFO is the POSIX build's")
+        os.mkfifo(node.lock_path)
+    before = state(node)
+    result = node.run(*args, timeout=20)
+    expected = "Can not open lock file %s\n" % node.native(node.lock_path)
+    assert (result.status, result.out) == (1, expected.encode()), result
+    assert state(node) == before
