@@ -118,8 +118,11 @@ int runCheck(const char* selfPath, const char* letterPath) {
     errorBeep();
     return kExitFailure;
   }
-  reportNote(kLogDetail, "letter %s from %s \"%s\" to \"%s\"\n", letterPath,
-             formatAddress(letter.fromAddress), letter.fromName, letter.toName);
+  // The tosser's copy of a letter lies where the SysOp may not find it: the
+  // sender and the MSGID name the letter too.
+  reportNote(kLogDetail, "letter %s from %s \"%s\" to \"%s\", %s%s\n", letterPath,
+             formatAddress(letter.fromAddress), letter.fromName, letter.toName,
+             letter.msgId[0] ? "MSGID " : "no MSGID", letter.msgId);
 
   char body[kBodyRoom];
   // The letter is dealt with when its answer is written and, once accepted,
@@ -150,8 +153,10 @@ int runCheck(const char* selfPath, const char* letterPath) {
     showSubject(letter.subject, shown, sizeof shown);
     std::snprintf(body, sizeof body, "Your letter is rejected.\rYour password [%s] is wrong\r\r",
                   shown);
-    // The subject is a guess at the password: the log never shows it.
-    reportNote(kLogDone, "rejected: wrong password from point %d\n", entry->number);
+    // The subject is a guess at the password: the log never shows it, only
+    // whether there was one.
+    reportNote(kLogDone, "rejected: %s from point %d\n",
+               letter.subject[0] ? "wrong password" : "no password", entry->number);
     written = replyTo(letter, body);
   } else {
     entry->lastSeen = DayNumber::today();

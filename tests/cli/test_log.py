@@ -13,7 +13,7 @@ import zlib
 
 from harness import USAGE, dat, posix_only, table
 from locks import locked
-from test_check import letter_bytes, put_letter
+from test_check import LETTER_MSGID, letter_bytes, put_letter
 
 LINE = re.compile(rb"([!+ ]) (\d\d) (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) "
                   rb"(\d\d):(\d\d):(\d\d) ([^\s\[\]]+)\[(\d+)\] (create|send|check): ([^\n]*)\n")
@@ -99,21 +99,28 @@ def test_create_in_a_locked_directory(node):
     assert re.fullmatch(r"! .* create: " + re.escape(message) + ": [A-Z][a-z ]+", lines[-1]), lines
 
 
-# (answer, sender, subject, the line that judges the letter)
-@table(("accepted", (2, 345, 67, 5), "sECRET", "accepted: point 5 seen today, stored in %(dat)s"),
-       ("wrong password", (2, 345, 67, 5), "Guess", "rejected: wrong password from point 5"),
-       ("not in the list", (2, 345, 67, 4), "Secret", "rejected: point 4 is not in the list"),
-       ("foreign node", (2, 345, 68, 5), "Secret",
+# (answer, sender, subject, MSGID, the line that judges the letter)
+@table(("accepted", (2, 345, 67, 5), "sECRET", LETTER_MSGID,
+        "accepted: point 5 seen today, stored in %(dat)s"),
+       ("wrong password", (2, 345, 67, 5), "Guess", LETTER_MSGID,
+        "rejected: wrong password from point 5"),
+       ("no password", (2, 345, 67, 5), "", None, "rejected: no password from point 5"),
+       ("not in the list", (2, 345, 67, 4), "Secret", LETTER_MSGID,
+        "rejected: point 4 is not in the list"),
+       ("foreign node", (2, 345, 68, 5), "Secret", LETTER_MSGID,
         "rejected: foreign node, not a point of 2:345/67"))
-def test_check_lines(node, answer, sender, subject, judged):
+def test_check_lines(node, answer, sender, subject, msgid, judged):
+    # The letter is named by its file, its sender and its MSGID: the file is
+    # often the tosser's temporary copy, gone when the SysOp looks.
     log_cfg(node, "Point 5 Secret")
     node.dat_path.write_bytes(dat(0, [(5, 100)]))
-    letter = node.native(put_letter(node, subject, sender=sender))
+    letter = node.native(put_letter(node, subject, sender=sender, msgid=msgid))
     result, lines = run_lines(node, "check", letter)
     assert (result.status, result.out) == (0, b""), result
     shown = "%d:%d/%d.%d" % sender if sender[3] else "%d:%d/%d" % sender[:3]
+    named = "MSGID " + msgid if msgid else "no MSGID"
     assert lines == [
-        (" ", 'letter %s from %s "Point Five" to "Roll Keeper"' % (letter, shown)),
+        (" ", 'letter %s from %s "Point Five" to "Roll Keeper", %s' % (letter, shown, named)),
         ("+", judged % {"dat": node.native(node.dat_path)}),
         ("+", "answer written: " + native(node, "netmail", "2.msg")),
         ("+", "letter %s deleted" % letter)], lines
@@ -130,7 +137,8 @@ def test_check_that_cannot_store_the_day(node):
     data = node.native(node.dat_path)
     assert (result.status, result.out) == (1, b"Can not create data file %s\n" % data.encode())
     assert lines == [
-        (" ", 'letter %s from 2:345/67.5 "Point Five" to "Roll Keeper"' % letter),
+        (" ", 'letter %s from 2:345/67.5 "Point Five" to "Roll Keeper", MSGID %s'
+         % (letter, LETTER_MSGID)),
         ("!", "Can not create data file %s: Permission denied" % data),
         ("+", "accepted: point 5, but its day is not stored"),
         ("+", "trouble notice to the SysOp written: " + native(node, "netmail", "2.msg")),
@@ -278,10 +286,12 @@ def test_runs_at_once_keep_their_lines_whole(node):
             log_cfg(each, *points, log=log_path(node))
 
         def create(each):
-            return each.run("create", timeout=120).status
+            return each.run("create", timeout=120)
 
         with concurrent.futures.ThreadPoolExecutor(runs) as pool:
-            assert list(pool.map(create, nodes)) == [0] * runs
+            results = list(pool.map(create, nodes))
+        failed = [result for result in results if result.status != 0]
+        assert not failed, failed
         lines = entries(node)  # each line checked whole
         per_run = {}
         for mark, _, pid, _, text in lines:

@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Builds the Debian package with scripts/make-deb and checks it: its name
-and control fields, every file it holds with owner and mode, the manual
-pages compressed, lintian's verdict (no error), and the packaged programs
-run from an unpacked tree: the usage text with the package's version, and
-create and status on the packaged example node."""
+and control fields, every file it holds with owner and mode, its conffile,
+the manual pages compressed, lintian's verdict (no error, no warning), and
+the packaged programs run from an unpacked tree: the usage text with the
+package's version, and create and status on the packaged example node."""
 
 import argparse
 import gzip
@@ -33,13 +33,15 @@ def run(command, **kwargs):
 def expected_files():
     """Every file of the package with its mode."""
     files = {"usr/bin/nodeward": 0o755, "usr/bin/nodeward-msgview": 0o755,
+             "usr/libexec/nodeward/robot-letters": 0o755,
+             "etc/logrotate.d/nodeward": 0o644,
              DOC + "copyright": 0o644, DOC + "changelog.Debian.gz": 0o644,
              DOC + "README.md.gz": 0o644,
              "usr/share/lintian/overrides/nodeward": 0o644}
     files.update({page: 0o644 for page in PAGES})
     examples = ROOT / "examples"
     for path in examples.rglob("*"):
-        if path.is_file() and not path.name.startswith(".git"):
+        if path.is_file() and not path.name.startswith(".git") and path.name != "robot-letters":
             mode = 0o755 if os.access(path, os.X_OK) else 0o644
             files[DOC + "examples/" + path.relative_to(examples).as_posix()] = mode
     return files
@@ -79,8 +81,13 @@ def check_contents(deb, failures):
 
 def check_unpacked(tree, failures):
     for packed, source in PAGES.items():
-        if gzip.decompress((tree / packed).read_bytes()) != (ROOT / "man" / source).read_bytes():
+        # The page names the programs where the package puts them.
+        text = (ROOT / "man" / source).read_bytes().replace(b"/usr/local/bin/", b"/usr/bin/")
+        if gzip.decompress((tree / packed).read_bytes()) != text:
             failures.append("%s is not man/%s" % (packed, source))
+    hook = (tree / DOC / "examples/binkd/after-session").read_text()
+    if "\n/usr/libexec/nodeward/robot-letters " not in hook:
+        failures.append("the packaged after-session does not run /usr/libexec/nodeward/robot-letters")
     changelog = gzip.decompress((tree / DOC / "changelog.Debian.gz").read_bytes()).decode()
     return changelog
 
@@ -108,17 +115,25 @@ def main():
         failures.append("package named %s for version %s" % (deb.name, fields["Version"]))
     if fields["Package"] != "nodeward" or fields["Architecture"] != arch:
         failures.append("control fields %r" % fields)
-    if "libc6" not in fields["Depends"]:
-        failures.append("Depends %r names no libc6" % fields["Depends"])
+    # The programs need the C library alone; binkd makes the user whom the
+    # logrotate rule names.
+    depends = [part.split()[0] for part in fields["Depends"].split(", ")]
+    if depends != ["libc6", "binkd"]:
+        failures.append("Depends %r, not libc6 and binkd" % fields["Depends"])
+    with tempfile.TemporaryDirectory() as tmp:
+        run(["dpkg-deb", "-e", str(deb), tmp]).check_returncode()
+        listed = pathlib.Path(tmp, "conffiles").read_text().split()
+    if listed != ["/etc/logrotate.d/nodeward"]:
+        failures.append("conffiles %r" % listed)
     check_contents(deb, failures)
 
     verdict = run(["lintian", "--display-info", str(deb)])
     tags = [line for line in verdict.stdout.decode().splitlines() if re.match(r"[EWIXOP]: ", line)]
     for line in tags:
         print("lintian:", line)
-    errors = [line for line in tags if line.startswith("E: ")]
+    errors = [line for line in tags if line.startswith(("E: ", "W: "))]
     if errors or verdict.returncode != 0:
-        failures.append("lintian finds errors (status %d)" % verdict.returncode)
+        failures.append("lintian finds errors or warnings (status %d)" % verdict.returncode)
 
     with tempfile.TemporaryDirectory(prefix="nodeward-deb-") as tmp:
         tree = pathlib.Path(tmp) / "tree"

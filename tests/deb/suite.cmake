@@ -16,5 +16,7 @@ else()
     COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/check_deb.py --work ${CMAKE_BINARY_DIR}/deb)
   # Its build takes every processor for a while: it runs alone, so that
   # the timed suites keep their timing.
-  set_tests_properties(deb.package PROPERTIES TIMEOUT 900 RUN_SERIAL TRUE)
+  set_tests_properties(deb.package PROPERTIES TIMEOUT 900 RUN_SERIAL TRUE FIXTURES_SETUP deb_package)
+  # The package it leaves there, for the network suite's boss node.
+  set(NODEWARD_DEB_WORK ${CMAKE_BINARY_DIR}/deb)
 endif()

@@ -41,11 +41,11 @@ EXPECTED = [
     # segment without the points that are not configured or too long silent.
     "From:       SysOp, 2:345/67\n  To:         Ivar Listkeeper, 2:345/1\n"
     "  Subject:    /",
-    "/segment.txt\n",
+    "/01590043.txt\n",
     "Attributes: Private FileAttached KillSent Local (0x0191)\n",
     "  Body:       30 bytes\n    Pointlist segment of 2:345/67\n",
     "To:         SysOp, 2:345/67\n  Subject:    Pointlist\n",
-    "  === segment.txt (CR LF line ends)\n"
+    "  === 01590043.txt (CR LF line ends)\n"
     "  | Boss,2:345/67\n"
     "  | Point,1,Moonrise_Point,Bergen_Norway,Ola_Nordmann,-Unpublished-,33600,V34,XA\n"
     "  | Point,2,Tide_Table,Askoy_Norway,Kari_Hansen,-Unpublished-,28800,V34\n"

@@ -16,7 +16,7 @@ import tempfile
 ROOT = pathlib.Path(__file__).resolve().parent.parent.parent
 PREFIX = "/opt/nodeward-test"
 
-PROGRAMS = ["bin/nodeward", "bin/nodeward-msgview"]
+PROGRAMS = ["bin/nodeward", "bin/nodeward-msgview", "libexec/nodeward/robot-letters"]
 PAGES = ["share/man/man1/nodeward.1", "share/man/man1/nodeward-msgview.1",
          "share/man/man5/nodeward.cfg.5"]
 
@@ -26,7 +26,7 @@ def expected_files():
     files = set(PROGRAMS) | set(PAGES)
     examples = ROOT / "examples"
     for path in examples.rglob("*"):
-        if path.is_file() and not path.name.startswith(".git"):
+        if path.is_file() and not path.name.startswith(".git") and path.name != "robot-letters":
             files.add("share/doc/nodeward/examples/" + path.relative_to(examples).as_posix())
     return files
 
@@ -64,9 +64,16 @@ def main():
         for name in PROGRAMS:
             if not os.access(prefix / name, os.X_OK):
                 failures.append(name + " is not executable")
-        for script in ["node/make-letter.py", "crashmail/robot-letters"]:
+        for script in ["node/make-letter.py", "binkd/after-session"]:
             if not os.access(prefix / "share/doc/nodeward/examples" / script, os.X_OK):
                 failures.append(script + " lost its executable bit")
+        # The files that name installed ones name them in this installation.
+        hook = (prefix / "share/doc/nodeward/examples/binkd/after-session").read_text()
+        if "\n%s/libexec/nodeward/robot-letters " % PREFIX not in hook:
+            failures.append("after-session does not run %s/libexec/nodeward/robot-letters" % PREFIX)
+        page = (prefix / PAGES[0]).read_text()
+        if "/usr/local/" in page or "ln \\-s %s/bin/nodeward " % PREFIX not in page:
+            failures.append("nodeward.1 does not name %s/bin/nodeward" % PREFIX)
         if failures:
             for failure in failures:
                 print("FAIL:", failure)

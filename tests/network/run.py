@@ -2,15 +2,18 @@
 """The whole cycle of a boss node through real mailers and tossers: a point's
 letters travel by binkd and are answered by the tosser's hook, the weekly
 cron line sends the segment to the coordinator, as the README sets the node
-up (see systems.py). The cases run in order on one network; each prints ok,
-FAIL or SKIP.
+up (see systems.py), installed by make install or from the package (--deb).
+The cases run in order on one network, the node taken down last; each prints
+ok, FAIL or SKIP.
 
-Usage: run.py --build BUILD_DIR --cmake CMAKE [--binkd BINKD] [-k TEXT]"""
+Usage: run.py --build BUILD_DIR --cmake CMAKE [--deb DIR] [--binkd BINKD] [-k TEXT]"""
 
 import argparse
 import os
 import pathlib
 import pwd
+import shutil
+import subprocess
 import sys
 import time
 import traceback
@@ -26,6 +29,8 @@ COORDINATOR = (2, 345, 1, 0)
 SENT = 0x0008
 FILE_ATTACHED = 0x0010
 LETTER_TEXT = b"Pointlist segment of 2:345/67\r"
+# The segment, named after the node (net and node in hexadecimal).
+SEGMENT = "01590043.txt"
 
 
 class Skip(Exception):
@@ -108,7 +113,7 @@ class Cases:
         """The coordinator's crashmail (its default settings) tosses what came
         and keeps the file-attach letter; the segment is the node's."""
         inbound = self.coordinator.inbound
-        assert (inbound / "segment.txt").read_bytes() == segment
+        assert (inbound / SEGMENT).read_bytes() == segment
         before = set(systems.message_files(self.coordinator.netmail))
         out = self.coordinator.crashmail("TOSS")
         assert "Killed empty netmail" not in out, out
@@ -118,10 +123,10 @@ class Cases:
         assert letters, (out, new)
         for m in letters:
             assert (m["from_name"], m["to_name"]) == ("SysOp", "Ivar Listkeeper"), m
-            assert m["subject"].endswith("segment.txt"), m["subject"]
+            assert m["subject"].endswith(SEGMENT), m["subject"]
             assert m["body"].startswith(LETTER_TEXT), m["body"]
             assert "INTL 2:345/1 2:345/67" in m["kludges"], m["kludges"]
-        (inbound / "segment.txt").unlink()
+        (inbound / SEGMENT).unlink()
         return letters
 
     def notices(self, subject):
@@ -197,11 +202,52 @@ class Cases:
         script = self.boss.spool / "etc" / "after-session"
         systems.run([str(script)], user=self.boss.user, cwd="/", env=self.boss.env())
 
+    def test_an_unanswered_letter_is_answered_on_the_next_run(self):
+        # The program is missing while a letter comes (127 from the shell):
+        # the filter gives crashmail 10, so the toss goes on and imports the
+        # letter; robot-letters cannot answer it either. With the program
+        # back, the next after-session answers it.
+        away = self.boss.program.with_name("away")
+        self.boss.program.rename(away)
+        try:
+            msgid = self.point_letter("MOONRISE")
+            self.point.poll()
+            before = len(self.boss.log("after-session.log"))
+            wait_for("robot-letters to fail", lambda: "nodeward: not found" in self.boss.log(
+                "after-session.log")[before:])
+            wait_for("the end of the hook", lambda: not self.hook_running())
+        finally:
+            away.rename(self.boss.program)
+        hook = self.boss.log("after-session.log")
+        assert "failed with error" not in hook and "exiting" not in hook, hook
+        assert not list((self.boss.spool / "inb").glob("*.pkt")), "the toss stopped"
+        (waiting,) = self.waiting(msgid)
+        self.after_session()
+        assert not self.waiting(msgid), self.boss.log("after-session.log")
+        answer = self.round_trip(self.point, msgid)
+        self.check_answer(answer, "Ola Nordmann", "2:345/67.1", "MOONRISE",
+                          b"Your letter is accepted.\r")
+
+    def hook_running(self):
+        """Whether an after-session that binkd started still runs."""
+        hook = str(self.boss.spool / "etc" / "after-session").encode()
+        for proc in pathlib.Path("/proc").iterdir():
+            try:
+                if proc.name.isdigit() and hook in (proc / "cmdline").read_bytes():
+                    return True
+            except OSError:
+                pass
+        return False
+
+    def waiting(self, msgid):
+        """The letters with this MSGID that wait in the boss's netmail."""
+        return [m for m in self.boss.messages().values() if "MSGID: " + msgid in m["kludges"]]
+
     def test_cron_line_sends_the_segment_to_the_coordinator(self):
         self.cron_send()
-        segment = (self.boss.node / "segment.txt").read_bytes()
+        segment = (self.boss.node / SEGMENT).read_bytes()
         assert segment.startswith(b"Boss,2:345/67\r\nPoint,1,"), segment
-        self.coordinator_session(["segment.txt", ".pkt"])
+        self.coordinator_session([SEGMENT, ".pkt"])
         self.coordinator_keeps_letter(segment)
         # The copy of the segment is at the node once, marked sent.
         (copy,) = self.notices("Pointlist")
@@ -217,7 +263,7 @@ class Cases:
         # cron line's scan and a session: the segment reaches the coordinator
         # with the letter, as the last changed send wrote it.
         pointlist = self.boss.node / "pointlist.txt"
-        segment = self.boss.node / "segment.txt"
+        segment = self.boss.node / SEGMENT
         for second_changes in (False, True):
             pointlist.write_bytes(pointlist.read_bytes() + b"Point,9,Added_%d\r\n" % second_changes)
             self.add_point(9)
@@ -232,7 +278,7 @@ class Cases:
                 expected = segment.read_bytes()
             assert segment.read_bytes() == expected
             self.cron_send()
-            self.coordinator_session(["segment.txt", ".pkt"])
+            self.coordinator_session([SEGMENT, ".pkt"])
             self.coordinator_keeps_letter(expected)
             for leftover in self.coordinator.inbound.iterdir():
                 if not leftover.name.endswith(".pkt"):
@@ -318,18 +364,85 @@ class Cases:
         assert (status, out) == (0, ""), (status, out)
         assert sorted(p.name for p in self.boss.netmail.iterdir()) == ["99.msg"]
 
+    def test_logs_rotate_as_the_node_user(self):
+        if not IS_ROOT:
+            raise Skip("needs root: logrotate changes to the mailer's user %s" % MAILER_USER)
+        if not shutil.which("logrotate"):
+            raise Skip("logrotate is missing (package logrotate)")
+        conf = self.net.top / "logrotate.conf"
+        conf.write_text(self.boss.rooted(
+            (self.boss.root / "etc/logrotate.d/nodeward").read_text()))
+        conf.chmod(0o644)
+        state = str(self.net.top / "logrotate.state")
+        for options in (["-d"], ["-f"]):
+            done = subprocess.run(["logrotate"] + options + ["-s", state, str(conf)],
+                                  stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=60)
+            assert done.returncode == 0, (options, done.stdout.decode())
+        logs = self.boss.spool / "log"
+        ftn = pwd.getpwnam(MAILER_USER)
+        for name in ("nodeward.log", "after-session.log", "crashmail.log", "binkd.log"):
+            assert not (logs / name).exists(), name
+            assert os.stat(str(logs / (name + ".1"))).st_uid == ftn.pw_uid, name
+        # The next lines go to new logs of the node's user.
+        systems.run([str(self.boss.program), "create"], user=self.boss.user, env=self.boss.env())
+        self.point.poll()
+        for name in ("nodeward.log", "binkd.log"):
+            path = logs / name
+            wait_for("a new " + name, path.exists)
+            assert os.stat(str(path)).st_uid == ftn.pw_uid, name
+        assert "create:" in (logs / "nodeward.log").read_text()
+
+    def test_a_point_added_by_the_recipe(self):
+        out = self.boss.run_readme(systems.readme_commands("Adding a point")[0])
+        rows = [line.split() for line in out.splitlines()]
+        assert ["6", "dated"] == [row[:2] for row in rows if row[:1] == ["6"]][0], out
+        assert "listed" in [row for row in rows if row[:1] == ["6"]][0], out
+        assert "node 2:345/67.6@fidonet - POINT6PW\n" in (
+            self.boss.spool / "etc" / "links.cfg").read_text()
+
+    def test_taking_the_node_down(self):
+        # The README's steps, then what the removal of the package leaves.
+        (block,) = systems.readme_commands("Taking a node down")
+        self.boss.run_readme(block)
+        calls = self.boss.stand_in_calls()
+        assert calls[-3:] == ["crontab -u ftn -r", "systemctl daemon-reload",
+                              "systemctl restart binkd"], calls
+        assert not (self.boss.crontabs / MAILER_USER).exists()
+        assert not (self.boss.root / "etc/systemd/system/binkd.service.d/nodeward.conf").exists()
+        self.boss.stop()  # as the restart does: binkd leaves the node's configuration
+        assert sorted(p.name for p in self.boss.spool.iterdir()) == ["inb", "log", "outb"]
+        rotation = self.boss.root / "etc/logrotate.d/nodeward"
+        assert rotation.exists()
+        if not self.boss.deb:
+            return
+        installed = [self.boss.root / "usr" / name for name in (
+            "bin/nodeward", "bin/nodeward-msgview", "libexec/nodeward",
+            "share/doc/nodeward", "share/man/man1/nodeward.1.gz")]
+        assert all(path.exists() for path in installed)
+        self.boss.dpkg("-r", "nodeward")
+        assert [path for path in installed if path.exists()] == []
+        assert rotation.exists(), "dpkg -r removed the conffile"
+        assert sorted(p.name for p in self.boss.spool.iterdir()) == ["inb", "log", "outb"]
+        self.boss.dpkg("-P", "nodeward")
+        assert not rotation.exists()
+        assert sorted(p.name for p in (self.boss.spool / "log").iterdir()), "the logs stay"
+
 
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", required=True)
     parser.add_argument("--cmake", required=True)
     parser.add_argument("--binkd", help="binkd's path, when not found on PATH or in /usr/sbin")
+    parser.add_argument("--deb", help="a directory with the package: the boss is installed from it")
     parser.add_argument("-k", help="only cases whose name holds this text")
     args = parser.parse_args()
     if args.binkd:
         systems.BINKD = args.binkd
     started = time.monotonic()
-    net = systems.Network(args.build, args.cmake)
+    deb = None
+    if args.deb:
+        (deb,) = pathlib.Path(args.deb).glob("nodeward_*.deb")
+    net = systems.Network(args.build, args.cmake, deb)
     failed = skipped = 0
     try:
         cases = Cases(net)

@@ -3,12 +3,14 @@ own below one temporary directory: the point list coordinator 2:345/1, the
 boss node 2:345/67 and its point 2:345/67.1, each with its own crashmail and
 binkd.
 
-The boss is set up as the README says: the project is installed below ROOT
-(as `make install DESTDIR=ROOT` does), the README's setup commands run, and
-the node's files are the shipped examples, where the one change is that the
-absolute paths of the node's tree (/var/spool/ftn) and of the installation
-(/usr/local) lie below ROOT. The node's programs run as the user whom
-Debian's binkd runs as (ftn) when the test runs as root."""
+The boss is set up as the README says: the project is installed below ROOT,
+as `make install DESTDIR=ROOT` does or by dpkg from the package (with ROOT as
+its root directory, /usr for /usr/local), the README's setup commands run,
+and the node's files are the shipped examples, where the one change is that
+the absolute paths of the node's tree (/var/spool/ftn), of the installation
+and of /etc lie below ROOT. crontab and systemctl are stand-ins that do to
+ROOT what the real ones do to the system. The node's programs run as the
+user whom Debian's binkd runs as (ftn) when the test runs as root."""
 
 import os
 import pathlib
@@ -83,8 +85,28 @@ def readme_section(title):
 
 
 def readme_commands(title):
-    """The shell blocks (```sh) of a section of the README, in order."""
-    return re.findall(r"^```sh\n(.*?)^```$", readme_section(title), re.M | re.S)
+    """The shell blocks (```sh) under a heading of the README (of any level)
+    up to the next heading, in order."""
+    text = (SOURCE / "README.md").read_text()
+    start = re.search(r"^#+ %s\n" % re.escape(title), text, re.M).end()
+    end = re.compile(r"^#+ ", re.M).search(text, start)
+    part = text[start:end.start() if end else len(text)]
+    return re.findall(r"^```sh\n(.*?)^```$", part, re.M | re.S)
+
+
+# What crontab and systemctl do, below ROOT: crontab -u USER FILE installs
+# FILE as the crontab of USER, crontab -u USER -r removes it; systemctl only
+# notes its arguments. Each notes its command line in CALLS.
+STAND_IN = """#!/bin/sh
+echo "$(basename "$0") $*" >>"{calls}"
+if [ "$(basename "$0")" = crontab ]; then
+  mkdir -p "{crontabs}"
+  case "$3" in
+    -r) rm "{crontabs}/$2" ;;
+    *) cp "$3" "{crontabs}/$2" ;;
+  esac
+fi
+"""
 
 
 def message_files(directory):
@@ -214,37 +236,80 @@ def stop_process(process):
 
 
 class Boss:
-    """The boss node 2:345/67 below ROOT, set up from the installed examples
-    by the README's commands."""
+    """The boss node 2:345/67 below ROOT, installed by make install (build)
+    or from the package (deb), set up from the installed examples by the
+    README's commands."""
 
-    def __init__(self, top, build, cmake):
+    def __init__(self, top, build, cmake, deb=None):
+        self.top = top
         self.root = top / "root"
+        self.deb = deb
+        # The package's prefix is /usr: the README says to read it for
+        # /usr/local.
+        self.prefix = "/usr" if deb else PREFIX
         self.user = MAILER_USER if IS_ROOT else pwd.getpwuid(os.geteuid()).pw_name
         self.spool = self.root / SPOOL.lstrip("/")
         self.netmail = self.spool / "netmail"
         self.node = self.spool / "node67"
         self.program = self.node / "nodeward"
+        self.crontabs = self.root / "var/spool/cron/crontabs"
+        self.calls = top / "stand-ins" / "calls"
         self.port = free_port()
         self.daemon = None
-        env = dict(os.environ, DESTDIR=str(self.root))
-        run([cmake, "--install", str(build), "--prefix", PREFIX], env=env)
+        if deb:
+            self.dpkg("--path-include=/usr/share/doc/nodeward/*", "-i", str(deb))
+        else:
+            env = dict(os.environ, DESTDIR=str(self.root))
+            run([cmake, "--install", str(build), "--prefix", PREFIX], env=env)
         # What Debian's binkd package made: the spool, its inbound and
-        # outbound, owned by the mailer's user.
+        # outbound, owned by the mailer's user; and /etc.
         for sub in ("", "inb", "outb"):
             (self.spool / sub).mkdir(parents=True, exist_ok=True)
             self.own(self.spool / sub)
+        (self.root / "etc" / "logrotate.d").mkdir(parents=True, exist_ok=True)
+        self.calls.parent.mkdir()
+        for name in ("crontab", "systemctl"):
+            stand_in = self.calls.parent / name
+            stand_in.write_text(STAND_IN.format(calls=self.calls, crontabs=self.crontabs))
+            stand_in.chmod(0o755)
         for block in readme_commands("Setting up a real node"):
-            run(["sh", "-ec", self.rooted(block)], cwd=str(top))
+            self.run_readme(block)
         for path in self.node_files():
             path.write_text(self.rooted(path.read_text()))
 
+    def dpkg(self, *args):
+        """dpkg on ROOT, with a database of its own there; the package's
+        dependencies are those of the system, not of ROOT."""
+        admin = self.root / "var/lib/dpkg"
+        for sub in ("info", "updates"):
+            (admin / sub).mkdir(parents=True, exist_ok=True)
+        for name in ("status", "available"):
+            (admin / name).touch()
+        force = ["--force-depends"] + ([] if IS_ROOT else ["--force-not-root"])
+        return run(["dpkg", "--root=" + str(self.root), "--log=/dev/null"] + force + list(args))
+
+    def run_readme(self, block):
+        """A shell block of the README, as root runs it, below ROOT; gives
+        what it printed."""
+        env = dict(os.environ, PATH="%s:%s" % (self.calls.parent, os.environ.get("PATH", "")))
+        return run(["sh", "-ec", self.rooted(block)], cwd=str(self.top), env=env)[1]
+
     def rooted(self, text):
-        """The examples' text with the node's tree and the installation below
-        ROOT; run by another user than root, without the change of user."""
-        text = text.replace(SPOOL, str(self.root) + SPOOL).replace(PREFIX, str(self.root) + PREFIX)
+        """The README's or the examples' text with the node's tree, the
+        installation and /etc below ROOT; run by another user than root,
+        without the change of user."""
+        text = text.replace(PREFIX + "/", self.prefix + "/")
+        text = text.replace(SPOOL, str(self.root) + SPOOL)
+        for installed in ("bin/nodeward", "libexec/nodeward", "share/doc/nodeward"):
+            path = self.prefix + "/" + installed
+            text = text.replace(path, str(self.root) + path)
+        text = re.sub(r"(?<![\w.-])/etc/", str(self.root) + "/etc/", text)
         if not IS_ROOT:
             text = text.replace("-o ftn -g ftn ", "").replace("runuser -u ftn -- ", "")
         return text
+
+    def stand_in_calls(self):
+        return self.calls.read_text().splitlines() if self.calls.exists() else []
 
     def node_files(self):
         etc = self.spool / "etc"
@@ -271,8 +336,14 @@ class Boss:
         self.own(links)
 
     def start(self):
-        """binkd as Debian's service starts it, as the mailer's user."""
-        command = as_user([BINKD, str(self.spool / "etc" / "binkd.cfg"), "-q", "-C"], self.user)
+        """binkd as Debian's service starts it with the README's drop-in, as
+        the mailer's user."""
+        drop_in = self.root / "etc/systemd/system/binkd.service.d/nodeward.conf"
+        (line,) = [line for line in drop_in.read_text().splitlines()
+                   if line.startswith("ExecStart=") and line != "ExecStart="]
+        command = self.rooted(line[len("ExecStart="):]).split()
+        assert command[0] == "/usr/sbin/binkd", command
+        command = as_user([BINKD] + command[1:], self.user)
         self.daemon = subprocess.Popen(command, cwd="/", env=self.env(),
                                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                        stderr=subprocess.DEVNULL)
@@ -282,9 +353,9 @@ class Boss:
         stop_process(self.daemon)
 
     def cron_line(self, number=0):
-        """The command of a line of the shipped crontab, run as cron runs it."""
-        lines = [line for line in (self.root / PREFIX.lstrip("/") / "share/doc/nodeward/examples"
-                                   / "crashmail/crontab").read_text().splitlines()
+        """The command of a line of the crontab that the README installed,
+        run as cron runs it."""
+        lines = [line for line in (self.crontabs / MAILER_USER).read_text().splitlines()
                  if line.strip() and not line.startswith("#")]
         command = self.rooted(lines[number].split(None, 5)[5])
         return run(["sh", "-c", command], user=self.user, cwd=str(self.spool), env=self.env(),
@@ -299,7 +370,7 @@ class Boss:
 
 
 class Network:
-    def __init__(self, build, cmake):
+    def __init__(self, build, cmake, deb=None):
         self.top = pathlib.Path(tempfile.mkdtemp(prefix="nodeward-network-"))
         os.chmod(str(self.top), 0o755)
         try:
@@ -307,7 +378,7 @@ class Network:
                                     "2:345/67", "UPLINKPW")
             self.point = Peer(self.top, "point", "2:345/67.1", "Ola Nordmann", "2:345/67",
                               "POINT1PW")
-            self.boss = Boss(self.top, build, cmake)
+            self.boss = Boss(self.top, build, cmake, deb)
             self.boss.write_links(self.coordinator, self.point)
             self.coordinator.configure_binkd(self.boss.port)
             self.point.configure_binkd(self.boss.port)
