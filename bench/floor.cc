@@ -10,6 +10,9 @@
 // Steps (N a byte count, paths as the command uses them):
 //   read PATH          reads the whole file in 1 MiB blocks
 //   head PATH N        reads the first N bytes of the file (N <= 1 MiB)
+//   head-back N        reads the first N bytes (<= 1 MiB) of the current file
+//   lock PATH          opens PATH (creating it when missing) and takes a write
+//                      lock on it for the rest of the run
 //   list DIR           reads every name in the directory
 //   create PATH        creates or truncates PATH for writing
 //   create-new PATH    creates PATH only when no such file exists
@@ -24,7 +27,8 @@
 //   link PATH          gives the file made by temp the name PATH (a named one
 //                      gives up its temporary name)
 //   rename PATH        renames the file made by temp, or last linked, to PATH
-//   patch PATH N       opens PATH and writes N bytes (<= 1 MiB) at its start
+//   patch PATH N       opens PATH and writes N bytes (<= 1 MiB) at its start;
+//                      it is the current file then
 //   close              closes the current file
 //   dirsync DIR        flushes the directory's entries to the disk
 //   unlink PATH        deletes PATH
@@ -120,6 +124,19 @@ struct Floor {
     ::close(from);
   }
 
+  void headBack(size_t count) {
+    blocks();
+    if (::pread(fd, in.get(), count < kBlock ? count : kBlock, 0) < 0) die("read", "");
+  }
+
+  void lock(const std::string& path) {
+    int held = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    struct flock whole = {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    if (held < 0 || ::fcntl(held, F_OFD_SETLK, &whole) != 0) die("lock", path);
+  }
+
   void list(const std::string& dir) {
     DIR* d = ::opendir(dir.c_str());
     if (!d) die("opendir", dir);
@@ -129,13 +146,13 @@ struct Floor {
   }
 
   void open(const std::string& path, int flags) {
-    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | flags, 0644);
+    fd = ::open(path.c_str(), O_RDWR | O_CREAT | flags, 0644);
     if (fd < 0) die("create", path);
   }
 
   void temp(const std::string& dir, bool named) {
     tempPath.clear();
-    fd = named ? -1 : ::open(dir.c_str(), O_TMPFILE | O_WRONLY, 0644);
+    fd = named ? -1 : ::open(dir.c_str(), O_TMPFILE | O_RDWR, 0644);
     if (fd >= 0) return;
     tempPath = dir + "/floor.tmp." + std::to_string(::getpid());
     open(tempPath, O_EXCL);
@@ -229,13 +246,12 @@ struct Floor {
 
   void patch(const std::string& path, size_t count) {
     blocks();
-    int to = ::open(path.c_str(), O_WRONLY);
-    if (to < 0) die("open", path);
+    fd = ::open(path.c_str(), O_WRONLY);
+    if (fd < 0) die("open", path);
     if (count > kBlock) count = kBlock;
     std::memset(out.get(), 0, count);
     patterned = 0;
-    if (::pwrite(to, out.get(), count, 0) != static_cast<ssize_t>(count)) die("write", path);
-    ::close(to);
+    if (::pwrite(fd, out.get(), count, 0) != static_cast<ssize_t>(count)) die("write", path);
   }
 
   void dirsync(const std::string& dir) {
@@ -263,6 +279,10 @@ int main(int argc, char** argv) {
     } else if (step == "head") {
       std::string path = arg(i);
       floor.head(path, std::strtoul(arg(i).c_str(), nullptr, 10));
+    } else if (step == "head-back") {
+      floor.headBack(std::strtoul(arg(i).c_str(), nullptr, 10));
+    } else if (step == "lock") {
+      floor.lock(arg(i));
     } else if (step == "list") {
       floor.list(arg(i));
     } else if (step == "create") {

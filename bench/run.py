@@ -121,9 +121,14 @@ class Command:
         self.env = env
 
     def run(self):
-        """(seconds, peak RSS in bytes) of one run; exits on a failed run."""
+        """(seconds, peak RSS in bytes) of one run; exits on a failed run.
+        Every run starts after a sync of its own, outside the timed span, so
+        that no run pays for the dirty pages that the ones before it left
+        (a large unsynced write is otherwise flushed by the next run's first
+        fsync)."""
         if self.before:
             self.before()
+        os.sync()
         actions = [(os.POSIX_SPAWN_OPEN, 0, os.devnull, os.O_RDONLY, 0),
                    (os.POSIX_SPAWN_OPEN, 1, self.stdout, os.O_WRONLY | os.O_CREAT | os.O_TRUNC,
                     0o644),
@@ -271,42 +276,66 @@ def write_plan(point_list, segment, plan):
 # The file work each command must do, as steps of the floor program. When the
 # way a command writes its files changes (syncs, temporary names), these are
 # the functions to change.
+#
+# The syncs are the fewest that keep every run durable in its order:
+#   - a new file (segment, message, data file written again) is flushed
+#     before it gets its name: one fsync each;
+#   - a directory that got names is flushed once, after the last of them and
+#     before anything that relies on them (the checksum, the deletion of a
+#     letter): the two messages of a send share one;
+#   - a checksum stored in place in the data file is flushed after the letter
+#     and the segment it attaches are on disk: one fsync;
+#   - a deleted letter's directory is flushed after the deletion, so that a
+#     power cut does not bring the letter back to be answered again.
+# A send that sends so needs six (segment, letter, copy notice, the
+# directories of segment and netmail, the data file); a check of a letter five
+# (answer, data file, the directories of both, the letter's directory). The
+# lock beside the data file is taken on a file that is never synced: a lock
+# holds no data.
 def message_steps(netmail, name, size):
     """A message: written with no name yet, synced, published under its
-    number, its directory synced."""
-    return ["temp", netmail, "write", size, "fsync", "link", netmail / name, "close",
-            "dirsync", netmail]
+    number (its directory is synced with the others, see dir_steps)."""
+    return ["temp", netmail, "write", size, "fsync", "link", netmail / name, "close"]
 
 
 def replace_steps(path, size):
     """A file replaced in one step: written with no name yet beside it,
-    synced, given a temporary name, renamed over it, its directory synced."""
+    synced, given a temporary name, renamed over it."""
     return ["temp", path.parent, "write", size, "fsync", "link", path.parent / (path.name + ".tmp"),
-            "rename", path, "close", "dirsync", path.parent]
+            "rename", path, "close"]
 
 
 def segment_steps(node, plan):
     """The segment: the list read, the kept bytes written and put in place as
     a replaced file; the head read back for the copy notice."""
     segment = node.segment
-    return ["temp", segment.parent, "copy", node.point_list, plan, "fsync",
-            "link", segment.parent / (segment.name + ".tmp"), "rename", segment, "close",
-            "dirsync", segment.parent, "head", segment, 64000]
+    return ["temp", segment.parent, "copy", node.point_list, plan, "head-back", 64000, "fsync",
+            "link", segment.parent / (segment.name + ".tmp"), "rename", segment, "close"]
+
+
+def dir_steps(dirs):
+    """One sync of each directory that got names, in the order given."""
+    steps = []
+    for d in dict.fromkeys(dirs):
+        steps += ["dirsync", d]
+    return steps
 
 
 def floor_steps(node, command):
     """Runs command once on the reset node and gives the floor's steps for the
-    files it read and left: the configuration, the data file and a letter
-    read; the netmail directory listed once; the segment, each new message,
-    the data file (replaced when it is a new file, patched when the old one
-    was written to), the deleted letter."""
+    files it read and left: the configuration and the data file read, the
+    register locked, a letter read; the netmail directory listed once; the
+    segment, each new message, the data file replaced when it is a new file;
+    the directories synced; the stored CRC patched and synced when the old
+    data file was written to; the deleted letter and its directory."""
     node.reset()
     before = set(os.listdir(node.netmail))
     old_dat = os.stat(node.dat)
     # Run without the reset of its own, which would write the data file.
     Command(command.argv, cwd=command.cwd, stdout=command.stdout, env=command.env).run()
     # The node's directory is listed for the temporary files of ended runs.
-    steps = ["read", node.cfg, "read", node.dat, "list", node.dir]
+    steps = ["read", node.cfg, "lock", node.dat.with_suffix(".lck"), "read", node.dat,
+             "list", node.dir]
     letter = next((pathlib.Path(a) for a in command.argv[2:] if a.endswith(".msg")), None)
     if letter:
         steps += ["read", letter]
@@ -314,22 +343,27 @@ def floor_steps(node, command):
                    key=lambda n: int(n[:-4]))
     if added:
         steps += ["list", node.netmail]
+    named = []
     if node.segment.exists():
         segment = node.segment.read_bytes()
         plan = node.dir / ("plan-%d" % len(segment))
         write_plan(node.point_list, segment, plan)
         steps += segment_steps(node, plan)
+        named.append(node.segment.parent)
     for name in added:
         steps += message_steps(node.netmail, name, (node.netmail / name).stat().st_size)
+        named.append(node.netmail)
     # A data file written again (even with the same bytes) is a new file;
     # one whose stored CRC alone was written is the old one, changed.
     new_dat = os.stat(node.dat)
     if new_dat.st_ino != old_dat.st_ino:
         steps += replace_steps(node.dat, new_dat.st_size)
-    elif new_dat.st_mtime_ns != old_dat.st_mtime_ns:
-        steps += ["patch", node.dat, 4]
+        named.append(node.dat.parent)
+    steps += dir_steps(named)
+    if new_dat.st_ino == old_dat.st_ino and new_dat.st_mtime_ns != old_dat.st_mtime_ns:
+        steps += ["patch", node.dat, 4, "fsync", "close"]
     if letter and not letter.exists():
-        steps += ["unlink", letter]
+        steps += ["unlink", letter, "dirsync", letter.parent]
     node.reset()
     return steps
 
@@ -418,17 +452,22 @@ def smoke(program, floor, work):
     print("\nsmoke: 2 passed, 0 failed")
 
 
-def full(program, floor, work, rounds, scale):
+GROUPS = ("most", "few", "lines", "short", "points", "messages")
+
+
+def full(program, floor, work, rounds, scale, only=GROUPS):
     awk = find_awk()
     lines = int(1_000_000 * scale)
     points = 32767
     figures = Figures()
     groups = []
 
-    many = Node(work, program, "send-many", lines, points, active=1.0)
-    few = Node(work, program, "send-few", lines, points, active=0.02)
-    for node, label, name, limit in ((many, "(keeps most)", "most", 1.3),
-                                     (few, "(keeps few)", "few", 1.5)):
+    for active, label, name, limit in ((1.0, "(keeps most)", "most", 1.3),
+                                       (0.02, "(keeps few)", "few", 1.5)):
+        if name not in only:
+            continue
+        node = Node(work, program, "send-" + {"most": "many"}.get(name, name), lines, points,
+                    active=active)
         size = same_segment(node, awk, floor)
         send = "nodeward send " + label
         r = measure("send over %d lines, %d points, segment keeps %s: %.1f MB of %.1f MB" % (
@@ -442,6 +481,26 @@ def full(program, floor, work, rounds, scale):
         figures.ratio("awk/send, segment keeps %s" % name, r, "awk peer", send, 20, above=True)
         groups.append(r)
 
+    if "lines" in only:
+        send_by_lines(work, program, floor, lines, points, rounds, figures, groups)
+    if "short" in only:
+        short_runs(work, program, floor, rounds, figures, groups)
+    if "points" in only:
+        by_points(work, program, floor, rounds, figures, groups)
+    if "messages" in only:
+        by_messages(work, program, floor, rounds, figures, groups)
+
+    figures.rss(groups)
+    missed = [row["figure"] for row in figures.rows if not row["ok"]]
+    (work / "results.json").write_text(json.dumps(
+        {"groups": [{k: {"median": v["median"], "rss": v["rss"]} for k, v in g.items()}
+                    for g in groups], "figures": figures.rows}, indent=1))
+    print("\n%d figures met, %d not met%s" % (len(figures.rows) - len(missed), len(missed),
+                                             (": " + "; ".join(missed)) if missed else ""))
+    return 0
+
+
+def send_by_lines(work, program, floor, lines, points, rounds, figures, groups):
     sizes = [lines // 100, lines // 10, lines]
     nodes = {"nodeward send %d lines" % n: Node(work, program, "lines-%d" % n, n, points)
              for n in sizes}
@@ -456,19 +515,26 @@ def full(program, floor, work, rounds, scale):
                       small, 12)
     groups.append(r)
 
-    # The short runs that the goals name: send on a small list (one point,
-    # an empty list) and check of one letter.
+
+def short_runs(work, program, floor, rounds, figures, groups):
+    """The short runs that the goals name: a send that sends (100 points, a
+    list of 1000 lines), a send on an empty list that finds nothing to send
+    (one point) and check of one letter."""
+    sends = Node(work, program, "short-send", 1000, 100, messages=10)
     node = Node(work, program, "short", 0, 1, messages=10)
-    nodes = {"nodeward send, one point, empty list": node,
+    nodes = {"nodeward send, 100 points, sends": sends,
+             "nodeward send, one point, empty list": node,
              "nodeward check of one letter": node}
-    commands = {"nodeward send, one point, empty list": node.command("send"),
+    commands = {"nodeward send, 100 points, sends": sends.command("send"),
+                "nodeward send, one point, empty list": node.command("send"),
                 "nodeward check of one letter": node.command("check", node.letter_path)}
-    r = measure("short runs (one point, 10 messages)",
-                add_floors(floor, commands, nodes, short=True), rounds)
+    r = measure("short runs (10 messages)", add_floors(floor, commands, nodes, short=True), rounds)
     for name in nodes:
         figures.floor("%s/floor" % name[len("nodeward "):], r, name, True, 1.3)
     groups.append(r)
 
+
+def by_points(work, program, floor, rounds, figures, groups):
     counts = [328, 3277, 32767]
     points_nodes = [Node(work, program, "points-%d" % p, 1000, p, messages=10) for p in counts]
     commands, nodes = {}, {}
@@ -488,6 +554,8 @@ def full(program, floor, work, rounds, scale):
                           "nodeward %s %d points" % (word, small.points), 12)
     groups.append(r)
 
+
+def by_messages(work, program, floor, rounds, figures, groups):
     counts = [1000, 10000, 100000]
     message_nodes = [Node(work, program, "messages-%d" % m, 1000, 20, messages=m) for m in counts]
     commands = {BARE: Command([str(message_nodes[0].exe)], cwd=message_nodes[0].dir)}
@@ -512,15 +580,6 @@ def full(program, floor, work, rounds, scale):
                       "nodeward check %d messages" % small.messages, 12)
     groups.append(r)
 
-    figures.rss(groups)
-    missed = [row["figure"] for row in figures.rows if not row["ok"]]
-    (work / "results.json").write_text(json.dumps(
-        {"groups": [{k: {"median": v["median"], "rss": v["rss"]} for k, v in g.items()}
-                    for g in groups], "figures": figures.rows}, indent=1))
-    print("\n%d figures met, %d not met%s" % (len(figures.rows) - len(missed), len(missed),
-                                             (": " + "; ".join(missed)) if missed else ""))
-    return 0
-
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__,
@@ -532,6 +591,8 @@ def main():
     parser.add_argument("--rounds", type=int, default=15)
     parser.add_argument("--scale", type=float, default=1.0, help="share of the full sizes")
     parser.add_argument("--smoke", action="store_true")
+    parser.add_argument("--only", default=",".join(GROUPS),
+                        help="the groups to measure, comma-separated, of: " + ", ".join(GROUPS))
     args = parser.parse_args()
     program = pathlib.Path(args.program).resolve()
     floor = pathlib.Path(args.floor).resolve() if args.floor else program.parent / "nodeward_floor"
@@ -543,7 +604,11 @@ def main():
         return 0
     if not floor:
         sys.exit("no floor program: build nodeward_floor (cmake --build build)")
-    return full(program, floor, work, args.rounds, args.scale)
+    only = args.only.split(",")
+    unknown = [g for g in only if g not in GROUPS]
+    if unknown:
+        sys.exit("no such group: " + ", ".join(unknown))
+    return full(program, floor, work, args.rounds, args.scale, only)
 
 
 if __name__ == "__main__":
