@@ -61,9 +61,11 @@ NetmailMessage notice(const char* subject, const char* body) {
 }
 
 // Writes a notice, logged as `what`; false after its failure has been
-// reported.
-bool writeNotice(const char* subject, const char* body, const char* what) {
-  const char* written = writeNetmail(settings.netmailDir.text, notice(subject, body), openStream);
+// reported. With later, its directory is flushed by later's flush.
+bool writeNotice(const char* subject, const char* body, const char* what,
+                 DirectorySyncs* later = nullptr) {
+  const char* written = writeNetmail(settings.netmailDir.text, notice(subject, body), openStream,
+                                     nullptr, nullptr, later);
   if (reportUnwritten(written)) return false;
   reportNote(kLogDone, "%s written: %s\n", what, written);
   return true;
@@ -113,6 +115,7 @@ void notePoints(int32_t today) {
 // one that the letters still waiting for the tosser or the mailer attach.
 struct SegmentMove {
   FileReplacement* segment;
+  DirectorySyncs* later;
   bool failed = false;
   int error = 0;
 };
@@ -120,16 +123,19 @@ struct SegmentMove {
 bool putSegmentInPlace(void* context) {
   SegmentMove& move = *static_cast<SegmentMove*>(context);
   errno = 0;
-  move.failed = !move.segment->commit();
+  move.failed = !move.segment->commit(move.later);
   move.error = errno;
   return !move.failed;
 }
 
 // Sends the segment that has changed: the file-attach letter to the
 // coordinator, the copy to the SysOp, the new CRC into the data file. The CRC
-// is stored only once the letter and the segment it attaches are on disk.
+// is stored only once the letter and the segment it attaches are on disk:
+// each file is flushed as it is written, and the directories that got their
+// names (the segment's, the netmail directory) once each, after the last.
 int sendSegment(const DosStr& dataName, FileReplacement& segment, const char* segmentPath,
                 const char* text, uint32_t crc) {
+  DirectorySyncs names;
   // The tosser opens the attached file from its own working directory and
   // reads a blank in the subject as the gap between two files, so the
   // subject holds the absolute path, and a path it cannot hold whole is not
@@ -159,8 +165,9 @@ int sendSegment(const DosStr& dataName, FileReplacement& segment, const char* se
     std::string body =
         std::string("Pointlist segment of ") + formatAddress(settings.ownAddress) + "\r";
     letter.body = body.c_str();
-    SegmentMove move{&segment};
-    written = writeNetmail(settings.netmailDir.text, letter, openStream, putSegmentInPlace, &move);
+    SegmentMove move{&segment, &names};
+    written = writeNetmail(settings.netmailDir.text, letter, openStream, putSegmentInPlace, &move,
+                           &names);
     if (move.failed) {
       reportSystemFailure(move.error, "Can not create \"SPL\" file %s\n", segmentPath);
     } else if (!reportUnwritten(written)) {
@@ -176,7 +183,8 @@ int sendSegment(const DosStr& dataName, FileReplacement& segment, const char* se
     return kExitFailure;
   }
   // The letter attaches the segment file: it stays for the tosser.
-  int status = writeNotice("Pointlist", text, "copy to the SysOp") ? kExitOk : kExitFailure;
+  int status = writeNotice("Pointlist", text, "copy to the SysOp", &names) ? kExitOk : kExitFailure;
+  names.flush();
   if (!storeSentListCrc(dataName.text, crc)) {
     // The old CRC stays, so the next run sends the segment again.
     reportSystemFailure(errno, "Can not store checksum in DAT file %s\n", dataName.c_str());

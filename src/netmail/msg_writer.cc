@@ -136,7 +136,8 @@ constexpr const char* kTempStem = "nodeward";
 // goes into writtenPath. The highest number is read only now, when the file
 // is ready, and a number that another program has taken meanwhile is passed
 // over: no file is ever replaced.
-const char* publishMessage(NewFile& file, const char* netmailDir, const std::string& dir) {
+const char* publishMessage(NewFile& file, const char* netmailDir, const std::string& dir,
+                           DirectorySyncs* later) {
   // The first listing of a run also clears what ended runs left unfinished.
   int32_t highest = highestMsgNumber(netmailDir, !staleCleared);
   staleCleared = true;
@@ -151,7 +152,7 @@ const char* publishMessage(NewFile& file, const char* netmailDir, const std::str
     std::memcpy(writtenPath, dir.data(), dir.size());
     std::strcpy(writtenPath + dir.size(), name);
     errno = 0;
-    NewFile::Publication result = file.publish(writtenPath);
+    NewFile::Publication result = file.publish(writtenPath, later);
     if (result == NewFile::kPublished) return writtenPath;
     if (result == NewFile::kNotPublished) return nullptr;
   }
@@ -171,7 +172,8 @@ int32_t highestMsgNumber(const char* dir, bool clearStale) {
 }
 
 const char* writeNetmail(const char* netmailDir, const NetmailMessage& message, OpenFn openFn,
-                         bool (*beforePublish)(void* context), void* context) {
+                         bool (*beforePublish)(void* context), void* context,
+                         DirectorySyncs* later) {
   if (!netmailDir) {
     errno = 0;
     return nullptr;
@@ -234,7 +236,7 @@ const char* writeNetmail(const char* netmailDir, const NetmailMessage& message, 
   // What beforePublish does is done for a message that is on disk whole.
   if (!file.flushToDisk()) return nullptr;
   if (beforePublish && !beforePublish(context)) return nullptr;
-  return publishMessage(file, netmailDir, dir);
+  return publishMessage(file, netmailDir, dir, later);
 }
 
 void seedMsgSerial() {

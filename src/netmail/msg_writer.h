@@ -9,6 +9,8 @@
 
 namespace nw {
 
+class DirectorySyncs;
+
 // The longest full path of a written message; longer ones are refused.
 constexpr int kMaxMsgPath = 255;
 
@@ -42,6 +44,10 @@ int32_t highestMsgNumber(const char* dir, bool clearStale = false);
 // flushed to disk, and before it gets its number; when it returns false the
 // message is dropped and the result is null.
 //
+// With later, the netmail directory is flushed by later's flush rather than
+// as the message gets its number, so that the messages of one run share one
+// flush of it.
+//
 // Returns the full path of the file written, in a buffer that the next call
 // overwrites, or null: netmailDir null, the file could not be created or
 // written whole, no number was free, or the path would be longer than
@@ -66,7 +72,8 @@ int32_t highestMsgNumber(const char* dir, bool clearStale = false);
 // nor after the clock is set back, and the serial space repeats every
 // 2^32 / 256 seconds (about 194 days).
 const char* writeNetmail(const char* netmailDir, const NetmailMessage& message, OpenFn openFn,
-                         bool (*beforePublish)(void* context) = nullptr, void* context = nullptr);
+                         bool (*beforePublish)(void* context) = nullptr, void* context = nullptr,
+                         DirectorySyncs* later = nullptr);
 
 // The file that carries the last serial of a run to the next one, when the
 // clock has not passed it yet: a file of the node's own, beside its data

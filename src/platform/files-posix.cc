@@ -3,9 +3,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "platform/files.h"
 #include "platform/temp_name.h"
@@ -194,7 +197,37 @@ bool NewFile::nameTemp() {
   return false;
 }
 
-NewFile::Publication NewFile::publish(const char* path) {
+DirectorySyncs::~DirectorySyncs() {
+  flush();
+}
+
+void DirectorySyncs::add(const std::string& dir) {
+  for (const std::string& held : dirs_) {
+    if (held == dir) return;
+  }
+  dirs_.push_back(dir);
+}
+
+void DirectorySyncs::flush() {
+  // A directory named twice in other words is flushed once.
+  std::vector<std::pair<dev_t, ino_t>> flushed;
+  for (const std::string& dir : dirs_) {
+    int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat info;
+    if (fstat(fd, &info) != 0) {
+      fsync(fd);
+    } else if (std::find(flushed.begin(), flushed.end(),
+                         std::make_pair(info.st_dev, info.st_ino)) == flushed.end()) {
+      fsync(fd);
+      flushed.emplace_back(info.st_dev, info.st_ino);
+    }
+    close(fd);
+  }
+  dirs_.clear();
+}
+
+NewFile::Publication NewFile::publish(const char* path, DirectorySyncs* later) {
   if (!stream_ || !flushToDisk()) return kNotPublished;
   bool moved = false;
   int result;
@@ -214,18 +247,26 @@ NewFile::Publication NewFile::publish(const char* path) {
   tempPath_.clear();
   std::fclose(stream_);
   stream_ = nullptr;
-  syncDirectory(directoryOf(path));
+  if (later) {
+    later->add(directoryOf(path));
+  } else {
+    syncDirectory(directoryOf(path));
+  }
   return kPublished;
 }
 
-bool NewFile::replace(const char* path) {
+bool NewFile::replace(const char* path, DirectorySyncs* later) {
   if (!stream_ || !flushToDisk()) return false;
   if (tempPath_.empty() && !nameTemp()) return false;
   if (rename(tempPath_.c_str(), path) != 0) return false;
   tempPath_.clear();
   std::fclose(stream_);
   stream_ = nullptr;
-  syncDirectory(directoryOf(path));
+  if (later) {
+    later->add(directoryOf(path));
+  } else {
+    syncDirectory(directoryOf(path));
+  }
   return true;
 }
 
@@ -238,8 +279,8 @@ FileReplacement::FileReplacement(const char* path) : path_(followLink(path)) {
   if (file_.create(path_, openStream, "w+bxu")) file_.takeOwnerOf(path_.c_str());
 }
 
-bool FileReplacement::commit() {
-  return file_.replace(path_.c_str());
+bool FileReplacement::commit(DirectorySyncs* later) {
+  return file_.replace(path_.c_str(), later);
 }
 
 bool removeFile(const char* path) {

@@ -155,7 +155,13 @@ bool NewFile::nameTemp() {
   return !tempPath_.empty();
 }
 
-NewFile::Publication NewFile::publish(const char* path) {
+// A move made with MOVEFILE_WRITE_THROUGH is on disk when it returns: no
+// directory is left to flush.
+DirectorySyncs::~DirectorySyncs() = default;
+void DirectorySyncs::add(const std::string&) {}
+void DirectorySyncs::flush() {}
+
+NewFile::Publication NewFile::publish(const char* path, DirectorySyncs*) {
   if (!flushToDisk() || !nameTemp()) return kNotPublished;
   // Without MOVEFILE_REPLACE_EXISTING the move refuses a name that is taken.
   if (!MoveFileExA(tempPath_.c_str(), path, MOVEFILE_WRITE_THROUGH)) {
@@ -166,7 +172,7 @@ NewFile::Publication NewFile::publish(const char* path) {
   return kPublished;
 }
 
-bool NewFile::replace(const char* path) {
+bool NewFile::replace(const char* path, DirectorySyncs*) {
   if (!flushToDisk() || !nameTemp()) return false;
   if (!MoveFileExA(tempPath_.c_str(), path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     errno = errnoOf(GetLastError());
@@ -203,8 +209,8 @@ FileReplacement::FileReplacement(const char* path) : path_(path) {
   file_.create(path_, openStream, "w+bxu");
 }
 
-bool FileReplacement::commit() {
-  return file_.replace(path_.c_str());
+bool FileReplacement::commit(DirectorySyncs* later) {
+  return file_.replace(path_.c_str(), later);
 }
 
 bool removeFile(const char* path) {

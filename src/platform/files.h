@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace nw {
 
@@ -47,6 +48,26 @@ bool isReadOnlyFile(const char* path);
 // is followed, as FileReplacement follows it.
 void removeStaleTempFiles(const std::string& base);
 
+// Directory flushes put off to one point, so that the names that a run gives
+// in one directory become durable together with a single flush of it: a step
+// of NewFile or FileReplacement given a DirectorySyncs leaves the flush of its
+// directory to flush(), which flushes each directory once, however many names
+// it got and however its path was spelt. Whatever relies on those names
+// being on disk comes after flush(). The destructor flushes what is left.
+class DirectorySyncs {
+ public:
+  DirectorySyncs() = default;
+  ~DirectorySyncs();
+  DirectorySyncs(const DirectorySyncs&) = delete;
+  DirectorySyncs& operator=(const DirectorySyncs&) = delete;
+
+  void add(const std::string& dir);  // dir with its separator
+  void flush();
+
+ private:
+  std::vector<std::string> dirs_;
+};
+
 // A new file that appears whole or not at all. It is created in the
 // directory of base (unnamed or as BASE.PID-N.tmp, see above), written
 // through stream(), then either published under a name that no file has yet
@@ -78,13 +99,14 @@ class NewFile {
 
   // Gives the file the name path (in the directory of base) in one step that
   // never replaces a file of that name. kNameTaken when one exists: the file
-  // stays unpublished and may be published under another name.
+  // stays unpublished and may be published under another name. With later,
+  // the directory is flushed by later's flush (here and in replace).
   enum Publication { kPublished, kNameTaken, kNotPublished };
-  Publication publish(const char* path);
+  Publication publish(const char* path, DirectorySyncs* later = nullptr);
 
   // Puts the file in place of path in one step, replacing the file there or
   // creating it; false (the old file as it was) on any failure.
-  bool replace(const char* path);
+  bool replace(const char* path, DirectorySyncs* later = nullptr);
 
   // Gives the file the group and permission bits of the file at path (the
   // group where the system lets this run set it: one of its user's); nothing
@@ -117,7 +139,8 @@ class FileReplacement {
   FILE* stream() const { return file_.stream(); }  // null when it could not be created
   // Flushes, syncs and renames; false (and the old file intact) on any
   // failure, errno then holding the system's reason where it gives one.
-  bool commit();
+  // With later, the directory is flushed by later's flush.
+  bool commit(DirectorySyncs* later = nullptr);
 
  private:
   std::string path_;

@@ -114,7 +114,7 @@ def needs_strace(node):
 
 def messages_named(trace, node):
     return [e[1] for e in trace.events if e[0] == "named"
-            and os.path.dirname(e[1]) == str(node.netmail)]
+            and os.path.dirname(e[1]) == str(node.netmail) and e[1].endswith(".msg")]
 
 
 def test_check_deletes_the_letter_after_its_answer_and_day_are_on_disk(node):
@@ -136,17 +136,29 @@ def test_check_deletes_the_letter_after_its_answer_and_day_are_on_disk(node):
 
 
 def test_send_stores_the_checksum_after_letter_and_segment_are_on_disk(node):
+    """Each directory that got a name is synced once, after its last name and
+    before the checksum: the letter and the copy notice share one sync of the
+    netmail directory, and a segment kept there too (its path spelt another
+    way) shares it as well."""
     needs_strace(node)
     (node.dir / "pl.txt").write_bytes(b"Boss,2:345/67\r\n")
-    node.basic_cfg("PL pl.txt", "SPL seg.txt", "PC 2:345/1")
-    for form in ("unnamed", "named"):
-        node.dat_path.write_bytes(dat(0, []))
-        (node.dir / "seg.txt").write_bytes(b"the segment attached last time\r\n")
-        trace = traced(node, ["send"], form)
-        stored = trace.index("write", str(node.dat_path))
-        letter_path = messages_named(trace, node)[0]
-        trace.durable_before(letter_path, stored)
-        trace.durable_before(str(node.dir / "seg.txt"), stored)
-        # The segment is in place before the letter that attaches it appears.
-        assert trace.index("named", str(node.dir / "seg.txt")) < trace.index("named", letter_path)
-        assert (node.dir / "seg.txt").read_bytes() == b"Boss,2:345/67\r\n"
+    for spl in ("seg.txt", "netmail/seg.txt"):
+        segment = node.dir / spl
+        node.basic_cfg("PL pl.txt", "SPL " + spl, "PC 2:345/1")
+        for form in ("unnamed", "named"):
+            node.dat_path.write_bytes(dat(0, []))
+            segment.write_bytes(b"the segment attached last time\r\n")
+            trace = traced(node, ["send"], form)
+            stored = trace.index("write", str(node.dat_path))
+            letter_path, copy_path = messages_named(trace, node)
+            for path in (letter_path, copy_path, str(segment)):
+                trace.durable_before(path, stored)
+            # The segment is in place before the letter that attaches it appears.
+            assert trace.index("named", str(segment)) < trace.index("named", letter_path)
+            assert segment.read_bytes() == b"Boss,2:345/67\r\n"
+            synced = [e[1] for e in trace.events[:stored] if e[0] == "dirsync"]
+            assert sorted(synced) == sorted({str(segment.parent), str(node.netmail)}), (
+                spl, form, trace.events)
+            segment.unlink()
+            for path in (letter_path, copy_path):
+                os.remove(path)
