@@ -21,8 +21,10 @@
 //   temp-named DIR     a file in DIR with a temporary name
 //   write N            writes N bytes
 //   copy LIST PLAN     reads LIST in 1 MiB blocks and writes the bytes that
-//                      PLAN keeps of it, gathered into 1 MiB blocks, taking
-//                      each block into the CRC-32 on its way out
+//                      PLAN keeps of it, up to 1 MiB in one writev: long runs
+//                      from where they lie in the block read, the short
+//                      pieces copied together; each piece is taken into the
+//                      CRC-32 on its way out
 //   fsync              flushes the current file to the disk
 //   link PATH          gives the file made by temp the name PATH (a named one
 //                      gives up its temporary name)
@@ -44,9 +46,11 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -61,6 +65,8 @@ namespace {
 
 constexpr size_t kBlock = 1 << 20;
 constexpr uint32_t kLiteral = 0xFFFFFFFFu;
+// A run of the list this long goes out from where it lies, not copied.
+constexpr size_t kInPlace = 4096;
 
 [[noreturn]] void die(const char* what, const std::string& name) {
   std::fprintf(stderr, "nodeward_floor: %s %s: %s\n", what, name.c_str(), std::strerror(errno));
@@ -172,22 +178,57 @@ struct Floor {
     }
   }
 
-  void flushOut(size_t& used) {
-    crc = nw::updateCrc(crc, nw::crcTable.data(), out.get(), static_cast<int32_t>(used));
-    writeAll(fd, out.get(), used);
-    used = 0;
+  // The pieces of the segment gathered for one writev: long runs of the list
+  // where they lie in the block read, short pieces (filtered lines, short
+  // runs) copied together into out; each piece joins the one before it when
+  // it follows it in memory.
+  std::vector<iovec> pieces;
+  size_t gathered = 0;  // bytes in pieces
+  size_t copied = 0;    // bytes of out in use
+
+  void flushPieces() {
+    for (const iovec& piece : pieces)
+      crc = nw::updateCrc(crc, nw::crcTable.data(), static_cast<const char*>(piece.iov_base),
+                          static_cast<int32_t>(piece.iov_len));
+    size_t first = 0;
+    while (first < pieces.size()) {
+      int count = static_cast<int>(pieces.size() - first);
+      ssize_t put = ::writev(fd, &pieces[first], count < IOV_MAX ? count : IOV_MAX);
+      if (put <= 0) die("write", "");
+      for (size_t left = static_cast<size_t>(put); left > 0;) {
+        iovec& piece = pieces[first];
+        size_t taken = left < piece.iov_len ? left : piece.iov_len;
+        piece.iov_base = static_cast<char*>(piece.iov_base) + taken;
+        piece.iov_len -= taken;
+        left -= taken;
+        if (piece.iov_len == 0) ++first;
+      }
+    }
+    pieces.clear();
+    gathered = copied = 0;
   }
 
-  void put(const char* bytes, size_t count, size_t& used) {
+  void put(const char* bytes, size_t count) {
     patterned = 0;
-    while (count > 0) {
-      size_t piece = kBlock - used < count ? kBlock - used : count;
-      std::memcpy(out.get() + used, bytes, piece);
-      used += piece;
-      bytes += piece;
-      count -= piece;
-      if (used == kBlock) flushOut(used);
+    if (count >= kInPlace) {
+      gather(bytes, count);
+      return;
     }
+    if (copied + count > kBlock) flushPieces();
+    std::memcpy(out.get() + copied, bytes, count);
+    gather(out.get() + copied, count);
+    copied += count;
+  }
+
+  void gather(const char* bytes, size_t count) {
+    if (!pieces.empty() &&
+        static_cast<char*>(pieces.back().iov_base) + pieces.back().iov_len == bytes) {
+      pieces.back().iov_len += count;
+    } else {
+      pieces.push_back({const_cast<char*>(bytes), count});
+    }
+    gathered += count;
+    if (gathered >= kBlock) flushPieces();
   }
 
   void copy(const std::string& listPath, const std::string& planPath) {
@@ -197,19 +238,20 @@ struct Floor {
     if (from < 0) die("open", listPath);
     uint64_t base = 0;  // list offset of in[0]
     size_t got = 0;     // bytes in in
-    size_t used = 0;
     for (size_t at = 0; at + 8 <= plan.size();) {
       uint32_t offset = word(&plan[at]);
       size_t length = word(&plan[at + 4]);
       at += 8;
       if (offset == kLiteral) {
-        put(&plan[at], length, used);
+        put(&plan[at], length);
         at += length;
         continue;
       }
       uint64_t next = offset;
       while (length > 0) {
         while (next >= base + got) {
+          // The pieces that lie in the block go out before it is read over.
+          flushPieces();
           base += got;
           ssize_t read = ::read(from, in.get(), kBlock);
           if (read <= 0) die("read", listPath);
@@ -217,16 +259,16 @@ struct Floor {
         }
         size_t inBlock = static_cast<size_t>(base + got - next);
         size_t piece = length < inBlock ? length : inBlock;
-        put(in.get() + (next - base), piece, used);
+        put(in.get() + (next - base), piece);
         next += piece;
         length -= piece;
       }
     }
+    flushPieces();
     // The rest of the list is read as well, as the filter reads it all.
     while (::read(from, in.get(), kBlock) > 0) {
     }
     ::close(from);
-    if (used > 0) flushOut(used);
   }
 
   void link(const std::string& path) {
