@@ -113,10 +113,15 @@ bool storeSerial(uint32_t serial) {
   char text[10];
   std::snprintf(text, sizeof text, "%08lx\n", static_cast<unsigned long>(serial));
   FILE* file = openStream(serialStore.c_str(), "r+b");
-  if (!file) file = openStream(serialStore.c_str(), "wb");
+  bool created = false;
+  if (!file) created = (file = openStream(serialStore.c_str(), "wbx")) != nullptr;
   if (!file) return false;
   bool written = std::fwrite(text, 1, 9, file) == 9;
-  return std::fclose(file) == 0 && written;
+  bool stored = std::fclose(file) == 0 && written;
+  // A store made just now that did not take the serial (a full disk) goes
+  // again: the node's files stay as they were.
+  if (!stored && created) removeFile(serialStore.c_str());
+  return stored;
 }
 
 uint32_t nextSerial() {

@@ -93,7 +93,9 @@ void seedMsgSerial();
 // Makes sure that a run that starts after this one seeds above the last
 // serial this one used (nothing to do when it used none or the clock has
 // passed it already): the serial goes into the store or, when that cannot be
-// written, the clock is waited for. Called once, when the run ends.
+// written, the clock is waited for (a store that this call made and could
+// not fill, on a full disk, is removed again). Called once, when the run
+// ends.
 void endMsgSerials();
 
 // Forgets the serial of this run, so the next message seeds from the clock
