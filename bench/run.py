@@ -288,10 +288,10 @@ def write_plan(point_list, segment, plan):
 #   - a deleted letter's directory is flushed after the deletion, so that a
 #     power cut does not bring the letter back to be answered again.
 # A send that sends so needs six (segment, letter, copy notice, the
-# directories of segment and netmail, the data file); a check of a letter five
-# (answer, data file, the directories of both, the letter's directory). The
-# lock beside the data file is taken on a file that is never synced: a lock
-# holds no data.
+# directories of segment and netmail, the data file); a check of an accepted
+# letter five (answer, data file, the directories of both, the letter's
+# directory). The lock beside the data file is taken on a file that is never
+# synced: a lock holds no data.
 def message_steps(netmail, name, size):
     """A message: written with no name yet, synced, published under its
     number (its directory is synced with the others, see dir_steps)."""
