@@ -10,7 +10,6 @@
 #include "platform/run_as.h"
 #include "register/config.h"
 #include "register/data_file.h"
-#include "register/settings.h"
 
 namespace nw {
 
@@ -18,7 +17,7 @@ namespace {
 
 // The files and directories that the configuration names, and the serial
 // file beside the data file: all usable as root, each reported when not.
-bool nodePathsUsable(const DosStr& dataName) {
+bool nodePathsUsable(const Settings& settings, const DosStr& dataName) {
   DosStr serialName = dataName.text;
   serialName.setExt(kSerialExt);  // of the same directory and base name: it fits
   DosStr lockName = dataName.text;
@@ -77,8 +76,8 @@ bool usableAsRoot(const char* path) {
       part.path.c_str(), part.owner.c_str(), path);
 }
 
-int startCommand(const char* selfPath, DosStr& dataName, int* datResult, int* datError,
-                 std::vector<int16_t>* recordNumbers, RegisterLock* lock) {
+int startCommand(const char* selfPath, NodeState& node, DosStr& dataName, int* datResult,
+                 int* datError, std::vector<int16_t>* recordNumbers, RegisterLock* lock) {
   *datResult = 1;
   dataName = selfPath;
   if (dataName.isNull()) {
@@ -92,7 +91,8 @@ int startCommand(const char* selfPath, DosStr& dataName, int* datResult, int* da
     return 1;
   }
   if (!usableAsRoot(dataName.c_str())) return 1;
-  int cfgResult = readCfg(dataName);
+  int cfgResult = readCfg(dataName, node);
+  const Settings& settings = node.settings;
   // The log that the configuration names also takes what its reading
   // reported, as far as it was read.
   if (!usableAsRoot(settings.logPath.text)) {
@@ -102,14 +102,14 @@ int startCommand(const char* selfPath, DosStr& dataName, int* datResult, int* da
   openRunLog(settings.logPath.text);
   if (cfgResult != 0) return 1;
   dataName.setExt(kDatExt);  // of the same directory and base name: it fits
-  if (!nodePathsUsable(dataName)) return 1;
+  if (!nodePathsUsable(settings, dataName)) return 1;
   if (lock && !lockRegister(dataName, *lock)) return 1;
-  *datResult = readDat(dataName, recordNumbers);
+  *datResult = readDat(dataName, node.points, recordNumbers);
   if (datError) *datError = *datResult != 0 ? errno : 0;
   return 0;
 }
 
-void removeLeftovers(const DosStr& dataName) {
+void removeLeftovers(const Settings& settings, const DosStr& dataName) {
   removeStaleTempFiles(dataName.text);
   const char* segmentPath = settings.segmentListPath.text;
   if (segmentPath && *segmentPath) removeStaleTempFiles(segmentPath);

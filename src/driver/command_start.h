@@ -1,5 +1,5 @@
 // The start that every command shares: the configuration and the data file
-// named after the program, read into the settings and the register.
+// named after the program, read into the node's state.
 #pragma once
 
 #include <cstdint>
@@ -7,11 +7,12 @@
 
 #include "base/str.h"
 #include "platform/lock.h"
+#include "register/node_state.h"
 
 namespace nw {
 
 // Reads the configuration file (selfPath with the configuration extension)
-// with readCfg, then names dataName after the data file (selfPath with the
+// into node with readCfg, then names dataName after the data file (selfPath with the
 // data extension) and merges it with readDat, whose result goes to
 // *datResult (0 read, 1 missing or unreadable); *datError, when given,
 // receives the system's reason for a 1 (0 when there is none), and
@@ -28,8 +29,9 @@ namespace nw {
 // user could change it (usableAsRoot).
 // Returns 0 when the command may go on; 1 when it must end: the failure has
 // been reported and the error signal sounded, and no file has been touched.
-int startCommand(const char* selfPath, DosStr& dataName, int* datResult, int* datError = nullptr,
-                 std::vector<int16_t>* recordNumbers = nullptr, RegisterLock* lock = nullptr);
+int startCommand(const char* selfPath, NodeState& node, DosStr& dataName, int* datResult,
+                 int* datError = nullptr, std::vector<int16_t>* recordNumbers = nullptr,
+                 RegisterLock* lock = nullptr);
 
 // True when this run may use the file or directory at path: always, unless
 // the run acts as root and another user could change it (platform/run_as.h);
@@ -37,10 +39,10 @@ int startCommand(const char* selfPath, DosStr& dataName, int* datResult, int* da
 bool usableAsRoot(const char* path);
 
 // Removes the temporary files that ended runs left beside the data file
-// dataName and beside the segment (removeStaleTempFiles); the files of runs
+// dataName and beside the segment that settings name (removeStaleTempFiles); the files of runs
 // still at work stay. The commands that write call it once started; the
 // message writer clears the netmail directory itself, in the listing that
 // numbers the first message of a run.
-void removeLeftovers(const DosStr& dataName);
+void removeLeftovers(const Settings& settings, const DosStr& dataName);
 
 }  // namespace nw

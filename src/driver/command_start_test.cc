@@ -20,7 +20,7 @@ TEST_F(CommandStartTest, ADirectoryBeyondTheLimitIsNotOpened) {
   DosStr dataName;
   int datResult = 0;
   ::testing::internal::CaptureStdout();
-  EXPECT_EQ(startCommand(self.c_str(), dataName, &datResult), 1);
+  EXPECT_EQ(startCommand(self.c_str(), node, dataName, &datResult), 1);
   EXPECT_EQ(::testing::internal::GetCapturedStdout(),
             "Can not open config " + self + "." + kCfgExt + "\n");
   EXPECT_EQ(tones.signals(), 1);

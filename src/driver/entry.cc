@@ -9,8 +9,8 @@
 #include "driver/commands.h"
 #include "driver/exit_status.h"
 #include "driver/run_log.h"
+#include "driver/run_state.h"
 #include "driver/usage.h"
-#include "netmail/msg_writer.h"
 #include "platform/paths.h"
 #include "platform/run_as.h"
 #include "platform/self_path.h"
@@ -29,15 +29,15 @@ void beginCommandLog(const std::string& self, const NodeUser& user, const char* 
                user.directory.c_str());
 }
 
-int runCommand(int argc, char** argv, const std::string& self, const NodeUser& user) {
+int runCommand(int argc, char** argv, RunState& run, const NodeUser& user) {
   const Command* command = findCommand(argv[1]);
   if (!command || argc - 2 < command->operands) {
     help();
     errorBeep();
     return kExitUsage;
   }
-  if (command->logs) beginCommandLog(self, user, command->name);
-  return command->run(self.c_str(), argv + 2);
+  if (command->logs) beginCommandLog(run.selfPath, user, command->name);
+  return command->run(run, argv + 2);
 }
 
 // A run started as root takes on the rights of the node's user before it
@@ -68,11 +68,11 @@ int runNodeward(int argc, char** argv) {
   // starts, and the next run may only start from a later one: the store
   // beside the data file tells it where.
   DosStr store = self.c_str();
-  setMsgSerialStore(store.setExt(kSerialExt) ? store.text : nullptr);
-  seedMsgSerial();
-  int status = runCommand(argc, argv, self, user);
+  RunState run(self, store.setExt(kSerialExt) ? store.text : nullptr);
+  run.netmail.seedSerial();
+  int status = runCommand(argc, argv, run, user);
   endRunLog();
-  endMsgSerials();
+  run.netmail.endSerials();
   return status;
 }
 

@@ -69,10 +69,10 @@ void putAddress(FILE* out, const FtnAddress& address) {
   if (address.zone == kZoneUnknown) {
     FtnAddress known = address;
     known.zone = 0;
-    const char* text = formatAddress(known);
-    std::fprintf(out, "?%s (no INTL line: zone unknown)", std::strchr(text, ':'));
+    std::string text = formatAddress(known);
+    std::fprintf(out, "?%s (no INTL line: zone unknown)", text.c_str() + text.find(':'));
   } else {
-    std::fputs(formatAddress(address), out);
+    std::fputs(formatAddress(address).c_str(), out);
   }
 }
 

@@ -4,17 +4,16 @@
 #include <cstdio>
 
 #include "base/report.h"
-#include "register/settings.h"
 
 namespace nw {
 
-bool reportUnwritten(const char* writtenPath) {
-  if (writtenPath) return false;
+bool reportUnwritten(const std::string& writtenPath, const DosStr& netmailDir) {
+  if (!writtenPath.empty()) return false;
   int error = errno;
-  if (settings.netmailDir.isNull()) {
+  if (netmailDir.isNull()) {
     reportFailure("Netmail directory (NMAIL) is not set\n");
   } else {
-    reportSystemFailure(error, "Can not write netmail message in %s\n", settings.netmailDir.text);
+    reportSystemFailure(error, "Can not write netmail message in %s\n", netmailDir.text);
   }
   return true;
 }

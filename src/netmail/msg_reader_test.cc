@@ -309,9 +309,9 @@ TEST_F(MsgReaderTest, ReadsWhatTheWriterWrote) {
   setMsgText(sent.pid, "nodeward 1.0");
   sent.hasPid = true;
   sent.body = "Hello.\r";
-  const char* written = writeNetmail(dir.dir().c_str(), sent, openStream);
-  ASSERT_NE(written, nullptr);
-  Read r = readPath(written, 1);
+  std::string written = NetmailWriter().write(dir.dir().c_str(), sent, openStream);
+  ASSERT_FALSE(written.empty());
+  Read r = readPath(written.c_str(), 1);
   ASSERT_EQ(r.result, 0);
   EXPECT_STREQ(r->toName, "Point Seven");
   EXPECT_STREQ(r->fromName, "SysOp");

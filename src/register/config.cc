@@ -16,8 +16,7 @@
 #include "base/report.h"
 #include "netmail/address.h"
 #include "platform/files.h"
-#include "register/point_table.h"
-#include "register/settings.h"
+#include "register/node_state.h"
 
 namespace nw {
 
@@ -119,7 +118,7 @@ bool assign(Str& field, const Str& value) {
   return !field.isNull();
 }
 
-bool readPoint(const char* value, bool alwaysListed, DayNumber today) {
+bool readPoint(PointRegister& points, const char* value, bool alwaysListed, DayNumber today) {
   // The number is kept to its low 16 bits, so 65537 names point 1.
   int16_t number = static_cast<int16_t>(readDecimal(value, nullptr, NumberOverflow::kLow16).value);
   if (number <= 0) return failShowingFirstWord("Invalid point %s\n", value);
@@ -134,11 +133,11 @@ bool readPoint(const char* value, bool alwaysListed, DayNumber today) {
                   static_cast<int>(std::strlen(password)), number);
     return reportFailureLoggedAs(logLine, "Too long password %s for point %d\n", password, number);
   }
-  if (findPoint(number)) return reportFailure("Point %d defined twice!\n", number);
-  PointEntry* entry = newPoint(number, alwaysListed, password, today);
+  if (points.findPoint(number)) return reportFailure("Point %d defined twice!\n", number);
+  PointEntry* entry = points.newPoint(number, alwaysListed, password, today);
   if (!entry) return outOfMemory();
-  if (!addPoint(entry)) {
-    releasePoint(entry);
+  if (!points.addPoint(entry)) {
+    points.releasePoint(entry);
     return outOfMemory();
   }
   return true;
@@ -146,7 +145,8 @@ bool readPoint(const char* value, bool alwaysListed, DayNumber today) {
 
 // Handles one recognised line; text is what follows the keyword. False after
 // a fatal error has been reported.
-bool handleLine(Keyword keyword, const char* text, DayNumber today) {
+bool handleLine(NodeState& node, Keyword keyword, const char* text, DayNumber today) {
+  Settings& settings = node.settings;
   switch (keyword) {
     case kAddr: {
       FtnAddress& a = settings.ownAddress;
@@ -185,7 +185,7 @@ bool handleLine(Keyword keyword, const char* text, DayNumber today) {
       return assign(settings.logPath, Str(text)) || outOfMemory();
     case kPoint:
     case kAlwaysPoint:
-      return readPoint(text, keyword == kAlwaysPoint, today);
+      return readPoint(node.points, text, keyword == kAlwaysPoint, today);
     case kSysOp:
       // The whole value, blanks inside it too; a message header keeps the
       // first 35 characters of it, as of every name.
@@ -198,7 +198,7 @@ bool handleLine(Keyword keyword, const char* text, DayNumber today) {
 
 }  // namespace
 
-int readCfg(const DosStr& name) {
+int readCfg(const DosStr& name, NodeState& node) {
   errno = 0;
   FILE* file = name.isNull() ? nullptr : openStream(name.text, "rt");
   if (!file) {
@@ -237,13 +237,13 @@ int readCfg(const DosStr& name) {
     const char* value = line + std::strlen(kKeywords[keyword]);
     while (isBlank(*value))
       ++value;
-    ok = handleLine(keyword, value, today);
+    ok = handleLine(node, keyword, value, today);
   }
   // A file that cannot be read to its end would leave points out.
   if (ok && reader.failed()) ok = reportSystemFailure(errno, "Can not open config %s\n", name.text);
   std::fclose(file);
   if (!ok) return 1;
-  if (settings.ownAddress.zone == 0) {
+  if (node.settings.ownAddress.zone == 0) {
     reportFailure("Your address is absent\n");
     return 1;
   }

@@ -25,15 +25,15 @@ constexpr size_t kLastSeenAt = 12;
 // for each would cost more than the record itself.
 constexpr size_t kRecordsAtOnce = 2048;
 
-bool writeRegister(FILE* file) {
+bool writeRegister(const PointRegister& points, FILE* file) {
   unsigned char head[kDatHeadSize];
-  encodeDatHead({sentListCrc, static_cast<uint16_t>(pointTable.count)}, head);
+  encodeDatHead({points.sentListCrc, static_cast<uint16_t>(points.count())}, head);
   if (std::fwrite(head, sizeof head, 1, file) != 1) return false;
   unsigned char records[kRecordsAtOnce * kDatRecordSize];
-  for (int32_t i = 0; i < pointTable.count;) {
+  for (int32_t i = 0; i < points.count();) {
     size_t count = 0;
-    for (; count < kRecordsAtOnce && i < pointTable.count; ++count, ++i) {
-      const PointEntry* entry = pointTable[i];
+    for (; count < kRecordsAtOnce && i < points.count(); ++count, ++i) {
+      const PointEntry* entry = points[i];
       encodeDatRecord({entry->number, entry->lastSeen.n}, records + count * kDatRecordSize);
     }
     if (std::fwrite(records, kDatRecordSize, count, file) != count) return false;
@@ -87,7 +87,7 @@ bool storeSentListCrc(const char* path, uint32_t crc) {
   return ok;
 }
 
-int readDat(const DosStr& name, std::vector<int16_t>* recordNumbers) {
+int readDat(const DosStr& name, PointRegister& points, std::vector<int16_t>* recordNumbers) {
   errno = 0;
   FILE* file = name.isNull() ? nullptr : openStream(name.text, "rb");
   if (!file) return 1;
@@ -99,7 +99,7 @@ int readDat(const DosStr& name, std::vector<int16_t>* recordNumbers) {
     return 1;
   }
   DatHead decoded = decodeDatHead(head);
-  sentListCrc = decoded.sentListCrc;
+  points.sentListCrc = decoded.sentListCrc;
   // The records the head counts, up to the first one that is not whole.
   unsigned char records[kRecordsAtOnce * kDatRecordSize];
   for (size_t left = decoded.count; left > 0;) {
@@ -108,7 +108,7 @@ int readDat(const DosStr& name, std::vector<int16_t>* recordNumbers) {
     for (size_t i = 0; i < got; ++i) {
       DatRecord record = decodeDatRecord(records + i * kDatRecordSize);
       if (recordNumbers) recordNumbers->push_back(record.number);
-      if (PointEntry* entry = findPoint(record.number)) entry->lastSeen.n = record.lastSeen;
+      if (PointEntry* entry = points.findPoint(record.number)) entry->lastSeen.n = record.lastSeen;
     }
     if (got < want) break;
     left -= got;
@@ -117,7 +117,7 @@ int readDat(const DosStr& name, std::vector<int16_t>* recordNumbers) {
   return 0;
 }
 
-int writeDat(const DosStr& name) {
+int writeDat(const DosStr& name, const PointRegister& points) {
   bool written = false;
   int error = 0;
   if (name.isNull()) {
@@ -128,7 +128,8 @@ int writeDat(const DosStr& name) {
   } else {
     errno = 0;
     FileReplacement replacement(name.text);
-    written = replacement.stream() && writeRegister(replacement.stream()) && replacement.commit();
+    written =
+        replacement.stream() && writeRegister(points, replacement.stream()) && replacement.commit();
     error = errno;
   }
   if (written) return 0;

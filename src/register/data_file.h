@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "base/str.h"
+#include "register/point_table.h"
 
 namespace nw {
 
@@ -65,7 +66,7 @@ DatRecord decodeDatRecord(const unsigned char bytes[kDatRecordSize]);
 // the system's reason.
 bool storeSentListCrc(const char* path, uint32_t crc);
 
-// Merges the data file `name` into the register: sentListCrc, and the
+// Merges the data file `name` into the register points: its sentListCrc, and the
 // last-seen day of every configured point that has a record. Records of
 // points that are not configured are passed over; a cut-off last record is
 // ignored. When recordNumbers is given, the point number of every record read
@@ -73,12 +74,13 @@ bool storeSentListCrc(const char* path, uint32_t crc);
 // cannot be opened or is shorter than its 6-byte head (nothing changed then),
 // errno then holding the system's reason (0 for a file cut short). Prints
 // nothing.
-int readDat(const DosStr& name, std::vector<int16_t>* recordNumbers = nullptr);
+int readDat(const DosStr& name, PointRegister& points,
+            std::vector<int16_t>* recordNumbers = nullptr);
 
-// Writes the register to the data file `name`: a complete new file is written
+// Writes the register points to the data file `name`: a complete new file is written
 // beside the old one, flushed to disk and put in its place in one step. 0 when
 // written; 1 after "Can not create data file ..." and the error signal, with
 // the old file as it was. A data file that is read-only is not replaced.
-int writeDat(const DosStr& name);
+int writeDat(const DosStr& name, const PointRegister& points);
 
 }  // namespace nw

@@ -56,13 +56,14 @@ int write(char** argv) {
   nw::setMsgText(message.pid, textArg(argv[9]));
   message.hasPid = textArg(argv[9]) != nullptr;
   message.body = textArg(argv[10]);
-  const char* path = nw::writeNetmail(textArg(argv[0]), message, nw::openStream);
-  nw::endMsgSerials();
-  if (!path) {
+  nw::NetmailWriter writer;
+  std::string path = writer.write(textArg(argv[0]), message, nw::openStream);
+  writer.endSerials();
+  if (path.empty()) {
     std::printf("null\n");
     return 1;
   }
-  std::printf("%s\n", path);
+  std::printf("%s\n", path.c_str());
   return 0;
 }
 
