@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "platform/append_file.h"
+#include "platform/files.h"
 #include "platform/system_error-win32.h"
 
 namespace nw {
@@ -26,6 +27,12 @@ bool AppendFile::open(const char* path) {
                   nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     errno = errnoOf(GetLastError());
+    return false;
+  }
+  // A console, a pipe or a device such as NUL is no log.
+  if (GetFileType(file) != FILE_TYPE_DISK) {
+    CloseHandle(file);
+    errno = kNotRegularFile;
     return false;
   }
   handle_ = reinterpret_cast<intptr_t>(file);
