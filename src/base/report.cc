@@ -1,5 +1,6 @@
 #include "base/report.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -81,8 +82,11 @@ bool reportFailureLoggedAs(const char* logText, const char* format, ...) {
 }
 
 bool reportFileFailure(int error, const char* format, const char* name) {
+  // The log adds the system's reason where it says more than the line
+  // (a directory's "Is a directory").
   if (isNotRegularFileError(error))
-    return reportSystemFailure(error, "%s is not a regular file\n", name);
+    return reportSystemFailure(error == EISDIR ? error : 0, "%s is not a regular file\n", name);
+  if (error == EROFS) return reportFailure("%s is on a read-only file system\n", name);
   return reportSystemFailure(error, format, name);
 }
 

@@ -20,9 +20,12 @@ bool reportFailure(const char* format, ...) __attribute__((format(printf, 1, 2))
 bool reportSystemFailure(int error, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 // As reportSystemFailure, for a format whose one %s is the name of a file
-// that could not be opened or read: when error says that the file is no
-// regular file (a directory, a FIFO, a device), the line is
-// "NAME is not a regular file" instead, whatever the format.
+// (or directory) that could not be opened, read or written: when error says
+// that the file is no regular file (a directory, a FIFO, a device), the line
+// is "NAME is not a regular file" instead, whatever the format, and when it
+// says that the file lies on a file system mounted read-only (EROFS),
+// "NAME is on a read-only file system": the cause, which the SysOp could not
+// tell from the format's line.
 bool reportFileFailure(int error, const char* format, const char* name)
     __attribute__((format(printf, 2, 0)));
 

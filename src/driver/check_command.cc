@@ -182,7 +182,7 @@ int runCheck(const char* selfPath, const char* letterPath) {
   if (!recorded) return keepLetter(letterPath);
   if (!removeFile(letterPath)) {
     // Left in place, the letter would be answered again on the next run.
-    reportSystemFailure(errno, "Can not delete message %s\n", letterPath);
+    reportFileFailure(errno, "Can not delete message %s\n", letterPath);
     return kExitFailure;
   }
   reportNote(kLogDone, "letter %s deleted\n", letterPath);

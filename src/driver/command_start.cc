@@ -60,7 +60,7 @@ bool lockRegister(const DosStr& dataName, RegisterLock& lock) {
                            dataName.c_str(), lockName.c_str(), wait);
     }
     case RegisterLock::kNoFile:
-      return reportSystemFailure(errno, "Can not open lock file %s\n", lockName.c_str());
+      return reportFileFailure(errno, "Can not open lock file %s\n", lockName.c_str());
     case RegisterLock::kFailed:
       break;
   }

@@ -179,7 +179,7 @@ int sendSegment(const DosStr& dataName, FileReplacement& segment, const char* se
   int status = writeNotice("Pointlist", text, "copy to the SysOp") ? kExitOk : kExitFailure;
   if (!storeSentListCrc(dataName.text, crc)) {
     // The old CRC stays, so the next run sends the segment again.
-    reportSystemFailure(errno, "Can not store checksum in DAT file %s\n", dataName.c_str());
+    reportFileFailure(errno, "Can not store checksum in DAT file %s\n", dataName.c_str());
     status = kExitFailure;
   } else {
     reportNote(kLogDone, "checksum %08lX stored in %s\n", static_cast<unsigned long>(crc),

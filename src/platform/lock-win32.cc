@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "platform/files.h"
 #include "platform/lock.h"
 #include "platform/system_error-win32.h"
 
@@ -27,11 +28,15 @@ bool RegisterLock::open(const char* path) {
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     errno = errnoOf(GetLastError());
+    // The system refuses a directory as a file it may not open.
+    DWORD attributes = GetFileAttributesA(path);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+      errno = EISDIR;
     return false;
   }
   if (GetFileType(file) != FILE_TYPE_DISK) {
     CloseHandle(file);
-    errno = EINVAL;
+    errno = kNotRegularFile;
     return false;
   }
   handle_ = static_cast<long long>(reinterpret_cast<intptr_t>(file));

@@ -1,0 +1,132 @@
+"""Files that are no regular files, or cannot be read. Whatever stands where
+the program reads or replaces a file (a FIFO, a device, a directory) is
+refused at once with a line naming it: no run waits on it, and nothing is
+written. A file that cannot be read to its end (an I/O error, no permission)
+fails the run, the letter and every file kept as they were: a read error is
+never taken for the end of the file, nor a data file that is there for a
+missing one."""
+
+import os
+
+from harness import USAGE, dat, posix_only, table
+from test_lock import OLD_DAY, node_for, state
+from users import give, throwaway_user
+
+# What stands in for a file, and how it is put at a path.
+STAND_INS = {
+    "directory": lambda path: os.mkdir(path),
+    "FIFO": lambda path: os.mkfifo(path),
+    "/dev/zero": lambda path: os.symlink("/dev/zero", path),
+    "/dev/urandom": lambda path: os.symlink("/dev/urandom", path),
+}
+
+# Reading /proc/self/mem from its start fails with EIO: a file that opens as
+# a regular one and gives a read error at its first block.
+READ_ERROR = "/proc/self/mem"
+
+
+def not_regular(node, path):
+    return b"%s is not a regular file\n" % node.native(path).encode()
+
+
+def letter_reason(kind):
+    return b"Is a directory" if kind == "directory" else b"not a regular file"
+
+
+# Each file the program reads or replaces: the command that meets it, the
+# path it lies at, and what that run must print for a stand-in of a kind.
+ROLES = {
+    "configuration": ("create", lambda node: node.cfg_path, not_regular),
+    "data file": ("check", lambda node: node.dat_path, not_regular),
+    "serial file": ("check", lambda node: node.serial_path, not_regular),
+    "lock file": ("check", lambda node: node.lock_path, not_regular),
+    "point list": ("send", lambda node: node.dir / "pl.txt", not_regular),
+    "segment": ("send", lambda node: node.dir / "seg.txt", not_regular),
+    "letter": ("check", lambda node: node.dir / "letter.msg", None),
+    "log": ("check", lambda node: node.dir / "node.log", None),
+}
+
+
+def place(node, path, put):
+    if path.exists() or path.is_symlink():
+        path.unlink()
+    put(path)
+
+
+@table(*[(role, kind) for role in ROLES for kind in STAND_INS])
+def test_what_is_no_regular_file_is_refused_at_once(node, role, kind):
+    if kind != "directory":
+        posix_only(node, "FIFOs and these devices are the POSIX build's")
+    command, path_of, expected = ROLES[role]
+    args = node_for(node, command)
+    path = path_of(node)
+    if role == "log":
+        with open(node.cfg_path, "ab") as cfg:
+            cfg.write(b"LOG %s\r\n" % node.native(path).encode())
+    place(node, path, STAND_INS[kind])
+    before = state(node)
+    # A run that opened a FIFO or read a device to its end would wait out
+    # the timeout.
+    result = node.run(*args, timeout=20)
+    if role == "log":
+        # The log's trouble costs one line; the letter is answered.
+        said = b"Can not open log %s: %s\n" % (node.native(path).encode(), letter_reason(kind))
+        assert (result.status, result.out) == (0, said), result
+        assert len(node.messages()) == 1 and not (node.dir / "letter.msg").exists()
+        return
+    if role == "letter":
+        said = b"Can not read message %s: %s\n" % (node.native(path).encode(), letter_reason(kind))
+        assert (result.status, result.out) == (1, said + USAGE), result
+    else:
+        assert (result.status, result.out) == (1, expected(node, path)), result
+    assert state(node) == before
+    assert os.path.lexists(path) and (kind != "directory" or not os.listdir(path))
+
+
+# Each file whose read error fails the run: the command, where the file
+# stands, and the line that run must print.
+READ_FAILURES = {
+    "configuration": ("create", lambda node: node.cfg_path, b"Can not read config %s\n"),
+    "data file, check": ("check", lambda node: node.dat_path, b"Can not read DAT file %s\n"),
+    "data file, create": ("create", lambda node: node.dat_path, b"Can not read DAT file %s\n"),
+    "data file, send": ("send", lambda node: node.dat_path, b"Can not read DAT file %s\n"),
+    "point list": ("send", lambda node: node.dir / "pl.txt", b'Can not read "PL" file %s\n'),
+    "letter": ("check", lambda node: node.dir / "letter.msg",
+               b"Can not read message %s: Input/output error\n" + USAGE),
+}
+
+
+@table(*READ_FAILURES)
+def test_read_error_fails_the_run_and_keeps_everything(node, role):
+    posix_only(node, "the read error comes from a Linux file")
+    command, path_of, said = READ_FAILURES[role]
+    args = node_for(node, command)
+    path = path_of(node)
+    place(node, path, lambda p: os.symlink(READ_ERROR, p))
+    before = state(node)
+    result = node.run(*args, timeout=20)
+    assert (result.status, result.out) == (1, said % node.native(path).encode()), result
+    # The segment at SPL, the data file's days and checksum, the letter.
+    assert state(node) == before
+
+
+@table("check", "create")
+def test_data_file_without_permission_is_not_taken_for_a_missing_one(node, command):
+    posix_only(node, "the Windows build reads a file whatever its mode")
+    args = node_for(node, command)
+    old = node.dat()
+    before = state(node)
+    if os.geteuid() == 0:
+        # Root reads any file; a run as root takes on the owner of the node's
+        # directory, and that user may not read root's data file.
+        user = throwaway_user()
+        give(user, node.dir, node.netmail, *[p for p in node.dir.iterdir() if p != node.dat_path])
+        os.chmod(node.dat_path, 0o600)
+    else:
+        os.chmod(node.dat_path, 0)
+    result = node.run(*args)
+    os.chmod(node.dat_path, 0o644)
+    expected = b"Can not read DAT file %s\n" % node.native(node.dat_path).encode()
+    assert (result.status, result.out) == (1, expected), result
+    assert node.dat() == old == dat(0, [(5, OLD_DAY)]) and node.messages() == {}
+    assert state(node) == before  # the letter among them
