@@ -90,7 +90,10 @@ READ_FAILURES = {
     "data file, check": ("check", lambda node: node.dat_path, b"Can not read DAT file %s\n"),
     "data file, create": ("create", lambda node: node.dat_path, b"Can not read DAT file %s\n"),
     "data file, send": ("send", lambda node: node.dat_path, b"Can not read DAT file %s\n"),
+    "data file, status": ("status", lambda node: node.dat_path, b"Can not read DAT file %s\n"),
     "point list": ("send", lambda node: node.dir / "pl.txt", b'Can not read "PL" file %s\n'),
+    "point list, status": ("status", lambda node: node.dir / "pl.txt",
+                           b'Can not read "PL" file %s\n'),
     "letter": ("check", lambda node: node.dir / "letter.msg",
                b"Can not read message %s: Input/output error\n" + USAGE),
 }
