@@ -26,7 +26,7 @@ bool AppendFile::open(const char* path) {
       CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                   nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
-    errno = errnoOf(GetLastError());
+    errno = openErrnoOf(path, errnoOf(GetLastError()));
     return false;
   }
   // A console, a pipe or a device such as NUL is no log.

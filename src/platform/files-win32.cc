@@ -76,12 +76,7 @@ FILE* openStream(const char* name, const char* mode) {
   if (std::strchr(mode, 'x')) return onlyDiskFile(openExclusive(name, mode));
   FILE* stream = std::fopen(name, mode);
   if (!stream) {
-    // The C library refuses a directory as a file it may not open.
-    int error = errno;
-    DWORD attributes = GetFileAttributesA(name);
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
-      error = EISDIR;
-    errno = error;
+    errno = openErrnoOf(name, errno);
     return nullptr;
   }
   return onlyDiskFile(stream);

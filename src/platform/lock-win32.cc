@@ -27,11 +27,7 @@ bool RegisterLock::open(const char* path) {
   HANDLE file = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, share, nullptr, OPEN_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
-    errno = errnoOf(GetLastError());
-    // The system refuses a directory as a file it may not open.
-    DWORD attributes = GetFileAttributesA(path);
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
-      errno = EISDIR;
+    errno = openErrnoOf(path, errnoOf(GetLastError()));
     return false;
   }
   if (GetFileType(file) != FILE_TYPE_DISK) {
