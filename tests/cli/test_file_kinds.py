@@ -117,6 +117,9 @@ def test_read_error_fails_the_run_and_keeps_everything(node, role):
 def test_data_file_without_permission_is_not_taken_for_a_missing_one(node, command):
     posix_only(node, "the Windows build reads a file whatever its mode")
     args = node_for(node, command)
+    log = node.dir / "node.log"
+    with open(node.cfg_path, "ab") as cfg:
+        cfg.write(b"LOG %s\r\n" % str(log).encode())
     old = node.dat()
     before = state(node)
     if os.geteuid() == 0:
@@ -129,7 +132,12 @@ def test_data_file_without_permission_is_not_taken_for_a_missing_one(node, comma
         os.chmod(node.dat_path, 0)
     result = node.run(*args)
     os.chmod(node.dat_path, 0o644)
-    expected = b"Can not read DAT file %s\n" % node.native(node.dat_path).encode()
-    assert (result.status, result.out) == (1, expected), result
+    said = "Can not read DAT file %s" % node.dat_path
+    assert (result.status, result.out) == (1, said.encode() + b"\n"), result
     assert node.dat() == old == dat(0, [(5, OLD_DAY)]) and node.messages() == {}
-    assert state(node) == before  # the letter among them
+    # The log has the reason.
+    logged = log.read_text()
+    assert "] %s: %s: Permission denied\n" % (command, said) in logged, logged
+    after = state(node)
+    del after[log.name]
+    assert after == before  # the letter among them
