@@ -83,6 +83,30 @@ def test_what_is_no_regular_file_is_refused_at_once(node, role, kind):
     assert os.path.lexists(path) and (kind != "directory" or not os.listdir(path))
 
 
+# The files that the configuration names, by its keyword, and the command
+# that meets them.
+NAMED_BY_CONFIGURATION = {"point list": ("PL", "send"), "segment": ("SPL", "send"),
+                          "log": ("LOG", "check")}
+
+
+@table(*NAMED_BY_CONFIGURATION)
+def test_the_null_device_named_by_the_configuration_is_refused(node, role):
+    keyword, command = NAMED_BY_CONFIGURATION[role]
+    device = "NUL" if node.platform.windows else "/dev/null"
+    args = node_for(node, command)
+    lines = [line for line in node.cfg_path.read_bytes().split(b"\r\n")
+             if line and not line.startswith(keyword.encode() + b" ")]
+    node.write_cfg(b"\n".join(lines + [b"%s %s" % (keyword.encode(), device.encode())]) + b"\n")
+    before = state(node)
+    result = node.run(*args, timeout=20)
+    if role == "log":
+        said = b"Can not open log %s: not a regular file\n" % device.encode()
+        assert (result.status, result.out) == (0, said), result
+        return
+    assert (result.status, result.out) == (1, b"%s is not a regular file\n" % device.encode()), result
+    assert state(node) == before
+
+
 # Each file whose read error fails the run: the command, where the file
 # stands, and the line that run must print.
 READ_FAILURES = {
