@@ -25,25 +25,21 @@ STAND_INS = {
 READ_ERROR = "/proc/self/mem"
 
 
-def not_regular(node, path):
-    return b"%s is not a regular file\n" % node.native(path).encode()
-
-
-def letter_reason(kind):
+def reason(kind):
     return b"Is a directory" if kind == "directory" else b"not a regular file"
 
 
-# Each file the program reads or replaces: the command that meets it, the
-# path it lies at, and what that run must print for a stand-in of a kind.
+# Each file the program reads or replaces: the command that meets it and the
+# path it lies at.
 ROLES = {
-    "configuration": ("create", lambda node: node.cfg_path, not_regular),
-    "data file": ("check", lambda node: node.dat_path, not_regular),
-    "serial file": ("check", lambda node: node.serial_path, not_regular),
-    "lock file": ("check", lambda node: node.lock_path, not_regular),
-    "point list": ("send", lambda node: node.dir / "pl.txt", not_regular),
-    "segment": ("send", lambda node: node.dir / "seg.txt", not_regular),
-    "letter": ("check", lambda node: node.dir / "letter.msg", None),
-    "log": ("check", lambda node: node.dir / "node.log", None),
+    "configuration": ("create", lambda node: node.cfg_path),
+    "data file": ("check", lambda node: node.dat_path),
+    "serial file": ("check", lambda node: node.serial_path),
+    "lock file": ("check", lambda node: node.lock_path),
+    "point list": ("send", lambda node: node.dir / "pl.txt"),
+    "segment": ("send", lambda node: node.dir / "seg.txt"),
+    "letter": ("check", lambda node: node.dir / "letter.msg"),
+    "log": ("check", lambda node: node.dir / "node.log"),
 }
 
 
@@ -57,7 +53,7 @@ def place(node, path, put):
 def test_what_is_no_regular_file_is_refused_at_once(node, role, kind):
     if kind != "directory":
         posix_only(node, "FIFOs and these devices are the POSIX build's")
-    command, path_of, expected = ROLES[role]
+    command, path_of = ROLES[role]
     args = node_for(node, command)
     path = path_of(node)
     if role == "log":
@@ -70,15 +66,16 @@ def test_what_is_no_regular_file_is_refused_at_once(node, role, kind):
     result = node.run(*args, timeout=20)
     if role == "log":
         # The log's trouble costs one line; the letter is answered.
-        said = b"Can not open log %s: %s\n" % (node.native(path).encode(), letter_reason(kind))
+        said = b"Can not open log %s: %s\n" % (node.native(path).encode(), reason(kind))
         assert (result.status, result.out) == (0, said), result
         assert len(node.messages()) == 1 and not (node.dir / "letter.msg").exists()
         return
     if role == "letter":
-        said = b"Can not read message %s: %s\n" % (node.native(path).encode(), letter_reason(kind))
+        said = b"Can not read message %s: %s\n" % (node.native(path).encode(), reason(kind))
         assert (result.status, result.out) == (1, said + USAGE), result
     else:
-        assert (result.status, result.out) == (1, expected(node, path)), result
+        said = b"%s is not a regular file\n" % node.native(path).encode()
+        assert (result.status, result.out) == (1, said), result
     assert state(node) == before
     assert os.path.lexists(path) and (kind != "directory" or not os.listdir(path))
 
