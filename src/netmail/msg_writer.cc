@@ -97,10 +97,18 @@ bool storeSerial(uint32_t serial) {
   char text[10];
   std::snprintf(text, sizeof text, "%08lx\n", static_cast<unsigned long>(serial));
   FILE* file = openStream(serialStore.c_str(), "r+b");
-  if (!file) file = openStream(serialStore.c_str(), "wb");
+  bool created = false;
+  if (!file) {
+    file = openStream(serialStore.c_str(), "wbx");
+    created = file != nullptr;
+  }
   if (!file) return false;
   bool written = std::fwrite(text, 1, 9, file) == 9;
-  return std::fclose(file) == 0 && written;
+  bool stored = std::fclose(file) == 0 && written;
+  // A file made here that could not be written (a full disk) goes again:
+  // the run leaves nothing behind that holds no serial.
+  if (!stored && created) removeFile(serialStore.c_str());
+  return stored;
 }
 
 uint32_t nextSerial() {
