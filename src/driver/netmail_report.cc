@@ -13,7 +13,7 @@ bool reportUnwritten(const std::string& writtenPath, const DosStr& netmailDir) {
   if (netmailDir.isNull()) {
     reportFailure("Netmail directory (NMAIL) is not set\n");
   } else {
-    reportSystemFailure(error, "Can not write netmail message in %s\n", netmailDir.text);
+    reportFileFailure(error, "Can not write netmail message in %s\n", netmailDir.text);
   }
   return true;
 }
