@@ -18,6 +18,19 @@ bool isUsable(int16_t field) {
   return field != nw::kAddrWildcard && field != nw::kAddrInvalid;
 }
 
+// What the reading handed over: a fatal finding is the last of them.
+struct Seen {
+  int fatal = 0;
+  bool afterFatal = false;
+};
+
+void noteFinding(const nw::ConfigFinding& finding, void* context) {
+  Seen& seen = *static_cast<Seen*>(context);
+  if (seen.fatal > 0) seen.afterFatal = true;
+  if (finding.fatal) ++seen.fatal;
+  FUZZ_CHECK(finding.format.find('%') == finding.format.rfind('%'));  // one %s at most
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -30,8 +43,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A fresh state for each input, as each run of the program has.
   nw::NodeState node;
   nw::fuzz::writeBytes(configPath, data, size);
-  int result = nw::readCfg(nw::DosStr(configPath.c_str()), node);
-  FUZZ_CHECK(result == 0 || result == 1);
+  Seen seen;
+  bool done = nw::readCfg(nw::DosStr(configPath.c_str()), node, noteFinding, &seen).done;
+  FUZZ_CHECK(done == (seen.fatal == 0) && !seen.afterFatal);
 
   for (int32_t i = 0; i < node.points.count(); ++i) {
     const nw::PointEntry* entry = node.points[i];
@@ -44,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(length >= 1 && length <= 9);
     FUZZ_CHECK(!nw::isBlank(entry->password[0]) && !nw::isBlank(entry->password[length - 1]));
   }
-  if (result == 0) {
+  if (done) {
     const nw::FtnAddress& own = node.settings.ownAddress;
     FUZZ_CHECK(own.zone != 0);
     FUZZ_CHECK(isUsable(own.zone) && isUsable(own.net) && isUsable(own.node) &&

@@ -63,16 +63,16 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   configure();
   nw::fuzz::writeBytes(inPath, data, size);
-  int result = nw::readDat(nw::DosStr(inPath.c_str()), points);
+  bool done = nw::readDat(nw::DosStr(inPath.c_str()), points).done;
 
   std::map<int16_t, int32_t> expected;
   for (int16_t number : kNumbers)
     expected[number] = kStartDay;
   uint32_t expectedCrc = 0;
   if (size < nw::kDatHeadSize) {
-    FUZZ_CHECK(result == 1);
+    FUZZ_CHECK(!done);
   } else {
-    FUZZ_CHECK(result == 0);
+    FUZZ_CHECK(done);
     expectedCrc = getU32(data);
     size_t count = data[4] | data[5] << 8;
     for (size_t i = 0; i < count && nw::kDatHeadSize + (i + 1) * nw::kDatRecordSize <= size; ++i) {
@@ -94,11 +94,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     file.append(10, '\0');
     putU32(file, static_cast<uint32_t>(expected[number]));
   }
-  FUZZ_CHECK(nw::writeDat(nw::DosStr(outPath.c_str()), points) == 0);
+  FUZZ_CHECK(nw::writeDat(nw::DosStr(outPath.c_str()), points).done);
   FUZZ_CHECK(nw::fuzz::readBytes(outPath) == file);
 
   configure();
-  FUZZ_CHECK(nw::readDat(nw::DosStr(outPath.c_str()), points) == 0);
+  FUZZ_CHECK(nw::readDat(nw::DosStr(outPath.c_str()), points).done);
   FUZZ_CHECK(points.sentListCrc == expectedCrc && days() == expected);
   return 0;
 }

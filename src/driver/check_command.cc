@@ -63,24 +63,25 @@ NetmailMessage aboutLetter(const Settings& settings, const NetmailMessage& lette
   return message;
 }
 
-// The answer goes back to the letter's sender, from the name it was sent to.
-std::string replyTo(RunState& run, const NetmailMessage& letter, const char* body) {
+// The answer goes back to the letter's sender, from the name it was sent to;
+// path takes the answer's file.
+Outcome replyTo(RunState& run, const NetmailMessage& letter, const char* body, std::string& path) {
   NetmailMessage answer = aboutLetter(run.node.settings, letter, body);
   setMsgText(answer.toName, letter.fromName);
   answer.toAddress = letter.fromAddress;
   setMsgText(answer.fromName, letter.toName);
-  return run.netmail.write(run.node.settings.netmailDir.text, answer, openStream);
+  return run.netmail.write(run.node.settings.netmailDir.text, answer, openStream, path);
 }
 
 // The notice to the node's own SysOp that an accepted letter could not be
-// recorded; it names the point as its sender.
-std::string noticeTrouble(RunState& run, const NetmailMessage& letter) {
+// recorded; it names the point as its sender. path takes the notice's file.
+Outcome noticeTrouble(RunState& run, const NetmailMessage& letter, std::string& path) {
   const Settings& settings = run.node.settings;
   NetmailMessage notice = aboutLetter(settings, letter, "Troubles while data file writing!\r");
   setMsgText(notice.toName, settings.sysOpName.c_str());
   notice.toAddress = settings.ownAddress;
   setMsgText(notice.fromName, letter.fromName);
-  return run.netmail.write(settings.netmailDir.text, notice, openStream);
+  return run.netmail.write(settings.netmailDir.text, notice, openStream, path);
 }
 
 // Names a letter that could not be read and why, on standard output and in
@@ -101,15 +102,13 @@ int keepLetter(const char* letterPath) {
 
 int runCheck(RunState& run, const char* letterPath) {
   DosStr dataName;
-  int datResult;
-  int datError;
+  Outcome dataRead;
   RegisterLock lock;  // held to the end of the command
-  if (startCommand(run.selfPath.c_str(), run.node, dataName, &datResult, &datError, nullptr,
-                   &lock) != 0)
+  if (!startCommand(run.selfPath.c_str(), run.node, dataName, &dataRead, nullptr, &lock))
     return kExitFailure;
   // A register that is there but cannot be read is never written over.
-  if (datResult != 0 && !dataFileMissing(datError)) {
-    reportUnreadData(dataName, datError);
+  if (!dataRead.done && !dataFileMissing(dataRead)) {
+    reportUnreadData(dataName, dataRead);
     return keepLetter(letterPath);
   }
   const Settings& settings = run.node.settings;
@@ -117,9 +116,9 @@ int runCheck(RunState& run, const char* letterPath) {
   if (!usableAsRoot(letterPath)) return keepLetter(letterPath);
 
   NetmailMessage letter;
-  int readResult = readNetmail(letterPath, openStream, kLetterDefaultZone, letter);
-  if (readResult != 0) {
-    noteUnreadable(letterPath, readResult == 1 ? errno : ENOMEM);
+  Outcome letterRead = readNetmail(letterPath, openStream, kLetterDefaultZone, letter);
+  if (!letterRead.done) {
+    noteUnreadable(letterPath, letterRead.error);
     help();
     errorBeep();
     return kExitFailure;
@@ -134,21 +133,22 @@ int runCheck(RunState& run, const char* letterPath) {
   // The letter is dealt with when its answer is written and, once accepted,
   // its day is stored; until then it stays for a later run.
   bool recorded = true;
-  std::string written;
+  Outcome written;
+  std::string writtenPath;
   PointEntry* entry = nullptr;
   std::string own = formatAddress(settings.ownAddress);
   if (!fromOwnNode(letter.fromAddress, settings.ownAddress)) {
     std::snprintf(body, sizeof body, "Your letter is rejected.\rYou [%s] are not point of %s\r\r",
                   formatAddress(letter.fromAddress).c_str(), own.c_str());
     reportNote(kLogDone, "rejected: foreign node, not a point of %s\n", own.c_str());
-    written = replyTo(run, letter, body);
+    written = replyTo(run, letter, body, writtenPath);
   } else if (!(entry = run.node.points.findPoint(letter.fromAddress.point))) {
     std::snprintf(body, sizeof body,
                   "Your letter is rejected.\rYou are not in RollKeep list\rContact SysOp %s, "
                   "please\r\r",
                   own.c_str());
     reportNote(kLogDone, "rejected: point %d is not in the list\n", letter.fromAddress.point);
-    written = replyTo(run, letter, body);
+    written = replyTo(run, letter, body, writtenPath);
   } else if (strFoldCmp(letter.subject, entry->password) != 0) {
     char shown[sizeof letter.subject];
     showSubject(letter.subject, shown, sizeof shown);
@@ -158,24 +158,28 @@ int runCheck(RunState& run, const char* letterPath) {
     // whether there was one.
     reportNote(kLogDone, "rejected: %s from point %d\n",
                letter.subject[0] ? "wrong password" : "no password", entry->number);
-    written = replyTo(run, letter, body);
+    written = replyTo(run, letter, body, writtenPath);
   } else {
     entry->lastSeen = DayNumber::today();
-    // writeDat reports its own failure.
-    recorded = writeDat(dataName, run.node.points) == 0;
+    Outcome stored = writeDat(dataName, run.node.points);
+    recorded = stored.done;
     if (recorded) {
       reportNote(kLogDone, "accepted: point %d seen today, stored in %s\n", entry->number,
                  dataName.c_str());
-      written = replyTo(run, letter, "Your letter is accepted.\r");
+      written = replyTo(run, letter, "Your letter is accepted.\r", writtenPath);
     } else {
+      reportUnwrittenData(dataName, stored);
       reportNote(kLogDone, "accepted: point %d, but its day is not stored\n", entry->number);
-      written = noticeTrouble(run, letter);
+      written = noticeTrouble(run, letter, writtenPath);
     }
   }
 
-  if (reportUnwritten(written, settings.netmailDir)) return keepLetter(letterPath);
+  if (!written.done) {
+    reportUnwritten(written, settings.netmailDir);
+    return keepLetter(letterPath);
+  }
   reportNote(kLogDone, "%s written: %s\n", recorded ? "answer" : "trouble notice to the SysOp",
-             written.c_str());
+             writtenPath.c_str());
   if (!recorded) return keepLetter(letterPath);
   if (!removeFile(letterPath)) {
     // Left in place, the letter would be answered again on the next run.

@@ -29,22 +29,20 @@ void noteNoOldFile(const DosStr& dataName, int error) {
 
 int runCreate(RunState& run) {
   DosStr dataName;
-  int datResult;
-  int datError;
+  Outcome dataRead;
   std::vector<int16_t> stored;
   // A missing old data file is normal here: the points then keep the day
   // the configuration gave them. One that is there but cannot be read holds
   // a register that a new file would lose.
   RegisterLock lock;  // held to the end of the command
-  if (startCommand(run.selfPath.c_str(), run.node, dataName, &datResult, &datError, &stored,
-                   &lock) != 0)
+  if (!startCommand(run.selfPath.c_str(), run.node, dataName, &dataRead, &stored, &lock))
     return kExitFailure;
-  if (datResult != 0) {
-    if (!dataFileMissing(datError)) {
-      reportUnreadData(dataName, datError);
+  if (!dataRead.done) {
+    if (!dataFileMissing(dataRead)) {
+      reportUnreadData(dataName, dataRead);
       return kExitFailure;
     }
-    noteNoOldFile(dataName, datError);
+    noteNoOldFile(dataName, dataRead.error);
   }
   removeLeftovers(run.node.settings, dataName);
   const PointRegister& points = run.node.points;
@@ -64,7 +62,11 @@ int runCreate(RunState& run) {
     wasStored.remove(number);  // once for a number stored twice
     dropped.push_back(number);
   }
-  if (writeDat(dataName, points) != 0) return kExitFailure;
+  Outcome written = writeDat(dataName, points);
+  if (!written.done) {
+    reportUnwrittenData(dataName, written);
+    return kExitFailure;
+  }
   reportNote(kLogDone, "wrote %s: %d points, %d added, %d dropped\n", dataName.c_str(),
              static_cast<int>(points.count()), static_cast<int>(added.size()),
              static_cast<int>(dropped.size()));

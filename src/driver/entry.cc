@@ -45,11 +45,14 @@ int runCommand(int argc, char** argv, RunState& run, const NodeUser& user) {
 bool takeOnRights(const std::string& self, NodeUser* user) {
   *user = takeOnNodeUser(self);
   if (user->outcome != NodeUser::kFailed) return true;
-  if (user->error == 0)
-    return reportFailure("Can not run as user %s, the owner of %s: no such user\n",
-                         user->name.c_str(), user->directory.c_str());
-  return reportFailure("Can not run as the owner of %s: %s\n", user->directory.c_str(),
-                       std::strerror(user->error));
+  if (user->error == 0) {
+    reportFailure("Can not run as user %s, the owner of %s: no such user\n", user->name.c_str(),
+                  user->directory.c_str());
+  } else {
+    reportFailure("Can not run as the owner of %s: %s\n", user->directory.c_str(),
+                  std::strerror(user->error));
+  }
+  return false;
 }
 
 }  // namespace

@@ -201,7 +201,7 @@ int showMessage(const char* path, FILE* out) {
   }
 
   NetmailMessage message;
-  if (parseNetmail(bytes, got, kZoneUnknown, message) != 0) {
+  if (!parseNetmail(bytes, got, kZoneUnknown, message).done) {
     std::fprintf(out, "Not enough memory to read %s\n", name);
     std::fclose(file);
     return 1;

@@ -87,8 +87,8 @@ TEST_F(MsgViewTest, ShowsEveryFieldOfAWrittenMessage) {
   setMsgText(message.pid, "RollKeeper");
   message.hasPid = true;
   message.body = "Your letter is accepted.\r\rBell\x07 and \xe6.\r";
-  std::string path = NetmailWriter().write(dir.dir().c_str(), message, openStream);
-  ASSERT_FALSE(path.empty());
+  std::string path;
+  ASSERT_TRUE(NetmailWriter().write(dir.dir().c_str(), message, openStream, path).done);
   std::string file = readFile(path);
   size_t serialAt = file.find("MSGID: 1:345/1 ") + 15;
   std::string serial = file.substr(serialAt, 8);

@@ -2,8 +2,7 @@
 // message that could not be written.
 #pragma once
 
-#include <string>
-
+#include "base/outcome.h"
 #include "base/str.h"
 
 namespace nw {
@@ -13,13 +12,11 @@ namespace nw {
 constexpr const char* kRobotName = "Roll Keeper";  // the program as a sender
 constexpr const char* kRobotPid = "RollKeeper";    // its PID kludge
 
-// Takes the result of NetmailWriter::write into netmailDir, the NMAIL
-// setting. When it is empty, prints why no message
-// could be written ("Netmail directory (NMAIL) is not set" when the
-// configuration names no netmail directory, else "Can not write netmail
-// message in" the directory, the log also getting the system's reason that
-// the writer left in errno), sounds the error signal and returns true;
-// returns false, printing nothing, when the message was written.
-bool reportUnwritten(const std::string& writtenPath, const DosStr& netmailDir);
+// Reports a NetmailWriter::write into netmailDir, the NMAIL setting, that was
+// not done: prints why no message could be written ("Netmail directory
+// (NMAIL) is not set" when the configuration names no netmail directory,
+// else "Can not write netmail message in" the directory, the log also
+// getting the system's reason) and sounds the error signal.
+void reportUnwritten(const Outcome& written, const DosStr& netmailDir);
 
 }  // namespace nw

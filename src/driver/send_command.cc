@@ -63,10 +63,14 @@ NetmailMessage notice(const Settings& settings, const char* subject, const char*
 // reported.
 bool writeNotice(RunState& run, const char* subject, const char* body, const char* what) {
   const Settings& settings = run.node.settings;
-  std::string written =
-      run.netmail.write(settings.netmailDir.text, notice(settings, subject, body), openStream);
-  if (reportUnwritten(written, settings.netmailDir)) return false;
-  reportNote(kLogDone, "%s written: %s\n", what, written.c_str());
+  std::string path;
+  Outcome written = run.netmail.write(settings.netmailDir.text, notice(settings, subject, body),
+                                      openStream, path);
+  if (!written.done) {
+    reportUnwritten(written, settings.netmailDir);
+    return false;
+  }
+  reportNote(kLogDone, "%s written: %s\n", what, path.c_str());
   return true;
 }
 
@@ -74,11 +78,11 @@ bool writeNotice(RunState& run, const char* subject, const char* body, const cha
 // already, so its own result adds nothing.
 void writeFailureNotice(RunState& run) {
   const Settings& settings = run.node.settings;
-  std::string written = run.netmail.write(
+  std::string path;
+  Outcome written = run.netmail.write(
       settings.netmailDir.text,
-      notice(settings, "Pointlist not sended", "See subj! :( Check config!\r"), openStream);
-  if (!written.empty())
-    reportNote(kLogDone, "failure notice to the SysOp written: %s\n", written.c_str());
+      notice(settings, "Pointlist not sended", "See subj! :( Check config!\r"), openStream, path);
+  if (written.done) reportNote(kLogDone, "failure notice to the SysOp written: %s\n", path.c_str());
 }
 
 bool hasText(const Str& value) {
@@ -144,7 +148,8 @@ int sendSegment(RunState& run, const DosStr& dataName, FileReplacement& segment,
   for (char c : subject) {
     if (isBlank(c)) nameable = false;
   }
-  std::string written;
+  Outcome written = Outcome::failure(0);  // until the letter is written
+  std::string letterPath;
   if (!nameable) {
     reportFailure("Can not attach \"SPL\" file %s: over 71 characters or a blank in the path\n",
                   subject.c_str());
@@ -165,17 +170,19 @@ int sendSegment(RunState& run, const DosStr& dataName, FileReplacement& segment,
         std::string("Pointlist segment of ") + formatAddress(settings.ownAddress) + "\r";
     letter.body = body.c_str();
     SegmentMove move{&segment};
-    written =
-        run.netmail.write(settings.netmailDir.text, letter, openStream, putSegmentInPlace, &move);
+    written = run.netmail.write(settings.netmailDir.text, letter, openStream, letterPath,
+                                putSegmentInPlace, &move);
     if (move.failed) {
       reportSystemFailure(move.error, "Can not create \"SPL\" file %s\n", segmentPath);
-    } else if (!reportUnwritten(written, settings.netmailDir)) {
+    } else if (!written.done) {
+      reportUnwritten(written, settings.netmailDir);
+    } else {
       reportNote(kLogDone, "segment %s sent to %s \"%s\": letter %s\n", subject.c_str(),
                  formatAddress(settings.coordAddress).c_str(), settings.coordName.c_str(),
-                 written.c_str());
+                 letterPath.c_str());
     }
   }
-  if (written.empty()) {
+  if (!written.done) {
     // The segment at SPL stays the one last attached (unless the letter
     // failed only after the new one had taken its place; the stored CRC
     // stays old all the same, so the next run sends again).
@@ -184,9 +191,10 @@ int sendSegment(RunState& run, const DosStr& dataName, FileReplacement& segment,
   }
   // The letter attaches the segment file: it stays for the tosser.
   int status = writeNotice(run, "Pointlist", text, "copy to the SysOp") ? kExitOk : kExitFailure;
-  if (!storeSentListCrc(dataName.text, crc)) {
+  Outcome stored = storeSentListCrc(dataName.text, crc);
+  if (!stored.done) {
     // The old CRC stays, so the next run sends the segment again.
-    reportFileFailure(errno, "Can not store checksum in DAT file %s\n", dataName.c_str());
+    reportFileFailure(stored.error, "Can not store checksum in DAT file %s\n", dataName.c_str());
     status = kExitFailure;
   } else {
     reportNote(kLogDone, "checksum %08lX stored in %s\n", static_cast<unsigned long>(crc),
@@ -270,14 +278,12 @@ int filterAndSend(RunState& run, const DosStr& dataName, char* text) {
 
 int runSend(RunState& run) {
   DosStr dataName;
-  int datResult;
-  int datError;
+  Outcome dataRead;
   RegisterLock lock;  // held to the end of the command
-  if (startCommand(run.selfPath.c_str(), run.node, dataName, &datResult, &datError, nullptr,
-                   &lock) != 0)
+  if (!startCommand(run.selfPath.c_str(), run.node, dataName, &dataRead, nullptr, &lock))
     return kExitFailure;
-  if (datResult != 0) {
-    reportUnreadData(dataName, datError);
+  if (!dataRead.done) {
+    reportUnreadData(dataName, dataRead);
     return kExitFailure;
   }
   removeLeftovers(run.node.settings, dataName);

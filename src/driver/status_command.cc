@@ -103,14 +103,13 @@ void showPoint(const NodeState& node, const PointEntry& entry, bool recorded, bo
 
 int runStatus(RunState& run) {
   DosStr dataName;
-  int datResult;
+  Outcome dataRead;
   // The point numbers of the data file's records, in file order.
   std::vector<int16_t> records;
-  int datError;
-  if (startCommand(run.selfPath.c_str(), run.node, dataName, &datResult, &datError, &records) != 0)
+  if (!startCommand(run.selfPath.c_str(), run.node, dataName, &dataRead, &records))
     return kExitFailure;
-  if (datResult != 0) {
-    reportUnreadData(dataName, datError);
+  if (!dataRead.done) {
+    reportUnreadData(dataName, dataRead);
     return kExitFailure;
   }
   const Settings& settings = run.node.settings;

@@ -128,9 +128,19 @@ int32_t highestMsgNumber(const char* dir, bool clearStale) {
 NetmailWriter::NetmailWriter(const char* serialStore)
     : serialStore_(serialStore ? serialStore : "") {}
 
-std::string NetmailWriter::write(const char* netmailDir, const NetmailMessage& message,
-                                 OpenFn openFn, bool (*beforePublish)(void* context),
-                                 void* context) {
+Outcome NetmailWriter::write(const char* netmailDir, const NetmailMessage& message, OpenFn openFn,
+                             std::string& path, bool (*beforePublish)(void* context),
+                             void* context) {
+  errno = 0;
+  path = writeFile(netmailDir, message, openFn, beforePublish, context);
+  return path.empty() ? Outcome::failure(errno) : Outcome::success();
+}
+
+// The message written as write says; its path, or an empty one with the
+// reason in errno.
+std::string NetmailWriter::writeFile(const char* netmailDir, const NetmailMessage& message,
+                                     OpenFn openFn, bool (*beforePublish)(void* context),
+                                     void* context) {
   if (!netmailDir) {
     errno = 0;
     return std::string();

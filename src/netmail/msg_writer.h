@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "base/outcome.h"
 #include "netmail/netmail_message.h"
 #include "netmail/open_fn.h"
 
@@ -82,16 +83,16 @@ class NetmailWriter {
   //
   // beforePublish, when given, runs once the message is written whole and
   // flushed to disk, and before it gets its number; when it returns false
-  // the message is dropped and the result is empty.
+  // the message is dropped.
   //
-  // Returns the full path of the file written, or an empty path: netmailDir
-  // null, the file could not be created or written whole, no number was
-  // free, or the path would be longer than kMaxMsgPath. Nothing of a message
-  // that is not written stays behind. On an empty path, errno holds the
-  // system's reason (ENAMETOOLONG for a path too long, EEXIST when every
-  // number tried was taken, 0 for a null netmailDir).
-  std::string write(const char* netmailDir, const NetmailMessage& message, OpenFn openFn,
-                    bool (*beforePublish)(void* context) = nullptr, void* context = nullptr);
+  // Done, path holding the full path of the file written; or not done, path
+  // empty: netmailDir null (reason 0), the file could not be created or
+  // written whole, no number was free (EEXIST), or the path would be longer
+  // than kMaxMsgPath (ENAMETOOLONG). Nothing of a message that is not
+  // written stays behind.
+  Outcome write(const char* netmailDir, const NetmailMessage& message, OpenFn openFn,
+                std::string& path, bool (*beforePublish)(void* context) = nullptr,
+                void* context = nullptr);
 
   // Takes the clock value for the run's first serial now, unless it has
   // one. A command calls it when it starts, so that the time the run takes
@@ -107,6 +108,8 @@ class NetmailWriter {
   void endSerials();
 
  private:
+  std::string writeFile(const char* netmailDir, const NetmailMessage& message, OpenFn openFn,
+                        bool (*beforePublish)(void* context), void* context);
   uint32_t nextSerial();
   bool readStoredSerial(uint32_t& serial) const;
   bool storeSerial(uint32_t serial) const;

@@ -65,13 +65,23 @@ class MsgWriterTest : public ::testing::Test {
   // A new run: a writer of its own, with the serial store at storePath.
   void newRun() { writer = NetmailWriter(storePath.c_str()); }
 
+  // Writes m into dirPath with the run's writer: the file's path, or an
+  // empty path when it was not written; the outcome goes into written.
+  std::string writeTo(const char* dirPath, const NetmailMessage& m, OpenFn openFn,
+                      bool (*beforePublish)(void*) = nullptr, void* context = nullptr) {
+    std::string path;
+    written = writer.write(dirPath, m, openFn, path, beforePublish, context);
+    EXPECT_EQ(written.done, !path.empty());
+    return path;
+  }
+
   // Writes a message from the node to the point and gives its file's bytes.
   std::string write(const char* replyId, const char* pid, const char* body, uint16_t flags = 0,
                     FtnAddress to = kPoint, FtnAddress from = kNode) {
     NetmailMessage m = letter("Point Seven", "SysOp", "Subject", to, from, replyId, pid, body);
     m.attribute = 0x101;
     m.flags = flags;
-    std::string path = writer.write(dir.dir().c_str(), m, openStream);
+    std::string path = writeTo(dir.dir().c_str(), m, openStream);
     EXPECT_FALSE(path.empty());
     return path.empty() ? std::string() : readFile(path);
   }
@@ -81,6 +91,7 @@ class MsgWriterTest : public ::testing::Test {
   TempDir dir;
   std::string storePath;  // the serial store of the runs; empty: none
   NetmailWriter writer;
+  Outcome written;
 };
 
 uint16_t le16(const std::string& bytes, size_t offset) {
@@ -97,7 +108,7 @@ TEST_F(MsgWriterTest, HeaderFieldsAtTheirOffsets) {
   setMsgText(m.dateTime, "01 Jan 00  00:00:00");
   setMsgText(m.msgId, "9:9/9 00000000");
   std::memset(m.rawHeader, 'r', sizeof m.rawHeader);
-  std::string path = writer.write(dir.dir().c_str(), m, openStream);
+  std::string path = writeTo(dir.dir().c_str(), m, openStream);
   ASSERT_FALSE(path.empty());
   std::string f = readFile(path);
   ASSERT_GE(f.size(), kMsgHeaderSize);
@@ -119,8 +130,8 @@ TEST_F(MsgWriterTest, HeaderFieldsAtTheirOffsets) {
 
 TEST_F(MsgWriterTest, TextFieldsCutToTheirWidthLessOne) {
   std::string name40(40, 'n'), subject100(100, 's');
-  std::string path = writer.write(dir.dir().c_str(),
-                                  letter(name40.c_str(), nullptr, subject100.c_str()), openStream);
+  std::string path =
+      writeTo(dir.dir().c_str(), letter(name40.c_str(), nullptr, subject100.c_str()), openStream);
   ASSERT_FALSE(path.empty());
   std::string f = readFile(path);
   EXPECT_EQ(f.substr(0, 36), std::string(36, '\0'));  // null fromName: empty
@@ -275,7 +286,7 @@ TEST_F(MsgWriterTest, SerialWrapsAndAnUnwrittenMessageUsesNoSerial) {
   writeFile(readOnly, "");
   static std::string* target = &readOnly;
   OpenFn readOnlyOpen = [](const char*, const char*) { return std::fopen(target->c_str(), "rb"); };
-  EXPECT_EQ(writer.write(dir.dir().c_str(), letter("a", "b", "s"), readOnlyOpen), "");
+  EXPECT_EQ(writeTo(dir.dir().c_str(), letter("a", "b", "s"), readOnlyOpen), "");
   std::string b = text(write(nullptr, nullptr, nullptr, 0, kNode, kNode));
   EXPECT_NE(b.find("MSGID: 2:5020/1 00000000\r"), std::string::npos) << b;
   clockSeconds = 1000000000;
@@ -292,7 +303,7 @@ FILE* fullDiskOpen(const char* name, const char* mode) {
 
 TEST_F(MsgWriterTest, AFileWhoseHeaderCannotBeWrittenIsRemoved) {
   writeFile(dir.file("7.msg"), "older");
-  EXPECT_EQ(writer.write(dir.dir().c_str(), letter("a", "b", "s"), fullDiskOpen), "");
+  EXPECT_EQ(writeTo(dir.dir().c_str(), letter("a", "b", "s"), fullDiskOpen), "");
   std::vector<std::string> left;
   for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
     left.push_back(entry.path().filename().string());
@@ -310,7 +321,7 @@ TEST_F(MsgWriterTest, BodyEndsWithItsNul) {
 class MsgNumberTest : public MsgWriterTest {
  protected:
   std::string next() {
-    std::string path = writer.write(dir.dir().c_str(), letter("a", "b", "s"), openStream);
+    std::string path = writeTo(dir.dir().c_str(), letter("a", "b", "s"), openStream);
     return path.empty() ? "(null)" : std::filesystem::path(path).filename().string();
   }
   void touch(const char* name) { writeFile(dir.file(name), "old"); }
@@ -380,7 +391,7 @@ TEST_F(MsgNumberTest, NamesAtTheEndOfTheNumbering) {
       writeFile(one.file(name), "old");
     if (c.subdir) std::filesystem::create_directory(one.file(c.subdir));
     for (const char* expected : c.written) {
-      std::string path = writer.write(one.dir().c_str(), letter("a", "b", "s"), openStream);
+      std::string path = writeTo(one.dir().c_str(), letter("a", "b", "s"), openStream);
       ASSERT_FALSE(path.empty()) << c.present[0];
       EXPECT_EQ(std::filesystem::path(path).filename(), expected) << c.present[0];
     }
@@ -396,7 +407,7 @@ TEST_F(MsgNumberTest, ATakenNumberIsNeverOverwritten) {
   touch("4.msg");
   std::filesystem::create_directory(dir.file("5.msg"));
   std::filesystem::create_symlink(dir.file("absent"), dir.file("6.msg"));
-  std::string path = writer.write(dir.dir().c_str(), letter("a", "b", "s"), openStream);
+  std::string path = writeTo(dir.dir().c_str(), letter("a", "b", "s"), openStream);
   ASSERT_FALSE(path.empty());
   EXPECT_EQ(std::filesystem::path(path).filename(), "7.msg");
   EXPECT_TRUE(std::filesystem::is_directory(dir.file("5.msg")));
@@ -418,13 +429,12 @@ TEST_F(MsgNumberTest, PublishedOnlyAfterBeforePublish) {
     return seen->size() < 100;
   };
   std::string where = dir.dir();
-  std::string path =
-      writer.write(dir.dir().c_str(), letter("a", "b", "s"), openStream, look, &where);
+  std::string path = writeTo(dir.dir().c_str(), letter("a", "b", "s"), openStream, look, &where);
   ASSERT_FALSE(path.empty());
   for (const std::string& name : names)
     EXPECT_EQ(name.find(".msg"), std::string::npos) << name;
   names.assign(100, "full");
-  EXPECT_EQ(writer.write(dir.dir().c_str(), letter("a", "b", "s"), openStream, look, &where), "");
+  EXPECT_EQ(writeTo(dir.dir().c_str(), letter("a", "b", "s"), openStream, look, &where), "");
   std::vector<std::string> left;
   for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
     left.push_back(entry.path().filename().string());
@@ -456,13 +466,13 @@ TEST_F(MsgNumberTest, BeforePublishOnlyForAMessageOnDisk) {
   calls = 0;
   auto count = [](void*) { return ++calls > 0; };
   errno = 0;
-  EXPECT_EQ(writer.write(dir.dir().c_str(),
-                         letter("a", "b", "s", kNode, kNode, nullptr, "PID",
-                                "a body that the disk has no room for"),
-                         fillingDiskOpen, count, nullptr),
+  EXPECT_EQ(writeTo(dir.dir().c_str(),
+                    letter("a", "b", "s", kNode, kNode, nullptr, "PID",
+                           "a body that the disk has no room for"),
+                    fillingDiskOpen, count, nullptr),
             "");
   EXPECT_EQ(headerBytes, kMsgHeaderSize);
-  EXPECT_EQ(errno, ENOSPC);
+  EXPECT_EQ(written.error, ENOSPC);
   EXPECT_EQ(calls, 0);
 }
 
@@ -475,11 +485,11 @@ FILE* deniedOpen(const char*, const char*) {
 
 TEST_F(MsgNumberTest, OtherOpenFailuresAreNotRetried) {
   openCalls = 0;
-  EXPECT_EQ(writer.write(dir.dir().c_str(), letter("a", "b", "s"), deniedOpen), "");
+  EXPECT_EQ(writeTo(dir.dir().c_str(), letter("a", "b", "s"), deniedOpen), "");
   EXPECT_EQ(openCalls, 1);
-  EXPECT_EQ(writer.write(nullptr, letter("a", "b", "s"), deniedOpen), "");
+  EXPECT_EQ(writeTo(nullptr, letter("a", "b", "s"), deniedOpen), "");
   EXPECT_EQ(openCalls, 1);  // a null directory lists and opens nothing
-  EXPECT_EQ(writer.write(dir.file("missing").c_str(), letter("a", "b", "s"), openStream), "");
+  EXPECT_EQ(writeTo(dir.file("missing").c_str(), letter("a", "b", "s"), openStream), "");
 }
 
 TEST_F(MsgNumberTest, PathsOver255CharactersAreRefused) {
@@ -489,10 +499,10 @@ TEST_F(MsgNumberTest, PathsOver255CharactersAreRefused) {
   std::string over = dir.file(std::string(room + 1, 'd'));
   std::filesystem::create_directory(fits);
   std::filesystem::create_directory(over);
-  std::string path = writer.write(fits.c_str(), letter("a", "b", "s"), openStream);
+  std::string path = writeTo(fits.c_str(), letter("a", "b", "s"), openStream);
   ASSERT_FALSE(path.empty());
   EXPECT_EQ(path.size(), 255u);
-  EXPECT_EQ(writer.write(over.c_str(), letter("a", "b", "s"), openStream), "");
+  EXPECT_EQ(writeTo(over.c_str(), letter("a", "b", "s"), openStream), "");
   EXPECT_TRUE(std::filesystem::is_empty(over));
 }
 

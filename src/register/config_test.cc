@@ -13,15 +13,28 @@
 namespace nw {
 namespace {
 
+// Reports a finding of the reading as the commands do: its line printed, the
+// error signal, the log.
+void reportFinding(const ConfigFinding& f, void*) {
+  if (f.aboutFile) {
+    reportFileFailure(f.error, f.format.c_str(), f.value.c_str());
+  } else if (!f.logLine.empty()) {
+    reportFailureLoggedAs(f.logLine.c_str(), f.format.c_str(), f.value.c_str());
+  } else {
+    reportSystemFailure(f.error, f.format.c_str(), f.value.c_str());
+  }
+}
+
 class ConfigTest : public RegisterTest {
  protected:
-  // Reads cfg as a configuration file; out receives what was printed.
+  // Reads cfg as a configuration file, its findings reported: 0 when done,
+  // else 1; out receives what was printed.
   int read(const std::string& cfg, std::string* out = nullptr) {
     std::string path = scratchPath(".cfg");
     writeFile(path, cfg);
     DosStr name(path.c_str());
     ::testing::internal::CaptureStdout();
-    int result = readCfg(name, node);
+    int result = readCfg(name, node, reportFinding, nullptr).done ? 0 : 1;
     std::string printed = ::testing::internal::GetCapturedStdout();
     if (out) *out = printed;
     return result;
@@ -236,7 +249,7 @@ TEST_F(ConfigTest, WhatTheLogShows) {
   std::string path = scratchPath(".cfg");
   DosStr name(path.c_str());
   ::testing::internal::CaptureStdout();
-  readCfg(name, node);
+  readCfg(name, node, reportFinding, nullptr);
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Can not open config " + path + "\n");
   EXPECT_EQ(logged, std::vector<std::string>{"!Can not open config " + path +
                                              ": No such file or directory\n"});
@@ -247,7 +260,7 @@ TEST_F(ConfigTest, MissingFile) {
   std::string path = scratchPath(".cfg");
   DosStr name(path.c_str());
   ::testing::internal::CaptureStdout();
-  EXPECT_EQ(readCfg(name, node), 1);
+  EXPECT_FALSE(readCfg(name, node, reportFinding, nullptr).done);
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Can not open config " + path + "\n");
   EXPECT_EQ(tones.signals(), 1);
 }

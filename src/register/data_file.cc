@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "base/little_endian.h"
-#include "base/report.h"
 #include "platform/files.h"
 #include "register/point_table.h"
 
@@ -67,10 +66,10 @@ DatRecord decodeDatRecord(const unsigned char bytes[kDatRecordSize]) {
   return record;
 }
 
-bool storeSentListCrc(const char* path, uint32_t crc) {
-  if (isReadOnlyFile(path)) return false;  // errno says why
+Outcome storeSentListCrc(const char* path, uint32_t crc) {
+  if (isReadOnlyFile(path)) return Outcome::failure(errno);  // errno says why
   FILE* file = openStream(path, "r+b");
-  if (!file) return false;
+  if (!file) return Outcome::failure(errno);
   unsigned char bytes[4];
   putU32(bytes, crc);
   // On disk before the command reports it stored: otherwise a power cut
@@ -82,20 +81,18 @@ bool storeSentListCrc(const char* path, uint32_t crc) {
     ok = false;
     error = errno;
   }
-  errno = error;
-  return ok;
+  return ok ? Outcome::success() : Outcome::failure(error);
 }
 
-int readDat(const DosStr& name, PointRegister& points, std::vector<int16_t>* recordNumbers) {
+Outcome readDat(const DosStr& name, PointRegister& points, std::vector<int16_t>* recordNumbers) {
   errno = 0;
   FILE* file = name.isNull() ? nullptr : openStream(name.text, "rb");
-  if (!file) return 1;
+  if (!file) return Outcome::failure(errno);
   unsigned char head[kDatHeadSize];
   if (std::fread(head, sizeof head, 1, file) != 1) {
     int error = std::ferror(file) ? errno : 0;
     std::fclose(file);
-    errno = error;
-    return 1;
+    return Outcome::failure(error);
   }
   DatHead decoded = decodeDatHead(head);
   points.sentListCrc = decoded.sentListCrc;
@@ -115,18 +112,17 @@ int readDat(const DosStr& name, PointRegister& points, std::vector<int16_t>* rec
       if (std::ferror(file)) {
         int error = errno;
         std::fclose(file);
-        errno = error;
-        return 1;
+        return Outcome::failure(error);
       }
       break;
     }
     left -= got;
   }
   std::fclose(file);
-  return 0;
+  return Outcome::success();
 }
 
-int writeDat(const DosStr& name, const PointRegister& points) {
+Outcome writeDat(const DosStr& name, const PointRegister& points) {
   bool written = false;
   int error = 0;
   if (name.isNull()) {
@@ -142,9 +138,7 @@ int writeDat(const DosStr& name, const PointRegister& points) {
         replacement.stream() && writeRegister(points, replacement.stream()) && replacement.commit();
     error = errno;
   }
-  if (written) return 0;
-  reportFileFailure(error, "Can not create data file %s\n", name.c_str());
-  return 1;
+  return written ? Outcome::success() : Outcome::failure(error);
 }
 
 }  // namespace nw

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -46,14 +47,18 @@ class DataFileTest : public RegisterTest {
     }
     return list;
   }
+  // Writes the register to path: 0 when done, else 1, the outcome in
+  // written; out receives what was printed (nothing, ever).
   int write(const std::string& path, std::string* out) {
     DosStr name(path.c_str());
     ::testing::internal::CaptureStdout();
-    int result = writeDat(name, points);
+    written = writeDat(name, points);
     *out = ::testing::internal::GetCapturedStdout();
-    return result;
+    return written.done ? 0 : 1;
   }
-  int read(const std::string& path) { return readDat(DosStr(path.c_str()), points); }
+  int read(const std::string& path) { return readDat(DosStr(path.c_str()), points).done ? 0 : 1; }
+
+  Outcome written;
 };
 
 // The head and a record, field by field, both ways; a record's password
@@ -83,11 +88,11 @@ TEST_F(DataFileTest, StoringTheCrcChangesOnlyItsFourBytes) {
   std::string path = scratchPath(".dat");
   std::string records = datBytes(5, {{4, 9}, {7, -1}}, 'p').substr(4);
   writeFile(path, u32(5) + records);
-  ASSERT_TRUE(storeSentListCrc(path.c_str(), 0xA1B2C3D4));
+  ASSERT_TRUE(storeSentListCrc(path.c_str(), 0xA1B2C3D4).done);
   EXPECT_EQ(readFile(path), u32(0xA1B2C3D4) + records);
-  EXPECT_FALSE(storeSentListCrc(scratchPath(".dat").c_str(), 1));  // no such file
+  EXPECT_FALSE(storeSentListCrc(scratchPath(".dat").c_str(), 1).done);  // no such file
   ASSERT_EQ(chmod(path.c_str(), 0444), 0);
-  EXPECT_FALSE(storeSentListCrc(path.c_str(), 2));
+  EXPECT_FALSE(storeSentListCrc(path.c_str(), 2).done);
   EXPECT_EQ(readFile(path), u32(0xA1B2C3D4) + records);
   chmod(path.c_str(), 0644);
   EXPECT_EQ(tones.steps.size(), 0u);
@@ -169,8 +174,9 @@ TEST_F(DataFileTest, ReadOnlyFileIsNotReplaced) {
   ASSERT_EQ(chmod(path.c_str(), 0444), 0);
   std::string out;
   EXPECT_EQ(write(path, &out), 1);
-  EXPECT_EQ(out, "Can not create data file " + path + "\n");
-  EXPECT_EQ(tones.signals(), 1);
+  EXPECT_EQ(written.error, EACCES);
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(tones.signals(), 0);  // the command reports it
   EXPECT_EQ(readFile(path), old);
   chmod(path.c_str(), 0644);
 }
@@ -180,8 +186,9 @@ TEST_F(DataFileTest, FailedWriteLeavesNoFile) {
   std::string path = scratchPath("-missing-dir/x.dat");
   std::string out;
   EXPECT_EQ(write(path, &out), 1);
-  EXPECT_EQ(out, "Can not create data file " + path + "\n");
-  EXPECT_EQ(tones.signals(), 1);
+  EXPECT_EQ(written.error, ENOENT);
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(tones.signals(), 0);  // the command reports it
   EXPECT_EQ(readFile(path), "<missing>");
 }
 

@@ -57,9 +57,10 @@ int write(char** argv) {
   message.hasPid = textArg(argv[9]) != nullptr;
   message.body = textArg(argv[10]);
   nw::NetmailWriter writer;
-  std::string path = writer.write(textArg(argv[0]), message, nw::openStream);
+  std::string path;
+  bool done = writer.write(textArg(argv[0]), message, nw::openStream, path).done;
   writer.endSerials();
-  if (path.empty()) {
+  if (!done) {
     std::printf("null\n");
     return 1;
   }
@@ -69,8 +70,9 @@ int write(char** argv) {
 
 int read(char** argv) {
   nw::NetmailMessage message;
-  int result =
+  nw::Outcome read =
       nw::readNetmail(argv[0], nw::openStream, static_cast<int16_t>(std::atoi(argv[1])), message);
+  int result = read.done ? 0 : 1;
   std::printf("result=%d\n", result);
   if (result != 0) return 1;
   printHex("toName", message.toName);
