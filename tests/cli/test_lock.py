@@ -109,6 +109,6 @@ def test_lock_file_that_is_no_file(node, kind):
         os.mkfifo(node.lock_path)
     before = state(node)
     result = node.run(*args, timeout=20)
-    expected = "Can not open lock file %s\n" % node.native(node.lock_path)
+    expected = "%s is not a regular file\n" % node.native(node.lock_path)
     assert (result.status, result.out) == (1, expected.encode()), result
     assert state(node) == before
