@@ -140,7 +140,9 @@ void BM_ReadCfg(benchmark::State& state) {
   nw::DosStr name(path.c_str());
   for (auto _ : state) {
     nw::NodeState node;
-    benchmark::DoNotOptimize(nw::readCfg(name, node));
+    // The configuration holds no line to report.
+    benchmark::DoNotOptimize(nw::readCfg(
+        name, node, [](const nw::ConfigFinding&, void*) {}, nullptr));
   }
   std::remove(path.c_str());
   state.SetItemsProcessed(state.iterations() * state.range(0));
