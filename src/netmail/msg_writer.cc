@@ -91,16 +91,23 @@ bool readStoredSerial(uint32_t& serial) {
 
 // Puts serial into the store; false when it cannot be written whole. The
 // file is written over in place once it exists, so that no moment leaves it
-// empty.
+// empty; one that this run created and could not fill (a full disk) is
+// removed again.
 bool storeSerial(uint32_t serial) {
   if (serialStore.empty()) return false;
   char text[10];
   std::snprintf(text, sizeof text, "%08lx\n", static_cast<unsigned long>(serial));
+  bool created = false;
   FILE* file = openStream(serialStore.c_str(), "r+b");
-  if (!file) file = openStream(serialStore.c_str(), "wb");
+  if (!file) {
+    file = openStream(serialStore.c_str(), "wb");
+    created = true;
+  }
   if (!file) return false;
   bool written = std::fwrite(text, 1, 9, file) == 9;
-  return std::fclose(file) == 0 && written;
+  written = std::fclose(file) == 0 && written;
+  if (!written && created) removeFile(serialStore.c_str());
+  return written;
 }
 
 uint32_t nextSerial() {
