@@ -374,6 +374,9 @@ class Cases:
             (self.boss.root / "etc/logrotate.d/nodeward").read_text()))
         conf.chmod(0o644)
         state = str(self.net.top / "logrotate.state")
+        # A hook that binkd started after the last session keeps crashmail's
+        # log open while it runs: rotate once it has ended.
+        wait_for("the end of the hook", lambda: not self.hook_running())
         for options in (["-d"], ["-f"]):
             done = subprocess.run(["logrotate"] + options + ["-s", state, str(conf)],
                                   stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=60)
