@@ -445,7 +445,8 @@ class Cases:
         # below the prefix.
         prefix = self.boss.root / systems.PREFIX.lstrip("/")
         manifest = (self.boss.build / "install_manifest.txt").read_text().split()
-        assert manifest and all(path.startswith(systems.PREFIX + "/") for path in manifest), manifest
+        assert manifest, manifest
+        assert all(path.startswith(systems.PREFIX + "/") for path in manifest), manifest
         for path in manifest:
             (self.boss.root / path.lstrip("/")).unlink()
         assert [p for p in prefix.rglob("*") if not p.is_dir()] == []
