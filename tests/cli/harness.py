@@ -25,6 +25,34 @@ USAGE = (BANNER
          + b"        nodeward  status       - show points and segment\n")
 
 
+# The address space of a Wine process is laid out at random, as every
+# process's is, and about one start in some thousands finds a page taken that
+# Wine needs at a fixed address: Wine gives up before the program runs, with
+# status 1 and, under WINEDEBUG=-all, no word ("failed to map the shared user
+# data"). With the layout fixed (setarch -R, of util-linux) every start
+# finds its pages free; where the system refuses that (a container's filter
+# of system calls may), Wine starts as it is.
+def _fixed_layout():
+    try:
+        done = subprocess.run(["setarch", "-R", "true"], stdin=subprocess.DEVNULL,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=10)
+    except (OSError, subprocess.TimeoutExpired):
+        return []
+    return ["setarch", "-R"] if done.returncode == 0 else []
+
+
+_FIXED_LAYOUT = _fixed_layout()
+
+# Wine's own errors (err:) reach the run's standard error, so that a run that
+# Wine could not start says why; a run of the program prints none.
+WINE_RUN_DEBUG = "-all,err+all"
+
+
+def wine_command(wine, *args):
+    """The command line that starts wine with args, with the fixed layout."""
+    return _FIXED_LAYOUT + [wine] + [str(a) for a in args]
+
+
 def tone_can_sound():
     """Whether the error signal sounds when the program runs as this process
     does: only where the run has a terminal, a person to hear it. The program
@@ -82,11 +110,11 @@ class Platform:
         env = dict(os.environ, WINEDEBUG="-all")
         env.pop("DISPLAY", None)
         quiet = dict(stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
-        keeper = subprocess.Popen([self.wine, "cmd"], stdin=subprocess.PIPE, **quiet)
+        keeper = subprocess.Popen(wine_command(self.wine, "cmd"), stdin=subprocess.PIPE, **quiet)
         try:
             # Returns once the server and the system processes are up.
-            subprocess.run([self.wine, "cmd", "/c", "exit"], stdin=subprocess.DEVNULL,
-                           timeout=120, **quiet)
+            subprocess.run(wine_command(self.wine, "cmd", "/c", "exit"),
+                           stdin=subprocess.DEVNULL, timeout=120, **quiet)
             yield
         finally:
             keeper.stdin.close()  # cmd ends at the end of its input
@@ -162,8 +190,8 @@ class Node:
         no meaning there; the console's CR LF line ends come back as LF."""
         exe = str(exe or self.exe)
         if self.platform.windows:
-            command = [self.platform.wine, exe] + [str(a) for a in args]
-            full_env = dict(os.environ, WINEDEBUG="-all")
+            command = wine_command(self.platform.wine, exe, *args)
+            full_env = dict(os.environ, WINEDEBUG=WINE_RUN_DEBUG)
             full_env.pop("DISPLAY", None)
         else:
             command = [argv0 or exe] + [str(a) for a in args]

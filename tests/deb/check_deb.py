@@ -107,6 +107,10 @@ def main():
         print("FAIL: make-deb ended with status %d" % made.returncode)
         return 1
     deb = pathlib.Path(made.stdout.decode().split()[-1])
+    # dpkg-shlibdeps warns on standard error when it cannot read a program
+    # or finds a library that the programs do not use.
+    if made.stderr:
+        failures.append("make-deb warns: %s" % made.stderr.decode("utf-8", "replace").strip())
     fields = {}
     for name in ("Package", "Version", "Architecture", "Depends", "Maintainer", "Description"):
         fields[name] = run(["dpkg-deb", "-f", str(deb), name]).stdout.decode().strip()

@@ -68,12 +68,14 @@ def main():
             if not os.access(prefix / "share/doc/nodeward/examples" / script, os.X_OK):
                 failures.append(script + " lost its executable bit")
         # The files that name installed ones name them in this installation.
-        hook = (prefix / "share/doc/nodeward/examples/binkd/after-session").read_text()
-        if "\n%s/libexec/nodeward/robot-letters " % PREFIX not in hook:
-            failures.append("after-session does not run %s/libexec/nodeward/robot-letters" % PREFIX)
-        page = (prefix / PAGES[0]).read_text()
-        if "/usr/local/" in page or "ln \\-s %s/bin/nodeward " % PREFIX not in page:
-            failures.append("nodeward.1 does not name %s/bin/nodeward" % PREFIX)
+        naming = [("share/doc/nodeward/examples/binkd/after-session",
+                   "\n%s/libexec/nodeward/robot-letters " % PREFIX),
+                  ("share/doc/nodeward/examples/node/README.md", " or %s/bin/nodeward," % PREFIX),
+                  (PAGES[0], "ln \\-s %s/bin/nodeward " % PREFIX)]
+        for name, needle in naming:
+            text = (prefix / name).read_text()
+            if "/usr/local/" in text or needle not in text:
+                failures.append("%s does not name %r" % (name, needle.strip()))
         if failures:
             for failure in failures:
                 print("FAIL:", failure)

@@ -4,3 +4,6 @@
 add_test(NAME install.tree
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/check_install.py
           --cmake ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR})
+# The network suite's make install writes the same build/install_manifest.txt
+# and reads it back at the end.
+set_tests_properties(install.tree PROPERTIES RESOURCE_LOCK install_manifest)

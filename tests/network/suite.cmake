@@ -10,7 +10,7 @@ if(NODEWARD_CRASHMAIL AND NODEWARD_BINKD)
   add_test(NAME network.install
     COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/run.py
             --build ${CMAKE_BINARY_DIR} --cmake ${CMAKE_COMMAND} --binkd ${NODEWARD_BINKD})
-  set_tests_properties(network.install PROPERTIES TIMEOUT 180)
+  set_tests_properties(network.install PROPERTIES TIMEOUT 180 RESOURCE_LOCK install_manifest)
   if(NODEWARD_DEB_WORK)
     add_test(NAME network.deb
       COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/run.py

@@ -17,7 +17,7 @@ def main():
     wine, program = sys.argv[1], sys.argv[2]
     platform = harness.Platform(program, wine)
     with platform.session():
-        return subprocess.run([wine, platform.program] + sys.argv[3:],
+        return subprocess.run(harness.wine_command(wine, platform.program, *sys.argv[3:]),
                               stdin=subprocess.DEVNULL).returncode
 
 
