@@ -73,12 +73,14 @@ NodeUser takeOnNodeUser(const std::string& programPath) {
     result.error = errno;
     return result;
   }
-  result.name = userName(info.st_uid);
+  // A node of root's needs no lookup of the user database, which takes
+  // longer than the rest of a short run's start.
   if (info.st_uid == 0) {
     result.outcome = NodeUser::kRoot;
     return result;
   }
   const struct passwd* user = getpwuid(info.st_uid);
+  result.name = user ? std::string(user->pw_name) : std::to_string(info.st_uid);
   result.outcome = NodeUser::kFailed;
   if (!user) return result;  // no groups to take: no such user
   struct passwd copy = *user;

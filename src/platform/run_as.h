@@ -17,7 +17,7 @@ struct NodeUser {
     kFailed,     // started as root, and could not take the owner's identity
   };
   Outcome outcome = kOwnRights;
-  std::string name;       // the user's name (its number when it has none)
+  std::string name;       // kTakenOn, kFailed: the user's name (its number when it has none)
   std::string directory;  // the node's directory, whose owner that is
   int error = 0;          // for kFailed: the system's reason, 0 for no such user
 };
