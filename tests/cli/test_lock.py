@@ -10,7 +10,10 @@ import os
 import threading
 import time
 
-from harness import dat, msg, posix_only, table, today
+import pytest
+
+from fidofiles import dat, msg, today
+from harness import posix_only
 
 OLD_DAY = 2450000
 SHORT = {"NODEWARD_LOCK_WAIT_MS": "300"}
@@ -60,7 +63,7 @@ def held(node, for_seconds=None):
             os.close(fd)
 
 
-@table("check", "send", "create")
+@pytest.mark.parametrize("command", ["check", "send", "create"])
 def test_run_gives_up_when_the_lock_stays_held(node, command):
     args = node_for(node, command)
     with held(node):
@@ -75,7 +78,7 @@ def test_run_gives_up_when_the_lock_stays_held(node, command):
     assert took >= 0.3, took
 
 
-@table("check", "send", "create")
+@pytest.mark.parametrize("command", ["check", "send", "create"])
 def test_run_waits_for_the_lock(node, command):
     args = node_for(node, command)
     with held(node, for_seconds=0.5):
@@ -99,7 +102,7 @@ def test_status_takes_no_lock(node):
     assert not node.lock_path.exists()
 
 
-@table("directory", "fifo")
+@pytest.mark.parametrize("kind", ["directory", "fifo"])
 def test_lock_file_that_is_no_file(node, kind):
     args = node_for(node, "check")
     if kind == "directory":

@@ -6,7 +6,7 @@ nodeward-msgview.exe for the Windows build)."""
 
 import pathlib
 
-from harness import msg
+from fidofiles import msg
 
 VIEW_USAGE = (b"nodeward-msgview 1.0 - shows stored netmail messages and point data files\n"
               b"Usage:  nodeward-msgview  FILE.msg...        - show stored messages\n"

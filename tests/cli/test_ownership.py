@@ -8,8 +8,9 @@ against the directories of a throwaway user."""
 import os
 import subprocess
 
-from harness import dat, posix_only, today
-from test_check import letter_bytes
+from fidofiles import dat, today
+from harness import posix_only
+from letters import letter_bytes
 from users import as_user, give, throwaway_user
 
 

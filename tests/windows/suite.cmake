@@ -36,14 +36,13 @@ add_test(NAME win.prefix
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/wineprefix.py ${NODEWARD_WINE} ${wine_prefix})
 set_tests_properties(win.prefix PROPERTIES FIXTURES_SETUP wine_prefix TIMEOUT 300)
 
-add_test(NAME win.platform
-  COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/winrun.py
-          ${NODEWARD_WINE} ${win_build}/nodeward_platform_tests.exe)
+nodeward_case_file(win.platform ${CMAKE_CURRENT_LIST_DIR}/test_platform.py
+                   --program ${win_build}/nodeward_platform_tests.exe --wine ${NODEWARD_WINE})
 set_tests_properties(win.platform PROPERTIES FIXTURES_REQUIRED wine_prefix ENVIRONMENT "${wine_env}")
 
 foreach(case ${cli_cases})
   get_filename_component(stem ${case} NAME_WE)
-  nodeward_case_file(win.${stem} ${cli_runner} ${case}
+  nodeward_case_file(win.${stem} ${case}
                      --program ${win_build}/nodeward.exe --wine ${NODEWARD_WINE})
   set_tests_properties(win.${stem} PROPERTIES FIXTURES_REQUIRED wine_prefix ENVIRONMENT "${wine_env}")
 endforeach()

@@ -10,12 +10,11 @@ import os
 import pathlib
 import shutil
 import subprocess
-import sys
 import tempfile
 
-sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "lib"))
-from caserunner import Skip, table  # noqa: E402,F401
-from fidofiles import *  # noqa: E402,F401,F403
+import pytest
+
+from fidofiles import parse_msg
 
 BANNER = b"Nodeward point roll keeper 1.0\n"
 USAGE = (BANNER
@@ -39,7 +38,7 @@ def tone_can_sound():
 def posix_only(node, reason):
     """Skips a case on the Windows build, saying why it cannot run there."""
     if node.platform.windows:
-        raise Skip(reason)
+        pytest.skip(reason)
 
 
 class Result:
