@@ -38,18 +38,25 @@ if(NOT NODEWARD_PYTHON)
                   "and python3-pytest-xdist): the Python suites report themselves not run")
 endif()
 
-# nodeward_case_file(NAME CASES [ARGUMENT...]): one file of cases as one
-# CTest test, run by pytest with the ARGUMENTs (tests/conftest.py). It
-# reports each case passed, failed or skipped, and is skipped itself when no
-# case of it can run here.
+# nodeward_case_file(NAME CASES [IN_ORDER] [ARGUMENT...]): one file of cases
+# as one CTest test, run by pytest with the ARGUMENTs (tests/conftest.py);
+# IN_ORDER runs its cases one after the other in one process, for cases that
+# build on the ones before. It reports each case passed, failed or skipped,
+# and is skipped itself when no case of it can run here.
 function(nodeward_case_file name cases)
+  cmake_parse_arguments(PARSE_ARGV 2 file "IN_ORDER" "" "")
   if(NOT NODEWARD_PYTHON)
     nodeward_missing_suite(${name} python3-pytest-xdist)
     return()
   endif()
+  if(file_IN_ORDER)
+    set(side_by_side -p no:xdist)
+  else()
+    set(side_by_side -n ${NODEWARD_PYTEST_JOBS})
+  endif()
   add_test(NAME ${name}
     COMMAND ${NODEWARD_PYTHON} -m pytest -c ${CMAKE_SOURCE_DIR}/pytest.ini
-            --rootdir ${CMAKE_SOURCE_DIR} -v -n ${NODEWARD_PYTEST_JOBS} ${cases} ${ARGN})
+            --rootdir ${CMAKE_SOURCE_DIR} -v ${side_by_side} ${cases} ${file_UNPARSED_ARGUMENTS})
   set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77)
 endfunction()
 

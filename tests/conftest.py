@@ -20,6 +20,11 @@ def pytest_addoption(parser):
     group.addoption("--probe", help="the netmail probe of the interoperability cases")
     group.addoption("--crashmail", help="crashmail, for the interoperability cases")
     group.addoption("--crashwrite", help="crashwrite, for the interoperability cases")
+    group.addoption("--build", help="the build tree (install, network and demo cases)")
+    group.addoption("--cmake", help="cmake, which installs from the build tree")
+    group.addoption("--binkd", help="binkd, when not found on PATH or in /usr/sbin")
+    group.addoption("--deb", help="a directory with the package: the network's boss is installed from it")
+    group.addoption("--work", help="a directory for the package's build (deb cases)")
 
 
 def _option(config, name):
