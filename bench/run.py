@@ -34,9 +34,9 @@ import struct
 import sys
 import time
 
+import gen  # bench/gen.py, beside this file
+
 HERE = pathlib.Path(__file__).resolve().parent
-sys.path.insert(0, str(HERE))
-import gen  # noqa: E402
 
 MIB = 1024 * 1024
 
