@@ -20,9 +20,8 @@ Inputs come from gen.py with a fixed seed and are kept in the work directory
 between runs (made again only when missing).
 
   bench/run.py --program build/nodeward              every group, the figures
-  bench/run.py --program build/nodeward --smoke      tiny sizes: the runner
-        works, and the awk peer and the floor write the same segment bytes
-        as send"""
+
+tests/bench/test_smoke.py runs its tools at tiny sizes."""
 
 import argparse
 import json
@@ -400,24 +399,6 @@ def floor_median(results, name, short):
     return median
 
 
-def smoke(program, floor, work):
-    awk = find_awk()
-    for name, active in (("smoke-all", 1.0), ("smoke-few", 0.05)):
-        node = Node(work, program, name, lines=3000, points=300, messages=5, active=active)
-        size = same_segment(node, awk, floor)
-        commands = {
-            "cat": Command(["cat", node.point_list]),
-            "nodeward send": node.command("send"),
-            "nodeward create": node.command("create"),
-            "nodeward check": node.command("check", node.letter_path),
-        }
-        if floor:
-            add_floors(floor, commands, {n: node for n in commands if n.startswith("nodeward")},
-                       short=True)
-        measure("smoke %s: %d-byte segment" % (name, size), commands, rounds=1)
-    print("\nsmoke: 2 passed, 0 failed")
-
-
 def full(program, floor, work, rounds, scale):
     awk = find_awk()
     lines = int(1_000_000 * scale)
@@ -531,16 +512,12 @@ def main():
     parser.add_argument("--work", default=None, help="where inputs are kept (build/bench-work)")
     parser.add_argument("--rounds", type=int, default=15)
     parser.add_argument("--scale", type=float, default=1.0, help="share of the full sizes")
-    parser.add_argument("--smoke", action="store_true")
     args = parser.parse_args()
     program = pathlib.Path(args.program).resolve()
     floor = pathlib.Path(args.floor).resolve() if args.floor else program.parent / "nodeward_floor"
     floor = str(floor) if floor.exists() else None
     work = pathlib.Path(args.work or program.parent / "bench-work").resolve()
     work.mkdir(parents=True, exist_ok=True)
-    if args.smoke:
-        smoke(program, floor, work)
-        return 0
     if not floor:
         sys.exit("no floor program: build nodeward_floor (cmake --build build)")
     return full(program, floor, work, args.rounds, args.scale)

@@ -10,7 +10,7 @@ import re
 
 import pytest
 
-from fidofiles import dat, msg, parse_dat, today
+from fidofiles import dat, parse_dat, today
 from harness import USAGE
 from letters import LETTER_MSGID, letter_bytes, put_letter
 from locks import locked
