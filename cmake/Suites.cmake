@@ -38,19 +38,23 @@ if(NOT NODEWARD_PYTHON)
                   "and python3-pytest-xdist): the Python suites report themselves not run")
 endif()
 
-# nodeward_case_file(NAME CASES [IN_ORDER] [ARGUMENT...]): one file of cases
-# as one CTest test, run by pytest with the ARGUMENTs (tests/conftest.py);
-# IN_ORDER runs its cases one after the other in one process, for cases that
-# build on the ones before. It reports each case passed, failed or skipped,
-# and is skipped itself when no case of it can run here.
+# nodeward_case_file(NAME CASES [IN_ORDER] [JOBS N] [ARGUMENT...]): one file of
+# cases as one CTest test, run by pytest with the ARGUMENTs
+# (tests/conftest.py), its cases side by side in N processes
+# (NODEWARD_PYTEST_JOBS by default). IN_ORDER runs them one after the other
+# in one process, for cases that build on the ones before. The file reports
+# each case passed, failed or skipped, and is skipped itself when no case of
+# it can run here.
 function(nodeward_case_file name cases)
-  cmake_parse_arguments(PARSE_ARGV 2 file "IN_ORDER" "" "")
+  cmake_parse_arguments(PARSE_ARGV 2 file "IN_ORDER" "JOBS" "")
   if(NOT NODEWARD_PYTHON)
     nodeward_missing_suite(${name} python3-pytest-xdist)
     return()
   endif()
   if(file_IN_ORDER)
     set(side_by_side -p no:xdist)
+  elseif(file_JOBS)
+    set(side_by_side -n ${file_JOBS})
   else()
     set(side_by_side -n ${NODEWARD_PYTEST_JOBS})
   endif()
