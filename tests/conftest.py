@@ -23,7 +23,8 @@ def pytest_addoption(parser):
     group.addoption("--build", help="the build tree (install, network and demo cases)")
     group.addoption("--cmake", help="cmake, which installs from the build tree")
     group.addoption("--binkd", help="binkd, when not found on PATH or in /usr/sbin")
-    group.addoption("--deb", help="a directory with the package: the network's boss is installed from it")
+    group.addoption("--deb", help="a directory with the package, which the network's boss is "
+                    "installed from")
     group.addoption("--work", help="a directory for the package's build (deb cases)")
 
 
@@ -62,7 +63,8 @@ def pytest_collection_modifyitems(config, items):
         if mark and config.getoption("program"):
             build = _platform(config).name
             if mark.args[0] != build:
-                item.add_marker(pytest.mark.skip(reason="cases of the %s build only" % mark.args[0]))
+                reason = "cases of the %s build only" % mark.args[0]
+                item.add_marker(pytest.mark.skip(reason=reason))
 
 
 def pytest_sessionfinish(session, exitstatus):
