@@ -48,9 +48,12 @@ def network(request):
     try:
         yield net
         if request.session.testsfailed > failed:
-            for log in ("after-session.log", "binkd.log"):
-                print("--- boss %s (last lines)\n%s" % (log, "".join(
-                    net.boss.log(log).splitlines(True)[-40:])))
+            # Past pytest's capture, which keeps only a failed case's output.
+            capture = request.config.pluginmanager.getplugin("capturemanager")
+            with capture.global_and_fixture_disabled():
+                for log in ("after-session.log", "binkd.log"):
+                    print("--- boss %s (last lines)\n%s" % (log, "".join(
+                        net.boss.log(log).splitlines(True)[-40:])))
     finally:
         net.close()
 
