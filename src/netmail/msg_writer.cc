@@ -1,10 +1,12 @@
 #include "netmail/msg_writer.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "base/decimal.h"
 #include "netmail/attributes.h"
@@ -50,6 +52,15 @@ bool leadingNumber(const char* name, int32_t& value) {
   return number.hasDigits;
 }
 
+// The number of a name within the numbering (1 to kLastMsgNumber); 0 for a
+// name without a number, with one below 1, or with one past the numbering,
+// which counts for nothing.
+int32_t numberOfName(const char* name) {
+  int32_t number;
+  if (!leadingNumber(name, number) || number < 1 || number > kLastMsgNumber) return 0;
+  return number;
+}
+
 struct Highest {
   bool any = false;
   int32_t value = 0;
@@ -58,8 +69,13 @@ struct Highest {
 void noteName(const char* name, void* context) {
   Highest& highest = *static_cast<Highest*>(context);
   highest.any = true;
-  int32_t number;
-  if (leadingNumber(name, number) && number > highest.value) highest.value = number;
+  int32_t number = numberOfName(name);
+  if (number > highest.value) highest.value = number;
+}
+
+void noteNumber(const char* name, void* context) {
+  int32_t number = numberOfName(name);
+  if (number > 0) static_cast<std::vector<int32_t>*>(context)->push_back(number);
 }
 
 // The clock as a serial: seconds shifted left by 8, the 1/256 s slot below.
@@ -97,10 +113,15 @@ bool storeSerial(uint32_t serial) {
   char text[10];
   std::snprintf(text, sizeof text, "%08lx\n", static_cast<unsigned long>(serial));
   FILE* file = openStream(serialStore.c_str(), "r+b");
-  if (!file) file = openStream(serialStore.c_str(), "wb");
+  bool created = false;
+  if (!file) created = (file = openStream(serialStore.c_str(), "wbx")) != nullptr;
   if (!file) return false;
   bool written = std::fwrite(text, 1, 9, file) == 9;
-  return std::fclose(file) == 0 && written;
+  bool stored = std::fclose(file) == 0 && written;
+  // A store made just now that did not take the serial (a full disk) goes
+  // again: the node's files stay as they were.
+  if (!stored && created) removeFile(serialStore.c_str());
+  return stored;
 }
 
 uint32_t nextSerial() {
@@ -132,28 +153,63 @@ int lineValueLength(const char* text) {
 // The name of a message while it is written: no tosser takes it for one.
 constexpr const char* kTempStem = "nodeward";
 
+// Gives the message the name number.msg in dir, the full path in
+// writtenPath; kTaken when another file has that name.
+enum class Naming { kNamed, kTaken, kFailed };
+Naming nameMessage(NewFile& file, const std::string& dir, int64_t number) {
+  char name[24];
+  std::snprintf(name, sizeof name, "%ld.msg", static_cast<long>(number));
+  if (dir.size() + std::strlen(name) > static_cast<size_t>(kMaxMsgPath)) {
+    errno = ENAMETOOLONG;
+    return Naming::kFailed;
+  }
+  std::memcpy(writtenPath, dir.data(), dir.size());
+  std::strcpy(writtenPath + dir.size(), name);
+  errno = 0;
+  switch (file.publish(writtenPath)) {
+    case NewFile::kPublished:
+      return Naming::kNamed;
+    case NewFile::kNameTaken:
+      return Naming::kTaken;
+    case NewFile::kNotPublished:
+      break;
+  }
+  return Naming::kFailed;
+}
+
 // Gives the whole message the next free number of netmailDir; the full path
 // goes into writtenPath. The highest number is read only now, when the file
 // is ready, and a number that another program has taken meanwhile is passed
-// over: no file is ever replaced.
+// over: no file is ever replaced. When the numbering ends above the highest
+// number, the lowest free numbers are taken instead.
 const char* publishMessage(NewFile& file, const char* netmailDir, const std::string& dir) {
   // The first listing of a run also clears what ended runs left unfinished.
   int32_t highest = highestMsgNumber(netmailDir, !staleCleared);
   staleCleared = true;
-  int64_t number = highest < 1 ? 2 : static_cast<int64_t>(highest) + 1;
-  for (int tries = 0; tries < kMaxNumberTries && number <= INT32_MAX; ++tries, ++number) {
-    char name[24];
-    std::snprintf(name, sizeof name, "%ld.msg", static_cast<long>(number));
-    if (dir.size() + std::strlen(name) > static_cast<size_t>(kMaxMsgPath)) {
-      errno = ENAMETOOLONG;
-      return nullptr;
+  int tries = 0;
+  for (int64_t number = highest < 1 ? kFirstMsgNumber : int64_t(highest) + 1;
+       number <= kLastMsgNumber && tries < kMaxNumberTries; ++number, ++tries) {
+    Naming naming = nameMessage(file, dir, number);
+    if (naming == Naming::kNamed) return writtenPath;
+    if (naming == Naming::kFailed) return nullptr;
+  }
+  if (tries < kMaxNumberTries) {
+    // The numbers that the listing shows taken are passed over at once; one
+    // taken since is passed over when its name is refused.
+    std::vector<int32_t> taken;
+    listMsgFiles(dir, noteNumber, &taken);
+    std::sort(taken.begin(), taken.end());
+    auto next = taken.begin();
+    for (int64_t number = kFirstMsgNumber; number <= kLastMsgNumber && tries < kMaxNumberTries;
+         ++number) {
+      while (next != taken.end() && *next < number)
+        ++next;
+      if (next != taken.end() && *next == number) continue;
+      ++tries;
+      Naming naming = nameMessage(file, dir, number);
+      if (naming == Naming::kNamed) return writtenPath;
+      if (naming == Naming::kFailed) return nullptr;
     }
-    std::memcpy(writtenPath, dir.data(), dir.size());
-    std::strcpy(writtenPath + dir.size(), name);
-    errno = 0;
-    NewFile::Publication result = file.publish(writtenPath);
-    if (result == NewFile::kPublished) return writtenPath;
-    if (result == NewFile::kNotPublished) return nullptr;
   }
   errno = EEXIST;
   return nullptr;

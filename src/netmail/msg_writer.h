@@ -2,6 +2,7 @@
 // the kludge lines TOPT, FMPT, INTL, FLAGS, MSGID, REPLY and PID, the body.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 
 #include "netmail/netmail_message.h"
@@ -12,16 +13,25 @@ namespace nw {
 // The longest full path of a written message; longer ones are refused.
 constexpr int kMaxMsgPath = 255;
 
+// The numbering of messages: the numbers that a message takes, from 2 (1 is
+// the tossers' high-water mark) to 2147483646, the last below the limit of
+// a 32-bit number, which the tossers read (a reading that stops at the
+// limit cannot tell 2147483647 from a larger number). A name whose number is
+// past the numbering (2147483647.msg, 99999999999.msg) counts for nothing.
+constexpr int32_t kFirstMsgNumber = 2;
+constexpr int32_t kLastMsgNumber = INT32_MAX - 1;
+
 // The highest message number among the *.msg files of dir: each name read as
 // a decimal number at its start (after optional white space and sign), so
-// 12abc.MSG counts as 12. 0 when no name starts with a number; -1 when dir is
-// null, cannot be listed or holds no *.msg file. With clearStale, the
-// messages that ended runs left unfinished in dir go on the way (see
-// removeStaleTempFiles).
+// 12abc.MSG counts as 12; a number past the numbering counts as none. 0 when
+// no name starts with a number of the numbering; -1 when dir is null, cannot
+// be listed or holds no *.msg file. With clearStale, the messages that ended
+// runs left unfinished in dir go on the way (see removeStaleTempFiles).
 int32_t highestMsgNumber(const char* dir, bool clearStale = false);
 
 // Writes message into netmailDir as the number after the highest one
-// present (never 1, which the tossers keep for their high-water mark). The
+// present, 2 in a directory without one; when that number would be past the
+// numbering, as the lowest number from 2 that no *.msg name holds. The
 // message appears whole or not at all: it is written under a name that no
 // tosser takes for a message (or with no name, see NewFile), created through
 // openFn with the mode "wbxu", flushed to disk, and only then given its
@@ -83,7 +93,9 @@ void seedMsgSerial();
 // Makes sure that a run that starts after this one seeds above the last
 // serial this one used (nothing to do when it used none or the clock has
 // passed it already): the serial goes into the store or, when that cannot be
-// written, the clock is waited for. Called once, when the run ends.
+// written, the clock is waited for (a store that this call made and could
+// not fill, on a full disk, is removed again). Called once, when the run
+// ends.
 void endMsgSerials();
 
 // Forgets the serial of this run, so the next message seeds from the clock

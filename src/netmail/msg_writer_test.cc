@@ -336,9 +336,15 @@ TEST_F(MsgNumberTest, NamesReadAsLeadingNumbers) {
     const char* name;
     int32_t highest;
   } cases[] = {
-      {"12abc.MSG", 12}, {" 15.msg", 15}, {"+16.Msg", 16},
-      {"-40.msg", 0},    {"x99.msg", 0},  {"99999999999.msg", INT32_MAX},
+      {"12abc.MSG", 12},
+      {" 15.msg", 15},
+      {"+16.Msg", 16},
+      {"-40.msg", 0},
+      {"x99.msg", 0},
       {"1.msg", 1},
+      {"2147483646.msg", 2147483646},  // the last of the numbering
+      {"2147483647.msg", 0},           // past it: no number at all
+      {"99999999999.msg", 0},
   };
   for (const Case& c : cases) {
     TempDir one;
@@ -352,9 +358,34 @@ TEST_F(MsgNumberTest, NamesReadAsLeadingNumbers) {
   EXPECT_EQ(highestMsgNumber(dir.file("missing").c_str()), -1);
 }
 
-TEST_F(MsgNumberTest, TheHighestPossibleNumberLeavesNoRoom) {
-  touch("2147483647.msg");
-  EXPECT_EQ(next(), "(null)");
+// A name past the numbering never stops the writing: it is passed over, and
+// where the number after the highest would be past the numbering, the
+// lowest free numbers are taken, passing over those taken since the listing.
+TEST_F(MsgNumberTest, NamesAtTheEndOfTheNumbering) {
+  struct Case {
+    std::vector<const char*> present;
+    const char* subdir;  // taken, but not listed
+    std::vector<const char*> written;
+  } cases[] = {
+      {{"2147483647.msg"}, nullptr, {"2.msg", "3.msg"}},
+      {{"99999999999.msg", "7.msg"}, nullptr, {"8.msg", "9.msg"}},
+      {{"4294967296.msg", "18446744073709551617.msg"}, nullptr, {"2.msg"}},
+      {{"2147483645.msg", "2.msg"}, nullptr, {"2147483646.msg", "3.msg", "4.msg"}},
+      {{"2147483646.msg", "2.msg", "4.MSG", "5abc.msg"}, "3.msg", {"6.msg", "7.msg"}},
+  };
+  for (const Case& c : cases) {
+    TempDir one;
+    for (const char* name : c.present)
+      writeFile(one.file(name), "old");
+    if (c.subdir) std::filesystem::create_directory(one.file(c.subdir));
+    for (const char* expected : c.written) {
+      const char* path = writeNetmail(one.dir().c_str(), letter("a", "b", "s"), openStream);
+      ASSERT_NE(path, nullptr) << c.present[0];
+      EXPECT_EQ(std::filesystem::path(path).filename(), expected) << c.present[0];
+    }
+    for (const char* name : c.present)
+      EXPECT_EQ(readFile(one.file(name)), "old") << name;
+  }
 }
 
 // Names the listing does not see are taken all the same: a directory and a

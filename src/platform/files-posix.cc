@@ -243,7 +243,13 @@ bool FileReplacement::commit() {
 }
 
 bool removeFile(const char* path) {
-  return std::remove(path) == 0;
+  if (std::remove(path) != 0) return false;
+  syncDirectory(directoryOf(path));
+  return true;
+}
+
+bool flushStreamToDisk(FILE* stream) {
+  return std::fflush(stream) == 0 && fsync(fileno(stream)) == 0;
 }
 
 }  // namespace nw

@@ -217,4 +217,8 @@ bool removeFile(const char* path) {
   return false;
 }
 
+bool flushStreamToDisk(FILE* stream) {
+  return std::fflush(stream) == 0 && _commit(_fileno(stream)) == 0;
+}
+
 }  // namespace nw

@@ -124,8 +124,15 @@ class FileReplacement {
   NewFile file_;
 };
 
-// Deletes a file; false when it cannot be deleted, errno then holding the
+// Deletes a file, and makes the deletion durable where the system lets a
+// directory be flushed: once it returns true, the file does not come back
+// with the power. False when it cannot be deleted, errno then holding the
 // system's reason.
 bool removeFile(const char* path);
+
+// Flushes what has been written to stream, and the file's bytes under it, to
+// the disk. False when not all of it went, errno then holding the system's
+// reason.
+bool flushStreamToDisk(FILE* stream);
 
 }  // namespace nw

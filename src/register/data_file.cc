@@ -76,8 +76,10 @@ bool storeSentListCrc(const char* path, uint32_t crc) {
   if (!file) return false;
   unsigned char bytes[4];
   putU32(bytes, crc);
+  // On disk before the command reports it stored: otherwise a power cut
+  // could bring the old checksum back, and the next run would send again.
   bool ok = std::fseek(file, long(kCrcAt), SEEK_SET) == 0 &&
-            std::fwrite(bytes, sizeof bytes, 1, file) == 1;
+            std::fwrite(bytes, sizeof bytes, 1, file) == 1 && flushStreamToDisk(file);
   int error = ok ? 0 : errno;
   if (std::fclose(file) != 0 && ok) {
     ok = false;

@@ -59,10 +59,10 @@ void encodeDatRecord(const DatRecord& record, unsigned char bytes[kDatRecordSize
 DatRecord decodeDatRecord(const unsigned char bytes[kDatRecordSize]);
 
 // Overwrites the stored CRC, the first four bytes of the data file at path,
-// in place; the count and the records stay as they are. False, printing
-// nothing, when the file cannot be opened for update or written, or the user
-// made it read-only (it is left alone then, errno EACCES); errno then holds
-// the system's reason.
+// in place, and flushes it to disk; the count and the records stay as they
+// are. False, printing nothing, when the file cannot be opened for update,
+// written or flushed, or the user made it read-only (it is left alone then,
+// errno EACCES); errno then holds the system's reason.
 bool storeSentListCrc(const char* path, uint32_t crc);
 
 // Merges the data file `name` into the register: sentListCrc, and the

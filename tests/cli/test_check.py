@@ -10,7 +10,7 @@ import re
 
 import pytest
 
-from fidofiles import dat, parse_dat, today
+from fidofiles import dat, parse_dat, parse_msg, today
 from harness import USAGE
 from letters import LETTER_MSGID, letter_bytes, put_letter
 from locks import locked
@@ -269,6 +269,23 @@ def test_missing_netmail_directory_keeps_letter(node):
     assert (result.status, result.out) == (1, expected), result
     assert path.read_bytes() == letter_bytes("wrong")
     assert not (node.dir / "nowhere").exists()
+
+
+@pytest.mark.parametrize("present, number", [
+    pytest.param(["2147483647.msg", "99999999999.msg", "7.msg"], 8, id="past the numbering"),
+    pytest.param(["2147483646.msg", "7.msg"], 2, id="at its end")])
+def test_answer_beside_a_message_at_the_end_of_the_numbering(node, present, number):
+    # A name that the numbering cannot pass is passed over, or the lowest free
+    # number taken: every later letter still gets its answer.
+    node.basic_cfg("Point 5 Secret")
+    for name in present:
+        (node.netmail / name).write_bytes(b"old")
+    for answer in (number, number + 1):
+        path = put_letter(node, "Secret")
+        result = check(node, path)
+        assert (result.status, result.out) == (0, b""), result
+        assert parse_msg((node.netmail / ("%d.msg" % answer)).read_bytes())["body"] == ACCEPTED
+    assert all((node.netmail / name).read_bytes() == b"old" for name in present)
 
 
 def _unreadable_letter(node, kind):

@@ -3,7 +3,9 @@ deletes the letter only after its answer and, for an accepted letter, the
 rewritten data file are on disk; send stores the new checksum only after the
 file-attach letter and the segment it attaches are. "On disk" means: the
 file was flushed (fsync) before it got its name, and its directory was
-flushed after that. Both forms of temporary files are traced."""
+flushed after that. Both forms of temporary files are traced. What a run
+reports done stays done: the deleted letter's directory and the checksum
+stored in place are flushed before the run ends."""
 
 import os
 import re
@@ -61,6 +63,7 @@ class Trace:
                     self.events.append(("dirsync", fd["path"]))
                 else:
                     fd["file"]["synced"] = True
+                    self.events.append(("filesync", fd["path"]))
             elif call in ("link", "linkat", "rename", "renameat", "renameat2"):
                 source, target = strings[0], full(strings[-1])
                 proc = re.match(r"/proc/self/fd/(\d+)$", source)
@@ -129,6 +132,7 @@ def test_check_deletes_the_letter_after_its_answer_and_day_are_on_disk(node):
             deleted = trace.index("deleted", str(node.dir / "letter.msg"))
             (answer,) = messages_named(trace, node)
             trace.durable_before(answer, deleted)
+            assert ("dirsync", str(node.dir)) in trace.events[deleted:], trace.events
             if accepted:
                 trace.durable_before(str(node.dat_path), deleted)
                 assert node.dat() == dat(0, [(5, today())])
@@ -148,6 +152,7 @@ def test_send_stores_the_checksum_after_letter_and_segment_are_on_disk(node):
         letter_path = messages_named(trace, node)[0]
         trace.durable_before(letter_path, stored)
         trace.durable_before(str(node.dir / "seg.txt"), stored)
+        assert ("filesync", str(node.dat_path)) in trace.events[stored:], trace.events
         # The segment is in place before the letter that attaches it appears.
         assert trace.index("named", str(node.dir / "seg.txt")) < trace.index("named", letter_path)
         assert (node.dir / "seg.txt").read_bytes() == b"Boss,2:345/67\r\n"

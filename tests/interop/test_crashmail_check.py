@@ -74,3 +74,24 @@ def test_letter_from_another_zone_is_answered_there(peer):
     assert m["body"].startswith(b"Your letter is rejected.\rYou [1:100/200.3] are not point of "
                                 b"2:5020/1\r\r"), m["body"]
     assert "REPLY: " + msgid in m["kludges"], m["kludges"]
+
+
+def test_answer_past_a_name_beyond_the_numbering(peer):
+    # A message numbered past a 32-bit number, exported by neither program:
+    # crashmail reads 4294967296 as 0 and passes over it, and so does the
+    # program, whose answer crashmail then packs. (A name such as
+    # 2147483647.msg, which crashmail reads as it stands, keeps its scan
+    # trying every number up to it for hours.)
+    program = setup_nodeward(peer)
+    letter, msgid = toss_letter(peer, "2:5020/1.7", "Secret")
+    stray = peer.write("Point Seven", "SysOp", "2:5020/1.7", "2:5020/1", "stray", body="Stray.\r")
+    stray = stray.rename(peer.netmail / "4294967296.msg")
+    done = run_check(program, letter)
+    assert (done.returncode, done.stdout) == (0, b""), done
+    names = sorted(p.name for p in peer.netmail.iterdir())
+    assert names == ["3.msg", stray.name], names
+    peer.scan()
+    header, m = only_packet(peer, "outbound/139c0001.pnt/00000007.out")
+    assert m["body"].startswith(b"Your letter is accepted.\r"), m["body"]
+    assert "REPLY: " + msgid in m["kludges"], m["kludges"]
+    assert stray.exists()
