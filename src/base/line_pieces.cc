@@ -1,5 +1,6 @@
 #include "base/line_pieces.h"
 
+#include <cerrno>
 #include <cstring>
 
 namespace nw {
@@ -22,11 +23,17 @@ bool LinePieceReader::next(char*& piece, size_t& length) {
       std::memmove(buffer_, start, available);
       pos_ = 0;
       end_ = available;
+      errno = 0;
       size_t got = std::fread(buffer_ + end_, 1, kBlock, in_);
       end_ += got;
-      if (got == 0) {
+      // A read error ends the stream as its end does, but is never taken
+      // for it: nothing after it is read.
+      if (std::ferror(in_)) {
         atEnd_ = true;
-        failed_ = std::ferror(in_) != 0;
+        failed_ = true;
+        error_ = errno;
+      } else if (got == 0) {
+        atEnd_ = true;
       }
       locate(nul_, 0);
       locate(tab_, 0);

@@ -23,9 +23,11 @@ class LinePieceReader {
   LinePieceReader& operator=(const LinePieceReader&) = delete;
 
   // The next piece, writable and valid until the next call; false at the end
-  // of the stream, or when it cannot be read further (failed() then).
+  // of the stream, or when it cannot be read further (failed() then, with
+  // the system's reason in error(); the pieces read before it come first).
   bool next(char*& piece, size_t& length);
   bool failed() const { return failed_; }
+  int error() const { return error_; }
 
   // The first NUL byte, or tab, in the piece that next() gave last; null when
   // it has none. Both are rare in the files read, so the position of the next
@@ -51,6 +53,7 @@ class LinePieceReader {
   size_t pieceStart_ = 0;
   bool atEnd_ = false;
   bool failed_ = false;
+  int error_ = 0;
   NextByte nul_{'\0', 0};
   NextByte tab_{'\t', 0};
   char buffer_[kBlock + kMaxLinePiece];

@@ -1,4 +1,5 @@
 #include "base/line_pieces.h"
+#include "testing/failing_stream_testing.h"
 #include "testing/memory_stream_testing.h"
 
 #include <gtest/gtest.h>
@@ -73,6 +74,30 @@ TEST(LinePieceReaderTest, GivesThePiecesOfLineReads) {
     ASSERT_EQ(got, expected) << "round " << round;
   }
   EXPECT_TRUE(piecesByReader("").empty());
+}
+
+// A read error ends the pieces where it happens, and the reader says so with
+// the system's reason: no piece comes from beyond it, and it is never taken
+// for the end of the stream, at the first block or at a later one.
+TEST(LinePieceReaderTest, AReadErrorIsNoEndOfTheStream) {
+  std::string bytes;
+  for (int i = 0; i < 3000; ++i)
+    bytes += "line " + std::to_string(i) + "\r\n";
+  for (size_t good : {size_t(0), size_t(7), size_t(5000), size_t(20000), bytes.size() - 1}) {
+    FILE* f = streamFailingAfter(bytes, good);
+    ASSERT_NE(f, nullptr);
+    LinePieceReader reader(f);
+    std::string seen;
+    char* piece;
+    size_t length;
+    while (reader.next(piece, length))
+      seen.append(piece, length);
+    EXPECT_TRUE(reader.failed()) << good;
+    EXPECT_EQ(reader.error(), EIO) << good;
+    EXPECT_LE(seen.size(), good);
+    EXPECT_EQ(seen, bytes.substr(0, seen.size()));
+    std::fclose(f);
+  }
 }
 
 }  // namespace

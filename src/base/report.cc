@@ -1,5 +1,6 @@
 #include "base/report.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -7,6 +8,7 @@
 
 #include "base/error_signal.h"
 #include "base/outside_text.h"
+#include "platform/files.h"
 
 namespace nw {
 
@@ -32,7 +34,7 @@ void logLine(char mark, std::string line, int error) {
   if (error != 0) {
     size_t end = line.size();
     if (end > 0 && line[end - 1] == '\n') --end;
-    line.insert(end, std::string(": ") + std::strerror(error));
+    line.insert(end, std::string(": ") + reasonText(error));
   }
   reportLog(mark, line.c_str());
 }
@@ -77,6 +79,15 @@ bool reportFailureLoggedAs(const char* logText, const char* format, ...) {
   fail(logText, 0, format, args);
   va_end(args);
   return false;
+}
+
+bool reportFileFailure(int error, const char* format, const char* name) {
+  // The log adds the system's reason where it says more than the line
+  // (a directory's "Is a directory").
+  if (isNotRegularFileError(error))
+    return reportSystemFailure(error == EISDIR ? error : 0, "%s is not a regular file\n", name);
+  if (error == EROFS) return reportFailure("%s is on a read-only file system\n", name);
+  return reportSystemFailure(error, format, name);
 }
 
 ReportLog setReportLog(ReportLog log) {

@@ -19,6 +19,16 @@ bool reportFailure(const char* format, ...) __attribute__((format(printf, 1, 2))
 // An error of 0 (no reason known) adds nothing.
 bool reportSystemFailure(int error, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
+// As reportSystemFailure, for a format whose one %s is the name of a file
+// (or directory) that could not be opened, read or written: when error says
+// that the file is no regular file (a directory, a FIFO, a device), the line
+// is "NAME is not a regular file" instead, whatever the format, and when it
+// says that the file lies on a file system mounted read-only (EROFS),
+// "NAME is on a read-only file system": the cause, which the SysOp could not
+// tell from the format's line.
+bool reportFileFailure(int error, const char* format, const char* name)
+    __attribute__((format(printf, 2, 0)));
+
 // As reportFailure, but the log receives logLine (ending in "\n") in place of
 // the printed line: for a line that shows what the log must never keep, such
 // as a password.

@@ -83,14 +83,12 @@ const char* noticeTrouble(const NetmailMessage& letter) {
   return writeNetmail(settings.netmailDir.text, notice, openStream);
 }
 
-// What the log says of a letter that could not be read; the user sees the
-// usage text.
+// Names a letter that could not be read and why, on standard output and in
+// the log; the usage text follows it.
 void noteUnreadable(const char* letterPath, int error) {
-  if (error != 0) {
-    reportNote(kLogFailure, "Can not read message %s: %s\n", letterPath, std::strerror(error));
-  } else {
-    reportNote(kLogFailure, "Can not read message %s: shorter than its header\n", letterPath);
-  }
+  const char* reason = error != 0 ? reasonText(error) : "shorter than its header";
+  printShown("Can not read message %s: %s\n", letterPath, reason);
+  reportNote(kLogFailure, "Can not read message %s: %s\n", letterPath, reason);
 }
 
 // The letter stays for a later run; the failure has been reported.
@@ -104,9 +102,15 @@ int keepLetter(const char* letterPath) {
 int runCheck(const char* selfPath, const char* letterPath) {
   DosStr dataName;
   int datResult;
+  int datError;
   RegisterLock lock;  // held to the end of the command
-  if (startCommand(selfPath, dataName, &datResult, nullptr, nullptr, &lock) != 0)
+  if (startCommand(selfPath, dataName, &datResult, &datError, nullptr, &lock) != 0)
     return kExitFailure;
+  // A register that is there but cannot be read is never written over.
+  if (datResult != 0 && !dataFileMissing(datError)) {
+    reportUnreadData(dataName, datError);
+    return keepLetter(letterPath);
+  }
   removeLeftovers(dataName);
   if (!usableAsRoot(letterPath)) return keepLetter(letterPath);
 
@@ -178,7 +182,7 @@ int runCheck(const char* selfPath, const char* letterPath) {
   if (!recorded) return keepLetter(letterPath);
   if (!removeFile(letterPath)) {
     // Left in place, the letter would be answered again on the next run.
-    reportSystemFailure(errno, "Can not delete message %s\n", letterPath);
+    reportFileFailure(errno, "Can not delete message %s\n", letterPath);
     return kExitFailure;
   }
   reportNote(kLogDone, "letter %s deleted\n", letterPath);

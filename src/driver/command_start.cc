@@ -32,6 +32,10 @@ bool nodePathsUsable(const DosStr& dataName) {
   bool usable = true;
   for (const char* path : paths)
     usable = usableAsRoot(path) && usable;
+  // The serial file is read and written only by the message writer, which
+  // reports nothing: something other than a file there is reported here.
+  if (usable && isSpecialFile(serialName.text))
+    usable = reportSystemFailure(errno, "%s is not a regular file\n", serialName.text);
   return usable;
 }
 
@@ -56,7 +60,7 @@ bool lockRegister(const DosStr& dataName, RegisterLock& lock) {
                            dataName.c_str(), lockName.c_str(), wait);
     }
     case RegisterLock::kNoFile:
-      return reportSystemFailure(errno, "Can not open lock file %s\n", lockName.c_str());
+      return reportFileFailure(errno, "Can not open lock file %s\n", lockName.c_str());
     case RegisterLock::kFailed:
       break;
   }
@@ -107,6 +111,14 @@ int startCommand(const char* selfPath, DosStr& dataName, int* datResult, int* da
   *datResult = readDat(dataName, recordNumbers);
   if (datError) *datError = *datResult != 0 ? errno : 0;
   return 0;
+}
+
+bool dataFileMissing(int datError) {
+  return datError == ENOENT || datError == 0;
+}
+
+bool reportUnreadData(const DosStr& dataName, int datError) {
+  return reportFileFailure(datError, "Can not read DAT file %s\n", dataName.c_str());
 }
 
 void removeLeftovers(const DosStr& dataName) {

@@ -14,7 +14,8 @@ namespace nw {
 // with readCfg, then names dataName after the data file (selfPath with the
 // data extension) and merges it with readDat, whose result goes to
 // *datResult (0 read, 1 missing or unreadable); *datError, when given,
-// receives the system's reason for a 1 (0 when there is none), and
+// receives the system's reason for a 1 (ENOENT for a data file that does not
+// exist, 0 for one cut short within its head; see readDat), and
 // recordNumbers the point numbers of the records read. The log that the
 // configuration names is opened once it has been read (driver/run_log.h).
 // With lock given (the commands that write the register), the register's
@@ -26,10 +27,22 @@ namespace nw {
 // A run that acts as root uses none of these files (nor the log, the serial
 // file, the point list, the segment or the netmail directory) when another
 // user could change it (usableAsRoot).
+// Something other than a regular file at the serial file's name ends the
+// command too.
 // Returns 0 when the command may go on; 1 when it must end: the failure has
 // been reported and the error signal sounded, and no file has been touched.
 int startCommand(const char* selfPath, DosStr& dataName, int* datResult, int* datError = nullptr,
                  std::vector<int16_t>* recordNumbers = nullptr, RegisterLock* lock = nullptr);
+
+// True when the data file that startCommand could not read (its *datError)
+// is one that no register was lost with: none exists, or it is cut short
+// within its head. Anything else (no permission, a read error, no regular
+// file) is a register that is there but cannot be read.
+bool dataFileMissing(int datError);
+
+// Reports that the data file could not be read ("Can not read DAT file", or
+// that it is no regular file), with the system's reason for the log; false.
+bool reportUnreadData(const DosStr& dataName, int datError);
 
 // True when this run may use the file or directory at path: always, unless
 // the run acts as root and another user could change it (platform/run_as.h);

@@ -8,6 +8,7 @@
 #include "driver/command_start.h"
 #include "driver/exit_status.h"
 #include "driver/run_log.h"
+#include "platform/files.h"
 #include "register/data_file.h"
 #include "register/point_table.h"
 
@@ -18,8 +19,7 @@ namespace {
 // What the log says of the old data file when none could be read.
 void noteNoOldFile(const DosStr& dataName, int error) {
   if (error != 0) {
-    reportNote(kLogDetail, "no data file read from %s: %s\n", dataName.c_str(),
-               std::strerror(error));
+    reportNote(kLogDetail, "no data file read from %s: %s\n", dataName.c_str(), reasonText(error));
   } else {
     reportNote(kLogDetail, "no data file read from %s: shorter than its head\n", dataName.c_str());
   }
@@ -32,12 +32,19 @@ int runCreate(const char* selfPath) {
   int datResult;
   int datError;
   std::vector<int16_t> stored;
-  // A missing or unreadable old data file is normal here: the points then
-  // keep the day the configuration gave them.
+  // A missing old data file is normal here: the points then keep the day
+  // the configuration gave them. One that is there but cannot be read holds
+  // a register that a new file would lose.
   RegisterLock lock;  // held to the end of the command
   if (startCommand(selfPath, dataName, &datResult, &datError, &stored, &lock) != 0)
     return kExitFailure;
-  if (datResult != 0) noteNoOldFile(dataName, datError);
+  if (datResult != 0) {
+    if (!dataFileMissing(datError)) {
+      reportUnreadData(dataName, datError);
+      return kExitFailure;
+    }
+    noteNoOldFile(dataName, datError);
+  }
   removeLeftovers(dataName);
   // The points that the new file gains and loses against the old one, by
   // each 16-bit number: a register of thousands is compared in one pass.

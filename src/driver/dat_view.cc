@@ -6,6 +6,7 @@
 
 #include "base/day_number.h"
 #include "base/outside_text.h"
+#include "platform/files.h"
 #include "register/data_file.h"
 
 namespace nw {
@@ -28,9 +29,10 @@ int showDataFile(const char* path, FILE* out, int32_t today) {
   // The path as the viewer's own lines show it: each control as '?'.
   std::string shownPath = shownText(path);
   const char* name = shownPath.c_str();
-  FILE* file = std::fopen(path, "rb");
+  // Only a regular file is opened, and opening never waits (on a FIFO, say).
+  FILE* file = openStream(path, "rb");
   if (!file) {
-    std::fprintf(out, "Can not open data file %s: %s\n", name, std::strerror(errno));
+    std::fprintf(out, "Can not open data file %s: %s\n", name, reasonText(errno));
     return 1;
   }
   unsigned char head[kDatHeadSize];

@@ -11,6 +11,7 @@
 #include "netmail/msg_header.h"
 #include "netmail/msg_reader.h"
 #include "netmail/netmail_message.h"
+#include "platform/files.h"
 
 namespace nw {
 
@@ -169,9 +170,10 @@ int showMessage(const char* path, FILE* out) {
   // The path as the viewer's own lines show it: each control as '?'.
   std::string shownPath = shownText(path);
   const char* name = shownPath.c_str();
-  FILE* file = std::fopen(path, "rb");
+  // Only a regular file is opened, and opening never waits (on a FIFO, say).
+  FILE* file = openStream(path, "rb");
   if (!file) {
-    std::fprintf(out, "Can not open message file %s: %s\n", name, std::strerror(errno));
+    std::fprintf(out, "Can not open message file %s: %s\n", name, reasonText(errno));
     return 1;
   }
   // The header and as much of the text as the reader looks at.
@@ -191,6 +193,12 @@ int showMessage(const char* path, FILE* out) {
     return 1;
   }
   got += std::fread(bytes + kMsgHeaderSize, 1, kNetmailTextWindow, file);
+  // A text cut short by a read error is not the message's text.
+  if (std::ferror(file)) {
+    std::fprintf(out, "Can not read message file %s: %s\n", name, std::strerror(errno));
+    std::fclose(file);
+    return 1;
+  }
 
   NetmailMessage message;
   if (parseNetmail(bytes, got, kZoneUnknown, message) != 0) {

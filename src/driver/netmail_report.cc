@@ -14,7 +14,7 @@ bool reportUnwritten(const char* writtenPath) {
   if (settings.netmailDir.isNull()) {
     reportFailure("Netmail directory (NMAIL) is not set\n");
   } else {
-    reportSystemFailure(error, "Can not write netmail message in %s\n", settings.netmailDir.text);
+    reportFileFailure(error, "Can not write netmail message in %s\n", settings.netmailDir.text);
   }
   return true;
 }

@@ -8,6 +8,7 @@
 #include "base/report.h"
 #include "base/str.h"
 #include "platform/append_file.h"
+#include "platform/files.h"
 #include "platform/process.h"
 
 namespace nw {
@@ -44,7 +45,7 @@ void writeLine(const std::string& line) {
   if (runLog.file.append(line.data(), line.size())) return;
   int error = errno;
   // Printed, not reported: the log's own trouble does not fail the run.
-  printShown("Can not write log %s: %s\n", runLog.path.c_str(), std::strerror(error));
+  printShown("Can not write log %s: %s\n", runLog.path.c_str(), reasonText(error));
   std::fflush(stdout);
   stopLogging();
 }
@@ -108,7 +109,7 @@ void openRunLog(const char* path) {
   runLog.path = path;
   if (!runLog.file.open(path)) {
     int error = errno;
-    printShown("Can not open log %s: %s\n", path, std::strerror(error));
+    printShown("Can not open log %s: %s\n", path, reasonText(error));
     std::fflush(stdout);
     stopLogging();
     return;

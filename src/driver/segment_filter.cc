@@ -1,5 +1,7 @@
 #include "driver/segment_filter.h"
 
+#include <cerrno>
+
 #include <algorithm>
 #include <bitset>
 #include <cstdint>
@@ -111,13 +113,19 @@ class SegmentFilter {
 
   SegmentWriter& writer() { return writer_; }
   const FilterCounts& counts() const { return counts_; }
+  int readError() const { return readError_; }
 
   void run() {
     size_t end = 0;  // bytes in buffer_: a piece left unfinished, then the block read
     for (;;) {
+      errno = 0;
       size_t got = std::fread(buffer_ + end, 1, kReadBlock, in_);
       end += got;
-      bool atEnd = got == 0;
+      // A read error ends the list here, as its end would; nothing after it
+      // is read, so that no part of the list is missed unseen.
+      bool failed = std::ferror(in_) != 0;
+      if (failed) readError_ = errno != 0 ? errno : EIO;
+      bool atEnd = got == 0 || failed;
       markLineFeeds(buffer_, end, lineFeeds_, others_);
       size_t start = 0;
       size_t words = (end + 63) / 64;
@@ -303,6 +311,7 @@ class SegmentFilter {
   // Where the line feeds, and the NULs and tabs, of the buffer lie, in
   // words_ words; the first NUL or tab at or after otherFrom_ (SIZE_MAX:
   // none looked for yet) lies at nextOther_ (SIZE_MAX: none).
+  int readError_ = 0;  // the system's reason when the list was not read to its end
   size_t words_ = 0;
   size_t otherFrom_ = SIZE_MAX;
   size_t nextOther_ = SIZE_MAX;
@@ -338,7 +347,9 @@ bool filterPointList(FILE* pointList, FILE* segment, int32_t today, int32_t acti
   bool written = filter->writer().finish();
   if (crc) *crc = filter->writer().crc();
   if (counts) *counts = filter->counts();
+  int readError = filter->readError();
   delete filter;
+  if (written && readError != 0) errno = readError;
   return written;
 }
 

@@ -46,7 +46,10 @@ bool isListedPoint(int32_t number, int32_t today, int32_t activeDays);
 // The list is read in blocks of 128 KiB and the segment written in whole
 // blocks of kSegmentBlock bytes (the last one excepted), so a file stream
 // gains from being made unbuffered before the first call.
-// False when the segment could not be written in full.
+// False when the segment could not be written in full. A read error of
+// pointList ends the list where it happens, as its end does; the caller
+// tells the two apart by ferror(pointList), and on a true result errno then
+// holds the reason.
 struct FilterCounts {
   uint64_t read = 0;  // pieces of the point list, every one read
   uint64_t kept = 0;  // those written to the segment

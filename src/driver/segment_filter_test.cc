@@ -5,6 +5,7 @@
 #include "base/str.h"
 #include "register/point_table.h"
 #include "testing/crc_testing.h"
+#include "testing/failing_stream_testing.h"
 #include "testing/memory_stream_testing.h"
 #include "testing/segment_reference.h"
 
@@ -206,6 +207,37 @@ TEST(FilterPointListTest, KeepsWhatLineReadsKeepAcrossBlocks) {
     }
   }
   clearPointTable();
+}
+
+// A read error of the list, at its first block or a later one, stops the
+// filter where it happens, as the end of the list would; the caller tells
+// the two apart by the stream's error, and errno gives the reason. The list
+// read in full gives no error.
+TEST(FilterPointListTest, AReadErrorIsToldApartFromTheEndOfTheList) {
+  clearPointTable();
+  std::string list;
+  while (list.size() < 700000)
+    list += "Boss,2:5020/" + std::to_string(list.size()) + "\r\n";
+  for (size_t good : {size_t(0), size_t(100), size_t(300000), list.size()}) {
+    FILE* in = good < list.size() ? streamFailingAfter(list, good) : streamOf(list);
+    FILE* out = std::tmpfile();
+    ASSERT_TRUE(in && out);
+    errno = 0;
+    uint32_t crc;
+    FilterCounts counts;
+    EXPECT_TRUE(filterPointList(in, out, 2460000, 15, &crc, nullptr, &counts)) << good;
+    if (good < list.size()) {
+      EXPECT_NE(std::ferror(in), 0) << good;
+      EXPECT_EQ(errno, EIO) << good;
+      // Nothing from beyond the error (the piece it cut takes a line end).
+      EXPECT_LE(static_cast<size_t>(std::ftell(out)), good + 2);
+    } else {
+      EXPECT_EQ(std::ferror(in), 0);
+      EXPECT_EQ(static_cast<size_t>(std::ftell(out)), list.size());
+    }
+    std::fclose(in);
+    std::fclose(out);
+  }
 }
 
 }  // namespace

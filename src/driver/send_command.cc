@@ -179,7 +179,7 @@ int sendSegment(const DosStr& dataName, FileReplacement& segment, const char* se
   int status = writeNotice("Pointlist", text, "copy to the SysOp") ? kExitOk : kExitFailure;
   if (!storeSentListCrc(dataName.text, crc)) {
     // The old CRC stays, so the next run sends the segment again.
-    reportSystemFailure(errno, "Can not store checksum in DAT file %s\n", dataName.c_str());
+    reportFileFailure(errno, "Can not store checksum in DAT file %s\n", dataName.c_str());
     status = kExitFailure;
   } else {
     reportNote(kLogDone, "checksum %08lX stored in %s\n", static_cast<unsigned long>(crc),
@@ -196,7 +196,10 @@ int filterAndSend(const DosStr& dataName, char* text) {
   }
   errno = 0;
   FILE* pointList = openStream(listPath, "rt");
-  if (!pointList) return fail("Can not open \"PL\" file %s\n", listPath, errno);
+  if (!pointList) {
+    reportFileFailure(errno, "Can not open \"PL\" file %s\n", listPath);
+    return kExitFailure;
+  }
   if (!hasText(settings.segmentListPath)) {
     std::fclose(pointList);
     return fail("Can not create \"SPL\" file %s\n", "(not set in config)");
@@ -209,7 +212,8 @@ int filterAndSend(const DosStr& dataName, char* text) {
   if (!segment) {
     int error = errno;
     std::fclose(pointList);
-    return fail("Can not create \"SPL\" file %s\n", segmentPath, error);
+    reportFileFailure(error, "Can not create \"SPL\" file %s\n", segmentPath);
+    return kExitFailure;
   }
   // The filter reads and writes blocks far larger than a stream's own
   // buffer, which would only split each of them into several calls.
@@ -223,12 +227,16 @@ int filterAndSend(const DosStr& dataName, char* text) {
   errno = 0;
   bool written =
       filterPointList(pointList, segment, today.n, settings.activeDays, &crc, nullptr, &counts);
-  int error = written ? 0 : errno;
+  int error = errno;
+  // The filter stops at a read error as at the end of the list: a segment
+  // cut short by one is never sent, nor its checksum stored.
+  bool readToEnd = std::ferror(pointList) == 0;
+  std::fclose(pointList);
+  if (written && !readToEnd) return fail("Can not read \"PL\" file %s\n", listPath, error);
   if (std::fflush(segment) != 0 && written) {
     written = false;
     error = errno;
   }
-  std::fclose(pointList);
   // A segment cut short by a full disk is never sent.
   if (!written) return fail("Can not create \"SPL\" file %s\n", segmentPath, error);
   reportNote(kLogDetail, "read %lu lines of %s, kept %lu in %s\n",
@@ -258,7 +266,10 @@ int runSend(const char* selfPath) {
   RegisterLock lock;  // held to the end of the command
   if (startCommand(selfPath, dataName, &datResult, &datError, nullptr, &lock) != 0)
     return kExitFailure;
-  if (datResult != 0) return fail("Can not read DAT file %s\n", dataName.c_str(), datError);
+  if (datResult != 0) {
+    reportUnreadData(dataName, datError);
+    return kExitFailure;
+  }
   removeLeftovers(dataName);
   char* text = static_cast<char*>(std::malloc(kSegmentTextSize + 1));
   if (!text) {

@@ -104,12 +104,19 @@ int runStatus(const char* selfPath) {
   int datResult;
   // The point numbers of the data file's records, in file order.
   std::vector<int16_t> records;
-  if (startCommand(selfPath, dataName, &datResult, nullptr, &records) != 0) return kExitFailure;
-  if (datResult != 0) return fail("Can not read DAT file %s\n", dataName.c_str());
+  int datError;
+  if (startCommand(selfPath, dataName, &datResult, &datError, &records) != 0) return kExitFailure;
+  if (datResult != 0) {
+    reportUnreadData(dataName, datError);
+    return kExitFailure;
+  }
   const char* listPath = settings.pointListPath.text;
   if (!listPath || !*listPath) return fail("Can not open \"PL\" file %s\n", "(not set in config)");
   FILE* pointList = openStream(listPath, "rt");
-  if (!pointList) return fail("Can not open \"PL\" file %s\n", listPath);
+  if (!pointList) {
+    reportFileFailure(errno, "Can not open \"PL\" file %s\n", listPath);
+    return kExitFailure;
+  }
   // The filter reads blocks far larger than the stream's own buffer.
   std::setvbuf(pointList, nullptr, _IONBF, 0);
   DayNumber today = DayNumber::today();
@@ -118,13 +125,17 @@ int runStatus(const char* selfPath) {
   PointNumberSet inSegment;
   bool filtered =
       filterPointList(pointList, nullptr, today.n, settings.activeDays, &crc, &inSegment);
+  int readError = errno;
   bool readToEnd = std::ferror(pointList) == 0;
   std::fclose(pointList);
   if (!filtered) {
     reportFailure("Not enough memory\n");
     return kExitFailure;
   }
-  if (!readToEnd) return fail("Can not open \"PL\" file %s\n", listPath);
+  if (!readToEnd) {
+    reportSystemFailure(readError, "Can not read \"PL\" file %s\n", listPath);
+    return kExitFailure;
+  }
 
   std::printf("Node %s, %s, DAY %" PRId32 "\n", formatAddress(settings.ownAddress),
               dateText(today.n).c_str(), settings.activeDays);

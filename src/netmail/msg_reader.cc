@@ -191,6 +191,14 @@ int readNetmail(const char* path, OpenFn openFn, int16_t defaultZone, NetmailMes
     return 2;
   }
   size_t length = std::fread(text, 1, kNetmailTextWindow, stream);
+  if (std::ferror(stream)) {
+    // A letter cut short by a read error is not the letter.
+    int error = errno;
+    std::fclose(stream);
+    std::free(text);
+    errno = error;
+    return 1;
+  }
   text[length] = '\0';
   std::fclose(stream);
   deliver(raw, text, defaultZone, message);

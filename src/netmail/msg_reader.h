@@ -15,10 +15,10 @@ constexpr size_t kNetmailTextWindow = 4000;
 
 // Reads the message file at path, opened once through openFn with "r+b"
 // (nothing is written to it), and delivers it into message as parseNetmail
-// does. Returns 0 when read, 1 when the file cannot be opened or is shorter
-// than the header, 2 when no memory for the text could be had; on 1 and 2
-// message is left as it was. On 1, errno holds the system's reason (0 for a
-// file cut short).
+// does. Returns 0 when read, 1 when the file cannot be opened, is shorter
+// than the header or meets a read error, 2 when no memory for the text could
+// be had; on 1 and 2 message is left as it was. On 1, errno holds the
+// system's reason (0 for a file cut short).
 int readNetmail(const char* path, OpenFn openFn, int16_t defaultZone, NetmailMessage& message);
 
 // Delivers the message held in the size bytes at bytes into message.

@@ -11,6 +11,7 @@
 #include "netmail/msg_header.h"
 #include "netmail/msg_writer.h"
 #include "platform/files.h"
+#include "testing/failing_stream_testing.h"
 #include "testing/msg_test_files.h"
 
 namespace nw {
@@ -323,6 +324,28 @@ TEST_F(MsgReaderTest, ReadsWhatTheWriterWrote) {
   EXPECT_EQ(std::string(r->msgId).substr(0, 9), "2:5020/1 ");
   EXPECT_EQ(std::strlen(r->msgId), 17u);
   EXPECT_STREQ(r->pid, "nodeward 1.0");
+}
+
+// A letter whose read fails, within its header or in its text, is no letter:
+// the result is that of a file that cannot be read, errno the system's
+// reason, and the message stays as it was.
+std::string failingBytes;
+size_t failingGood;
+FILE* failingOpen(const char*, const char*) {
+  return streamFailingAfter(failingBytes, failingGood);
+}
+
+TEST_F(MsgReaderTest, AReadErrorIsNoLetter) {
+  failingBytes = message(std::string("\x01MSGID: 2:5020/2.7 12345678\rHello.\r") + '\0');
+  for (size_t good : {size_t(0), size_t(100), kMsgHeaderSize, kMsgHeaderSize + 10}) {
+    failingGood = good;
+    Read r;
+    errno = 0;
+    r.result = readNetmail("letter.msg", failingOpen, 2, *r.message);
+    EXPECT_EQ(r.result, 1) << good;
+    EXPECT_EQ(errno, EIO) << good;
+    EXPECT_TRUE(sameMessage(*r.message, marked())) << good;
+  }
 }
 
 }  // namespace

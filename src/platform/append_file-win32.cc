@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "platform/append_file.h"
+#include "platform/files.h"
 #include "platform/system_error-win32.h"
 
 namespace nw {
@@ -25,7 +26,13 @@ bool AppendFile::open(const char* path) {
       CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                   nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
-    errno = errnoOf(GetLastError());
+    errno = openErrnoOf(path, errnoOf(GetLastError()));
+    return false;
+  }
+  // A console, a pipe or a device such as NUL is no log.
+  if (GetFileType(file) != FILE_TYPE_DISK) {
+    CloseHandle(file);
+    errno = kNotRegularFile;
     return false;
   }
   handle_ = reinterpret_cast<intptr_t>(file);

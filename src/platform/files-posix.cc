@@ -57,8 +57,74 @@ std::string followLink(const char* path) {
 
 }  // namespace
 
+namespace {
+
+// The refusal of what is no regular file, as errno gives it.
+int notRegularError(mode_t mode) {
+  return S_ISDIR(mode) ? EISDIR : kNotRegularFile;
+}
+
+// Opens name as fopen does for mode (its "b" and "t" mean nothing here),
+// but only a regular file: the descriptor is opened without waiting, its
+// type checked, and only then made an ordinary blocking stream.
+FILE* openRegular(const char* name, const char* mode) {
+  bool update = std::strchr(mode, '+') != nullptr;
+  int flags;
+  switch (mode[0]) {
+    case 'r':
+      flags = update ? O_RDWR : O_RDONLY;
+      break;
+    case 'w':
+      flags = (update ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC;
+      break;
+    case 'a':
+      flags = (update ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND;
+      break;
+    default:
+      errno = EINVAL;
+      return nullptr;
+  }
+  if (std::strchr(mode, 'x')) flags |= O_EXCL;
+  // A FIFO opened for writing with no reader fails at once instead of
+  // waiting for one (and one opened for reading does not wait for a writer).
+  int fd = open(name, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    int error = errno;
+    struct stat info;
+    if (error == ENXIO && stat(name, &info) == 0 && !S_ISREG(info.st_mode))
+      error = notRegularError(info.st_mode);
+    errno = error;
+    return nullptr;
+  }
+  struct stat info;
+  int error = 0;
+  if (fstat(fd, &info) != 0) {
+    error = errno;
+  } else if (!S_ISREG(info.st_mode)) {
+    error = notRegularError(info.st_mode);
+  } else {
+    int status = fcntl(fd, F_GETFL);
+    if (status < 0 || fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) error = errno;
+  }
+  if (error != 0) {
+    close(fd);
+    errno = error;
+    return nullptr;
+  }
+  char streamMode[4] = {mode[0], update ? '+' : '\0', '\0', '\0'};
+  FILE* stream = fdopen(fd, streamMode);
+  if (!stream) {
+    error = errno;
+    close(fd);
+    errno = error;
+  }
+  return stream;
+}
+
+}  // namespace
+
 FILE* openStream(const char* name, const char* mode) {
-  if (!std::strchr(mode, 'u')) return std::fopen(name, mode);  // the C library knows "x"
+  if (!std::strchr(mode, 'u')) return openRegular(name, mode);
   char named[8];
   char unnamed[8];
   size_t n = 0, u = 0;
@@ -77,7 +143,14 @@ FILE* openStream(const char* name, const char* mode) {
     }
     // A file system without unnamed files: the named form.
   }
-  return std::fopen(name, named);
+  return openRegular(name, named);
+}
+
+bool isSpecialFile(const char* path) {
+  struct stat info;
+  if (!path || stat(path, &info) != 0 || S_ISREG(info.st_mode)) return false;
+  errno = notRegularError(info.st_mode);
+  return true;
 }
 
 namespace {
@@ -121,7 +194,13 @@ bool isReadOnlyFile(const char* path) {
   if (stat(path, &info) != 0) return false;
   // A file without any write permission counts as read-only also for a user
   // whom the system would let write it anyway (root).
-  return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || access(path, W_OK) != 0;
+  if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+    errno = EACCES;
+    return true;
+  }
+  // access gives the system's reason: EACCES, or EROFS on a file system
+  // mounted read-only.
+  return access(path, W_OK) != 0;
 }
 
 void removeStaleTempFiles(const std::string& given) {
@@ -232,7 +311,7 @@ bool NewFile::replace(const char* path) {
 FileReplacement::FileReplacement(const char* path) : path_(followLink(path)) {
   struct stat info;
   if (stat(path_.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-    errno = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+    errno = notRegularError(info.st_mode);
     return;
   }
   if (file_.create(path_, openStream, "w+bxu")) file_.takeOwnerOf(path_.c_str());

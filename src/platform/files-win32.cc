@@ -61,9 +61,25 @@ FILE* openExclusive(const char* name, const char* mode) {
 
 }  // namespace
 
+// The refusal of a stream that is no file on a disk (a console, a pipe, a
+// device such as NUL): closes it, errno kNotRegularFile, null.
+FILE* onlyDiskFile(FILE* stream) {
+  if (!stream) return nullptr;
+  HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+  if (GetFileType(handle) == FILE_TYPE_DISK) return stream;
+  std::fclose(stream);
+  errno = kNotRegularFile;
+  return nullptr;
+}
+
 FILE* openStream(const char* name, const char* mode) {
-  if (std::strchr(mode, 'x')) return openExclusive(name, mode);
-  return std::fopen(name, mode);
+  if (std::strchr(mode, 'x')) return onlyDiskFile(openExclusive(name, mode));
+  FILE* stream = std::fopen(name, mode);
+  if (!stream) {
+    errno = openErrnoOf(name, errno);
+    return nullptr;
+  }
+  return onlyDiskFile(stream);
 }
 
 // The search asks for ordinary files as the DOS search for archive files does:
@@ -93,7 +109,10 @@ bool listMsgFiles(const std::string& dir, void (*onName)(const char*, void*), vo
 
 bool isReadOnlyFile(const char* path) {
   DWORD attributes = GetFileAttributesA(path);
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_READONLY) == 0)
+    return false;
+  errno = EACCES;
+  return true;
 }
 
 void removeStaleTempFiles(const std::string& base) {
@@ -195,11 +214,17 @@ bool isSomethingElse(const char* path) {
 
 }  // namespace
 
+bool isSpecialFile(const char* path) {
+  if (!path || !isSomethingElse(path)) return false;
+  DWORD attributes = GetFileAttributesA(path);
+  bool directory =
+      attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  errno = directory ? EISDIR : kNotRegularFile;
+  return true;
+}
+
 FileReplacement::FileReplacement(const char* path) : path_(path) {
-  if (isSomethingElse(path)) {
-    errno = EINVAL;
-    return;
-  }
+  if (isSpecialFile(path)) return;
   file_.create(path_, openStream, "w+bxu");
 }
 

@@ -8,13 +8,34 @@
 
 namespace nw {
 
-// The standard open by name and mode ("rt", "wb", "r+b" and so on), with one
+// The reason a file is refused that is no regular file: a FIFO, a device, a
+// socket (a directory gives EISDIR). No system has an error number of its
+// own for it, so this one lies above all of theirs.
+constexpr int kNotRegularFile = 0x10000;
+
+// The text of a reason that errno may hold, kNotRegularFile among them.
+const char* reasonText(int error);
+
+// True when error says that a file was refused for not being a regular file
+// (kNotRegularFile, or EISDIR for a directory).
+bool isNotRegularFileError(int error);
+
+// The standard open by name and mode ("rt", "wb", "r+b" and so on), for
+// regular files only: anything else (a directory, a FIFO, a device) is
+// refused, with errno EISDIR for a directory and kNotRegularFile otherwise.
+// The type is checked on the opened handle, and opening never waits (on a
+// FIFO without a writer, say); reads and writes wait as they always do. One
 // addition on every build: an "x" in the mode ("wbx") creates the file only
 // when no file of that name exists, and a failure for that reason leaves
 // errno at EEXIST. A "u" as well ("wbxu") allows the file to be made with no
 // name, in name's directory, where the system can (see NewFile); elsewhere
 // it is created as with "x" alone.
 FILE* openStream(const char* name, const char* mode);
+
+// True when path names something that exists and is no regular file (a
+// symbolic link is followed); errno then holds EISDIR or kNotRegularFile.
+// Nothing is opened, so asking never waits.
+bool isSpecialFile(const char* path);
 
 // Calls onName with the bare name of every ordinary file in dir (given with
 // its separator, as withDirSeparator makes it) whose name ends in ".msg" in
@@ -25,7 +46,10 @@ FILE* openStream(const char* name, const char* mode);
 bool listMsgFiles(const std::string& dir, void (*onName)(const char* name, void* context),
                   void* context, const char* staleStem = nullptr);
 
-// True when path names an existing file that may not be written to.
+// True when path names an existing file that may not be written to; errno
+// then holds the reason: EACCES for a file that its permissions or
+// attributes make read-only, or the system's own (EROFS for a file system
+// mounted read-only, for instance).
 bool isReadOnlyFile(const char* path);
 
 // Temporary files. A file that is being written before it takes its place

@@ -305,6 +305,28 @@ TEST_F(FilesTest, StaleTempFilesOfEndedRunsGo) {
   }
 }
 
+// Only a regular file is opened: a directory is refused in every mode, with
+// its own reason, and nothing is made in it.
+TEST_F(FilesTest, ADirectoryIsNoFileToOpen) {
+  fs::create_directory(dir_ / "sub");
+  for (const char* mode : {"rb", "rt", "r+b", "wb", "wt", "ab"}) {
+    errno = 0;
+    FILE* stream = openStream(path("sub").c_str(), mode);
+    EXPECT_EQ(stream, nullptr) << mode;
+    if (stream) std::fclose(stream);
+    EXPECT_EQ(errno, EISDIR) << mode;
+    EXPECT_TRUE(isNotRegularFileError(errno));
+  }
+  EXPECT_TRUE(fs::is_empty(dir_ / "sub"));
+  errno = 0;
+  EXPECT_TRUE(isSpecialFile(path("sub").c_str()));
+  EXPECT_EQ(errno, EISDIR);
+  write("file", "x");
+  EXPECT_FALSE(isSpecialFile(path("file").c_str()));
+  EXPECT_FALSE(isSpecialFile(path("missing").c_str()));
+  EXPECT_STREQ(reasonText(kNotRegularFile), "not a regular file");
+}
+
 TEST_F(FilesTest, RemoveFile) {
   write("1.msg", "");
   EXPECT_TRUE(removeFile(path("1.msg").c_str()));

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "platform/files.h"
 #include "platform/lock.h"
 
 namespace nw {
@@ -19,7 +20,7 @@ bool RegisterLock::open(const char* path) {
   struct stat info;
   int error = fstat(fd, &info) != 0    ? errno
               : S_ISDIR(info.st_mode)  ? EISDIR
-              : !S_ISREG(info.st_mode) ? EINVAL
+              : !S_ISREG(info.st_mode) ? kNotRegularFile
                                        : 0;
   if (error != 0) {
     close(fd);

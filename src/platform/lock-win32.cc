@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "platform/files.h"
 #include "platform/lock.h"
 #include "platform/system_error-win32.h"
 
@@ -26,12 +27,12 @@ bool RegisterLock::open(const char* path) {
   HANDLE file = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, share, nullptr, OPEN_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
-    errno = errnoOf(GetLastError());
+    errno = openErrnoOf(path, errnoOf(GetLastError()));
     return false;
   }
   if (GetFileType(file) != FILE_TYPE_DISK) {
     CloseHandle(file);
-    errno = EINVAL;
+    errno = kNotRegularFile;
     return false;
   }
   handle_ = static_cast<long long>(reinterpret_cast<intptr_t>(file));

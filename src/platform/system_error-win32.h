@@ -22,8 +22,9 @@ inline int errnoOf(DWORD error) {
     case ERROR_ACCESS_DENIED:
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
-    case ERROR_WRITE_PROTECT:
       return EACCES;
+    case ERROR_WRITE_PROTECT:
+      return EROFS;  // a medium or volume that takes no writes
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
       return ENOSPC;
@@ -37,6 +38,16 @@ inline int errnoOf(DWORD error) {
     default:
       return EIO;
   }
+}
+
+// The reason that opening path as a file failed with: error, but EISDIR
+// where path names a directory, which the system refuses as a file that may
+// not be opened.
+inline int openErrnoOf(const char* path, int error) {
+  DWORD attributes = GetFileAttributesA(path);
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+    return EISDIR;
+  return error;
 }
 
 }  // namespace nw

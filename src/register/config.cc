@@ -202,7 +202,7 @@ int readCfg(const DosStr& name) {
   errno = 0;
   FILE* file = name.isNull() ? nullptr : openStream(name.text, "rt");
   if (!file) {
-    reportSystemFailure(errno, "Can not open config %s\n", name.c_str());
+    reportFileFailure(errno, "Can not open config %s\n", name.c_str());
     return 1;
   }
   // Every point made by this reading starts with the same day.
@@ -240,7 +240,8 @@ int readCfg(const DosStr& name) {
     ok = handleLine(keyword, value, today);
   }
   // A file that cannot be read to its end would leave points out.
-  if (ok && reader.failed()) ok = reportSystemFailure(errno, "Can not open config %s\n", name.text);
+  if (ok && reader.failed())
+    ok = reportSystemFailure(reader.error(), "Can not read config %s\n", name.text);
   std::fclose(file);
   if (!ok) return 1;
   if (settings.ownAddress.zone == 0) {

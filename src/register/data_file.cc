@@ -68,10 +68,7 @@ DatRecord decodeDatRecord(const unsigned char bytes[kDatRecordSize]) {
 }
 
 bool storeSentListCrc(const char* path, uint32_t crc) {
-  if (isReadOnlyFile(path)) {
-    errno = EACCES;
-    return false;
-  }
+  if (isReadOnlyFile(path)) return false;  // errno says why
   FILE* file = openStream(path, "r+b");
   if (!file) return false;
   unsigned char bytes[4];
@@ -112,7 +109,17 @@ int readDat(const DosStr& name, std::vector<int16_t>* recordNumbers) {
       if (recordNumbers) recordNumbers->push_back(record.number);
       if (PointEntry* entry = findPoint(record.number)) entry->lastSeen.n = record.lastSeen;
     }
-    if (got < want) break;
+    if (got < want) {
+      // A read error is no end of the file: the register read so far
+      // goes unused by every caller.
+      if (std::ferror(file)) {
+        int error = errno;
+        std::fclose(file);
+        errno = error;
+        return 1;
+      }
+      break;
+    }
     left -= got;
   }
   std::fclose(file);
@@ -125,8 +132,9 @@ int writeDat(const DosStr& name) {
   if (name.isNull()) {
     error = ENOMEM;
   } else if (isReadOnlyFile(name.text)) {
-    // A file the user made read-only stays as it is.
-    error = EACCES;
+    // A file the user made read-only stays as it is (as does one on a file
+    // system mounted read-only, which could not be replaced anyway).
+    error = errno;
   } else {
     errno = 0;
     FileReplacement replacement(name.text);
@@ -134,7 +142,7 @@ int writeDat(const DosStr& name) {
     error = errno;
   }
   if (written) return 0;
-  reportSystemFailure(error, "Can not create data file %s\n", name.c_str());
+  reportFileFailure(error, "Can not create data file %s\n", name.c_str());
   return 1;
 }
 

@@ -61,8 +61,9 @@ DatRecord decodeDatRecord(const unsigned char bytes[kDatRecordSize]);
 // Overwrites the stored CRC, the first four bytes of the data file at path,
 // in place, and flushes it to disk; the count and the records stay as they
 // are. False, printing nothing, when the file cannot be opened for update,
-// written or flushed, or the user made it read-only (it is left alone then,
-// errno EACCES); errno then holds the system's reason.
+// written or flushed, or is read-only (it is left alone then: errno EACCES
+// when the user made it so, EROFS on a file system mounted read-only); errno
+// then holds the system's reason.
 bool storeSentListCrc(const char* path, uint32_t crc);
 
 // Merges the data file `name` into the register: sentListCrc, and the
@@ -70,9 +71,11 @@ bool storeSentListCrc(const char* path, uint32_t crc);
 // points that are not configured are passed over; a cut-off last record is
 // ignored. When recordNumbers is given, the point number of every record read
 // is appended to it, in the file's order. 0 when the file was read; 1 when it
-// cannot be opened or is shorter than its 6-byte head (nothing changed then),
-// errno then holding the system's reason (0 for a file cut short). Prints
-// nothing.
+// cannot be opened, is shorter than its 6-byte head (nothing changed then),
+// or cannot be read to its end (what was read may have been merged), errno
+// then holding the system's reason: ENOENT for a file that does not exist,
+// EISDIR or kNotRegularFile (platform/files.h) for something that is no
+// regular file, 0 for a file cut short within its head. Prints nothing.
 int readDat(const DosStr& name, std::vector<int16_t>* recordNumbers = nullptr);
 
 // Writes the register to the data file `name`: a complete new file is written

@@ -298,15 +298,20 @@ def _unreadable_letter(node, kind):
     return put_letter(node, "Secret", name="locked.msg")
 
 
-@pytest.mark.parametrize("kind", ["absent", "cut short", "locked"])
-def test_unreadable_letter_is_left_alone(node, kind):
+# The reason of a locked letter is the system's: root meets an immutable file.
+@pytest.mark.parametrize("kind, reason", [
+    ("absent", "No such file or directory"), ("cut short", "shorter than its header"),
+    ("locked", "Permission denied|Operation not permitted")])
+def test_unreadable_letter_is_left_alone(node, kind, reason):
     node.basic_cfg("Point 5 Secret")
     node.dat_path.write_bytes(dat(0, [(5, 100)]))
     path = _unreadable_letter(node, kind)
     before = path.read_bytes() if path.exists() else None
     with locked(path) if kind == "locked" else contextlib.nullcontext():
         result = check(node, path)
-        assert (result.status, result.out) == (1, USAGE), result
+        said = rb"Can not read message %s: (%s)\n" % (re.escape(node.native(path).encode()),
+                                                     reason.encode())
+        assert result.status == 1 and re.fullmatch(said + re.escape(USAGE), result.out), result
         assert (path.read_bytes() if path.exists() else None) == before
     assert node.messages() == {} and node.dat() == dat(0, [(5, 100)])
 

@@ -55,11 +55,11 @@ def test_missing_config_touches_nothing(node):
     assert not node.dat_path.exists()
 
 
-def test_config_that_cannot_be_read(node):
+def test_config_that_is_a_directory(node):
     node.cfg_path.mkdir()
     node.dat_path.write_bytes(OLD_DAT)
     result = node.run("create")
-    expected = b"Can not open config " + node.native(node.cfg_path).encode() + b"\n"
+    expected = node.native(node.cfg_path).encode() + b" is not a regular file\n"
     assert (result.status, result.out) == (1, expected), result
     assert node.dat() == OLD_DAT
 

@@ -115,7 +115,8 @@ def test_data_file_name_taken_by_a_directory(node):
     node.basic_cfg("Point 1 a")
     node.dat_path.mkdir()
     result = node.run("create")
-    assert (result.status, result.out) == (1, _cannot_create(node)), result
+    expected = node.native(node.dat_path).encode() + b" is not a regular file\n"
+    assert (result.status, result.out) == (1, expected), result
     assert node.dat_path.is_dir() and list(node.dat_path.iterdir()) == []
 
 

@@ -12,36 +12,11 @@ import time
 
 import pytest
 
-from fidofiles import dat, msg, today
+from fidofiles import dat, today
 from harness import posix_only
+from ready_node import OLD_DAY, node_for, state
 
-OLD_DAY = 2450000
 SHORT = {"NODEWARD_LOCK_WAIT_MS": "300"}
-
-
-def letter():
-    text = (b"\x01INTL 2:345/67 2:345/67\r\x01FMPT 5\r\x01MSGID: 2:345/67.5 1234abcd\r"
-            b"Hello.\r\0")
-    return msg(from_name="Point Five", to_name="Roll Keeper", subject="Secret", orig=(345, 67),
-               dest=(345, 67), attribute=0x0001, text=text)
-
-
-def node_for(node, command):
-    """A node ready for command, with what it works on; the args to run."""
-    (node.dir / "pl.txt").write_bytes(b"Boss,2:345/67\r\nPoint,5,Five\r\n")
-    node.basic_cfg("PL " + node.native(node.dir / "pl.txt"), "SPL " + node.native(node.dir / "seg.txt"),
-                   "PC 2:345/1", "Point 5 Secret")
-    node.dat_path.write_bytes(dat(0, [(5, OLD_DAY)]))
-    (node.dir / "seg.txt").write_bytes(b"the segment sent last\r\n")
-    (node.dir / "letter.msg").write_bytes(letter())
-    return [command, node.native(node.dir / "letter.msg")] if command == "check" else [command]
-
-
-def state(node):
-    """Every file of the node but the lock file: the test's lock is one of
-    the process, which a close of any other handle of the file would drop."""
-    return {p.name: p.read_bytes() for p in list(node.dir.iterdir()) + list(node.netmail.iterdir())
-            if p.is_file() and not p.is_symlink() and p not in (node.exe, node.lock_path)}
 
 
 @contextlib.contextmanager
@@ -112,6 +87,6 @@ def test_lock_file_that_is_no_file(node, kind):
         os.mkfifo(node.lock_path)
     before = state(node)
     result = node.run(*args, timeout=20)
-    expected = "Can not open lock file %s\n" % node.native(node.lock_path)
+    expected = "%s is not a regular file\n" % node.native(node.lock_path)
     assert (result.status, result.out) == (1, expected.encode()), result
     assert state(node) == before

@@ -224,11 +224,12 @@ def test_letter_that_cannot_be_deleted(node):
 
 
 def test_unreadable_letter(node):
-    # The user sees the usage text; the log says what went wrong.
+    # The user sees why, then the usage text; the log says it too.
     log_cfg(node, "Point 5 Secret")
     letter = native(node, "absent.msg")
     result, lines = run_lines(node, "check", letter)
-    assert (result.status, result.out) == (1, USAGE), result
+    said = b"Can not read message %s: No such file or directory\n" % letter.encode()
+    assert (result.status, result.out) == (1, said + USAGE), result
     assert lines == [("!", "Can not read message %s: No such file or directory" % letter)], lines
 
 
@@ -265,22 +266,22 @@ def test_no_password_in_the_log(node):
 def _unwritable_log(node, kind):
     if kind == "a directory":
         (node.dir / "logs").mkdir()
-        return native(node, "logs"), "open"
+        return native(node, "logs")
     if kind == "in a missing directory":
-        return native(node, "nowhere", "nodeward.log"), "open"
+        return native(node, "nowhere", "nodeward.log")
     posix_only(node, "/dev/full is a POSIX device")
-    return "/dev/full", "write"
+    return "/dev/full"
 
 
-@pytest.mark.parametrize("kind", ["a directory", "in a missing directory", "a full disk"])
-def test_unwritable_log_costs_one_line(node, kind):
-    path, verb = _unwritable_log(node, kind)
+@pytest.mark.parametrize("kind", ["a directory", "in a missing directory", "a device"])
+def test_unopenable_log_costs_one_line(node, kind):
+    path = _unwritable_log(node, kind)
     node.basic_cfg("LOG " + path, "Point 5 Secret")
     result = node.run("create")
     # The run does its work and succeeds; that no signal sounds is shown by
     # the unit test of the log, where the signal can be counted.
     assert result.status == 0 and node.dat_path.exists(), result
-    assert re.fullmatch(rb"Can not %s log %s: [^\n]+\n" % (verb.encode(), re.escape(path.encode())),
+    assert re.fullmatch(rb"Can not open log %s: [^\n]+\n" % re.escape(path.encode()),
                         result.out), result
 
 

@@ -4,9 +4,13 @@ command line, and what it shows of the files that nodeward writes.
 The viewer is built beside the program (nodeward-msgview, or
 nodeward-msgview.exe for the Windows build)."""
 
+import os
 import pathlib
 
+import pytest
+
 from fidofiles import msg
+from harness import posix_only
 
 VIEW_USAGE = (b"nodeward-msgview 1.0 - shows stored netmail messages and point data files\n"
               b"Usage:  nodeward-msgview  FILE.msg...        - show stored messages\n"
@@ -92,3 +96,28 @@ def test_every_file_is_shown_and_a_bad_one_fails_the_run(node):
     assert "=== %s\nFrom:       A, " % node.native(good) in out, out
     assert "\n  Hi\n" in out, out
     assert "Can not open message file %s: " % node.native(missing) in out, out
+
+
+# What may stand where a file to show should be, and the line it gives.
+NO_FILES = {
+    "directory": (lambda p: os.mkdir(p), b"Can not open %s file %s: Is a directory\n"),
+    "FIFO": (lambda p: os.mkfifo(p), b"Can not open %s file %s: not a regular file\n"),
+    "/dev/zero": (lambda p: os.symlink("/dev/zero", p),
+                  b"Can not open %s file %s: not a regular file\n"),
+    # Reading /proc/self/mem from its start fails with EIO.
+    "read error": (lambda p: os.symlink("/proc/self/mem", p),
+                   b"Can not read %s file %s: Input/output error\n"),
+}
+
+
+@pytest.mark.parametrize("kind, what",
+                         [(kind, what) for kind in NO_FILES for what in ("message", "data")])
+def test_what_is_no_file_or_cannot_be_read_fails_at_once(node, kind, what):
+    if kind != "directory":
+        posix_only(node, "FIFOs, devices and /proc are the POSIX build's")
+    put, said = NO_FILES[kind]
+    path = node.dir / "x"
+    put(path)
+    args = ([] if what == "message" else ["--dat"]) + [node.native(path)]
+    r = node.run(*args, exe=viewer(node), timeout=20)
+    assert (r.status, r.out) == (1, said % (what.encode(), node.native(path).encode())), r

@@ -95,7 +95,8 @@ def _letter_path(node, text):
     log_cfg(node)
     path = node.dir / os.fsdecode(b"absent" + text + b".msg")
     result = node.run("check", node.native(path))
-    return result, USAGE, b"Can not read message %s" % shown(os.fsencode(path))
+    message = b"Can not read message %s" % shown(os.fsencode(path))
+    return result, message + b": No such file or directory\n" + USAGE, message
 
 
 def _point_list_path(node, text):

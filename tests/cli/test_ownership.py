@@ -7,6 +7,7 @@ against the directories of a throwaway user."""
 
 import os
 import subprocess
+import time
 
 from fidofiles import dat, today
 from harness import posix_only
@@ -65,8 +66,10 @@ def test_serial_file_made_as_root_belongs_to_the_node_user(node):
     user = node_user(node)
     node.basic_cfg("Point 5 Secret")
     # The file is left by a run that ends before the clock has passed its
-    # last serial, as a quick run mostly does.
-    for _ in range(50):
+    # last serial (within 1/256 s), as a quick run mostly does; on a busy
+    # machine that may take many runs.
+    deadline = time.monotonic() + 20
+    while time.monotonic() < deadline:
         (node.dir / "letter.msg").write_bytes(letter_bytes("Wrong"))
         give(user, node.dir / "letter.msg")
         result = node.run("check", "letter.msg")

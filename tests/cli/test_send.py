@@ -327,10 +327,10 @@ def test_point_list_and_segment_file_cannot_be_opened(node):
         assert node.dat() == stored and node.messages() == {}
 
 
-def test_segment_cannot_be_written_whole(node):
-    # Under Wine the Windows build writes to the same device.
+def test_segment_in_place_of_a_device(node):
+    # Under Wine the Windows build meets the same device.
     setup(node, b"Boss,2:345/67\r\n", spl="/dev/full")
-    failed(node, b"Can not create \"SPL\" file /dev/full\n")
+    failed(node, b"/dev/full is not a regular file\n")
     assert node.messages() == {} and parse_dat(node.dat())[0] == 0
 
 

@@ -42,7 +42,8 @@ def test_check(node):
         assert memcheck(node, "check", path) == (0, b"")
     short = node.dir / "short.msg"
     short.write_bytes(letter()[:100])
-    assert memcheck(node, "check", short) == (1, USAGE)
+    said = b"Can not read message %s: shorter than its header\n" % str(short).encode()
+    assert memcheck(node, "check", short) == (1, said + USAGE)
 
 
 def test_send(node):

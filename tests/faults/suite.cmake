@@ -1,6 +1,6 @@
-# Fault tests: full disks, killed runs, unwritable places, many runs at once
-# and malformed input, each file of cases one CTest test run like the CLI
-# cases; and the program once under Valgrind's memcheck.
+# Fault tests: full disks, read-only file systems, killed runs, unwritable
+# places, many runs at once and malformed input, each file of cases one CTest
+# test run like the CLI cases; and the program once under Valgrind's memcheck.
 
 file(GLOB fault_cases CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/faults/test_*.py)
 foreach(case ${fault_cases})

@@ -156,3 +156,15 @@ def test_send_with_data_file_on_full_disk(node):
         assert (disk / "nodeward.dat").read_bytes() == crc.to_bytes(4, "little") + old[4:]
     assert [m["subject"] for m in node.messages().values()] == [str(node.dir / "seg.txt"),
                                                                 "Pointlist"]
+
+
+def test_log_on_full_disk_costs_one_line(node):
+    with full_disk_in(node) as (disk, fill):
+        log = disk / "nodeward.log"
+        log.write_bytes(b"")
+        node.basic_cfg("LOG " + str(log), "Point 5 Secret")
+        fill()
+        result = node.run("create")
+        # The run does its work and succeeds.
+        assert result.status == 0 and node.dat_path.exists(), result
+        assert result.out == b"Can not write log %s: No space left on device\n" % str(log).encode()

@@ -86,7 +86,9 @@ def expect_read(item, result, kept, answers):
 
 
 def expect_unreadable(item, result, kept, answers):
-    assert (result.status, result.out) == (1, USAGE), (len(item), result)
+    said = result.out.split(b"\n", 1)
+    assert said[0].endswith(b": shorter than its header"), (len(item), result)
+    assert (result.status, said[1]) == (1, USAGE), (len(item), result)
     assert kept == item and answers == [], len(item)
 
 

@@ -1,5 +1,6 @@
-"""Helpers of the fault tests: a small full disk, a point's letter, and the
-listing of a directory with the bytes of every file in it."""
+"""Helpers of the fault tests: a small full disk or a read-only one, a
+point's letter, and the listing of a directory with the bytes of every file
+in it."""
 
 import contextlib
 import os
@@ -39,6 +40,24 @@ def full_disk(path, size="64k"):
                 pass
     try:
         yield fill
+    finally:
+        subprocess.run(["umount", "-l", str(path)], check=False)
+        path.rmdir()
+
+
+@contextlib.contextmanager
+def read_only_disk(path):
+    """A small tmpfs mounted at path (root only); yields a function that
+    mounts it read-only from then on, with what was put there kept."""
+    path = pathlib.Path(path)
+    path.mkdir()
+    subprocess.run(["mount", "-t", "tmpfs", "-o", "size=1m,mode=755", "tmpfs", str(path)],
+                   check=True)
+
+    def seal():
+        subprocess.run(["mount", "-o", "remount,ro", str(path)], check=True)
+    try:
+        yield seal
     finally:
         subprocess.run(["umount", "-l", str(path)], check=False)
         path.rmdir()
