@@ -67,7 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(address.zone == nw::kAddrWildcard && address.point == nw::kAddrWildcard);
   }
 
-  const char* formatted = nw::formatAddress(address);
+  std::string shown = nw::formatAddress(address);
+  const char* formatted = shown.c_str();
   size_t length = std::strlen(formatted);
   FUZZ_CHECK(length <= 27);
   if (isOrdinary(address) && !invalid) {

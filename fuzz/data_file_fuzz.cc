@@ -32,19 +32,22 @@ void putU32(std::string& out, uint32_t v) {
   putU16(out, uint16_t(v >> 16));
 }
 
+// The register that each input is read into.
+nw::PointRegister points;
+
 void configure() {
-  nw::clearPointTable();
+  points.clear();
   for (int16_t number : kNumbers) {
     nw::DayNumber day(kStartDay);
-    nw::PointEntry* entry = nw::newPoint(number, number == 300, "pw", day);
-    FUZZ_CHECK(entry != nullptr && nw::addPoint(entry));
+    nw::PointEntry* entry = points.newPoint(number, number == 300, "pw", day);
+    FUZZ_CHECK(entry != nullptr && points.addPoint(entry));
   }
 }
 
 std::map<int16_t, int32_t> days() {
   std::map<int16_t, int32_t> result;
   for (int16_t number : kNumbers)
-    result[number] = nw::findPoint(number)->lastSeen.n;
+    result[number] = points.findPoint(number)->lastSeen.n;
   return result;
 }
 
@@ -60,16 +63,16 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   configure();
   nw::fuzz::writeBytes(inPath, data, size);
-  int result = nw::readDat(nw::DosStr(inPath.c_str()));
+  bool done = nw::readDat(nw::DosStr(inPath.c_str()), points).done;
 
   std::map<int16_t, int32_t> expected;
   for (int16_t number : kNumbers)
     expected[number] = kStartDay;
   uint32_t expectedCrc = 0;
   if (size < nw::kDatHeadSize) {
-    FUZZ_CHECK(result == 1);
+    FUZZ_CHECK(!done);
   } else {
-    FUZZ_CHECK(result == 0);
+    FUZZ_CHECK(done);
     expectedCrc = getU32(data);
     size_t count = data[4] | data[5] << 8;
     for (size_t i = 0; i < count && nw::kDatHeadSize + (i + 1) * nw::kDatRecordSize <= size; ++i) {
@@ -78,9 +81,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (expected.count(number)) expected[number] = static_cast<int32_t>(getU32(record + 12));
     }
   }
-  FUZZ_CHECK(nw::sentListCrc == expectedCrc);
+  FUZZ_CHECK(points.sentListCrc == expectedCrc);
   FUZZ_CHECK(days() == expected);
-  FUZZ_CHECK(nw::pointTable.count == 5);
+  FUZZ_CHECK(points.count() == 5);
 
   // The file the register writes, field by field.
   std::string file;
@@ -91,11 +94,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     file.append(10, '\0');
     putU32(file, static_cast<uint32_t>(expected[number]));
   }
-  FUZZ_CHECK(nw::writeDat(nw::DosStr(outPath.c_str())) == 0);
+  FUZZ_CHECK(nw::writeDat(nw::DosStr(outPath.c_str()), points).done);
   FUZZ_CHECK(nw::fuzz::readBytes(outPath) == file);
 
   configure();
-  FUZZ_CHECK(nw::readDat(nw::DosStr(outPath.c_str())) == 0);
-  FUZZ_CHECK(nw::sentListCrc == expectedCrc && days() == expected);
+  FUZZ_CHECK(nw::readDat(nw::DosStr(outPath.c_str()), points).done);
+  FUZZ_CHECK(points.sentListCrc == expectedCrc && days() == expected);
   return 0;
 }

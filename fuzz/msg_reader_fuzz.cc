@@ -56,18 +56,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   m.toAddress = m.fromAddress = nw::FtnAddress{7, 7, 7, 7};
   m.attribute = m.flags = 0x5555;
   const int16_t defaultZone = 2;
-  int result = nw::parseNetmail(data, size, defaultZone, m);
+  bool done = nw::parseNetmail(data, size, defaultZone, m).done;
   const nw::FtnAddress& to = m.toAddress;
   const nw::FtnAddress& from = m.fromAddress;
 
   if (size < nw::kMsgHeaderSize) {
     // Nothing of the caller's is touched.
-    FUZZ_CHECK(result == 1);
+    FUZZ_CHECK(!done);
     FUZZ_CHECK(static_cast<unsigned char>(m.toName[0]) == 0xA5);
     FUZZ_CHECK(to.zone == 7 && from.point == 7 && m.attribute == 0x5555 && m.flags == 0x5555);
     return 0;
   }
-  FUZZ_CHECK(result == 0);
+  FUZZ_CHECK(done);
   FUZZ_CHECK(std::memcmp(m.rawHeader, data, nw::kMsgHeaderSize) == 0);
   FUZZ_CHECK(text(m.toName) == fieldText(data + nw::kOffToName, 36));
   FUZZ_CHECK(text(m.fromName) == fieldText(data + nw::kOffFromName, 36));

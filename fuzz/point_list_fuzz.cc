@@ -23,15 +23,18 @@ namespace {
 constexpr int32_t kToday = 2460000;
 constexpr int32_t kActiveDays = 15;
 
+// The register that every input is filtered by.
+nw::PointRegister points;
+
 void configure() {
-  nw::clearPointTable();
+  points.clear();
   // Points 1 to 60 seen 0 to 29 days ago, every seventh always listed, and
   // the highest number; a second entry of point 3 that the lookup must not find.
   for (int n = 1; n <= 61; ++n) {
     nw::DayNumber day(kToday - (n % 30));
     int16_t number = n == 61 ? 32767 : static_cast<int16_t>(n);
-    nw::PointEntry* entry = nw::newPoint(number, n % 7 == 0, "pw", day);
-    FUZZ_CHECK(entry != nullptr && nw::addPoint(entry));
+    nw::PointEntry* entry = points.newPoint(number, n % 7 == 0, "pw", day);
+    FUZZ_CHECK(entry != nullptr && points.addPoint(entry));
   }
 }
 
@@ -43,7 +46,7 @@ bool startsFolded(const std::string& line, const char* prefix) {
 std::string expectedSegment(const uint8_t* data, size_t size) {
   FILE* in = fmemopen(const_cast<uint8_t*>(data), size, "rb");
   FUZZ_CHECK(in != nullptr);
-  std::string segment = nw::segmentByLineReads(in, kToday, kActiveDays);
+  std::string segment = nw::segmentByLineReads(points, in, kToday, kActiveDays);
   std::fclose(in);
   return segment;
 }
@@ -67,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FILE* out = open_memstream(&written, &writtenSize);
   FUZZ_CHECK(out != nullptr);
   uint32_t crc = 0;
-  bool ok = nw::filterPointList(in, out, kToday, kActiveDays, &crc);
+  bool ok = nw::filterPointList(points, in, out, kToday, kActiveDays, &crc);
   std::fclose(in);
   std::fclose(out);
   std::string segment(written, writtenSize);

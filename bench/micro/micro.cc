@@ -13,8 +13,7 @@
 #include "driver/segment_filter.h"
 #include "platform/crc_accel.h"
 #include "register/config.h"
-#include "register/point_table.h"
-#include "register/settings.h"
+#include "register/node_state.h"
 #include "testing/crc_testing.h"
 #include "testing/memory_stream_testing.h"
 
@@ -98,29 +97,29 @@ std::string pointList(size_t lines) {
 
 // The register: points 1..count, every third seen long ago, every tenth
 // always listed.
-void fillRegister(int32_t count) {
-  nw::clearPointTable();
+void fillRegister(nw::PointRegister& points, int32_t count) {
+  points.clear();
   for (int32_t n = 1; n <= count; ++n) {
     nw::DayNumber day(n % 3 == 0 ? kToday - 100 : kToday);
-    nw::addPoint(nw::newPoint(static_cast<int16_t>(n), n % 10 == 0, "secret", day));
+    points.addPoint(points.newPoint(static_cast<int16_t>(n), n % 10 == 0, "secret", day));
   }
 }
 
 void BM_FilterPointList(benchmark::State& state) {
   std::string list = pointList(static_cast<size_t>(state.range(0)));
-  fillRegister(32767);
+  nw::PointRegister points;
+  fillRegister(points, 32767);
   FILE* in = nw::streamOf(list);
   FILE* out = std::tmpfile();
   for (auto _ : state) {
     std::rewind(in);
     std::rewind(out);
     uint32_t crc;
-    benchmark::DoNotOptimize(nw::filterPointList(in, out, kToday, 15, &crc));
+    benchmark::DoNotOptimize(nw::filterPointList(points, in, out, kToday, 15, &crc));
     benchmark::DoNotOptimize(crc);
   }
   std::fclose(in);
   std::fclose(out);
-  nw::clearPointTable();
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(list.size()));
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
@@ -140,11 +139,9 @@ void BM_ReadCfg(benchmark::State& state) {
   std::fclose(f);
   nw::DosStr name(path.c_str());
   for (auto _ : state) {
-    nw::resetSettings();
-    nw::clearPointTable();
-    benchmark::DoNotOptimize(nw::readCfg(name));
+    nw::NodeState node;
+    benchmark::DoNotOptimize(nw::readCfg(name, node));
   }
-  nw::clearPointTable();
   std::remove(path.c_str());
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }

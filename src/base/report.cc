@@ -47,47 +47,46 @@ void print(const std::string& line) {
 }
 
 // Prints, logs (logText when given, else the printed line) and signals.
-bool fail(const char* logText, int error, const char* format, va_list args) {
+void fail(const char* logText, int error, const char* format, va_list args) {
   std::string line = formatted(format, args);
   print(line);
   if (reportLog) logLine('!', logText ? std::string(logText) : line, error);
   errorBeep();
-  return false;
 }
 
 }  // namespace
 
-bool reportFailure(const char* format, ...) {
+void reportFailure(const char* format, ...) {
   va_list args;
   va_start(args, format);
   fail(nullptr, 0, format, args);
   va_end(args);
-  return false;
 }
 
-bool reportSystemFailure(int error, const char* format, ...) {
+void reportSystemFailure(int error, const char* format, ...) {
   va_list args;
   va_start(args, format);
   fail(nullptr, error, format, args);
   va_end(args);
-  return false;
 }
 
-bool reportFailureLoggedAs(const char* logText, const char* format, ...) {
+void reportFailureLoggedAs(const char* logText, const char* format, ...) {
   va_list args;
   va_start(args, format);
   fail(logText, 0, format, args);
   va_end(args);
-  return false;
 }
 
-bool reportFileFailure(int error, const char* format, const char* name) {
+void reportFileFailure(int error, const char* format, const char* name) {
   // The log adds the system's reason where it says more than the line
   // (a directory's "Is a directory").
-  if (isNotRegularFileError(error))
-    return reportSystemFailure(error == EISDIR ? error : 0, "%s is not a regular file\n", name);
-  if (error == EROFS) return reportFailure("%s is on a read-only file system\n", name);
-  return reportSystemFailure(error, format, name);
+  if (isNotRegularFileError(error)) {
+    reportSystemFailure(error == EISDIR ? error : 0, "%s is not a regular file\n", name);
+  } else if (error == EROFS) {
+    reportFailure("%s is on a read-only file system\n", name);
+  } else {
+    reportSystemFailure(error, format, name);
+  }
 }
 
 ReportLog setReportLog(ReportLog log) {

@@ -10,14 +10,13 @@ namespace nw {
 
 // Prints the printf-formatted line (the format carries its own "\n"),
 // flushes standard output and sounds the error signal; the line also goes to
-// the report log when one is set. Always false, so that a failing step can
-// `return reportFailure(...)`.
-bool reportFailure(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// the report log when one is set.
+void reportFailure(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // As reportFailure; the log's line also gives the system's reason for the
 // failure: ": " and the text of the error number `error` before its "\n".
 // An error of 0 (no reason known) adds nothing.
-bool reportSystemFailure(int error, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void reportSystemFailure(int error, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 // As reportSystemFailure, for a format whose one %s is the name of a file
 // (or directory) that could not be opened, read or written: when error says
@@ -26,13 +25,13 @@ bool reportSystemFailure(int error, const char* format, ...) __attribute__((form
 // says that the file lies on a file system mounted read-only (EROFS),
 // "NAME is on a read-only file system": the cause, which the SysOp could not
 // tell from the format's line.
-bool reportFileFailure(int error, const char* format, const char* name)
+void reportFileFailure(int error, const char* format, const char* name)
     __attribute__((format(printf, 2, 0)));
 
 // As reportFailure, but the log receives logLine (ending in "\n") in place of
 // the printed line: for a line that shows what the log must never keep, such
 // as a password.
-bool reportFailureLoggedAs(const char* logLine, const char* format, ...)
+void reportFailureLoggedAs(const char* logLine, const char* format, ...)
     __attribute__((format(printf, 2, 3)));
 
 // Receives each line handed to the report log: `mark` is '!' for a failure

@@ -33,7 +33,7 @@ class ReportTest : public ::testing::Test {
 
 TEST_F(ReportTest, FailurePrintsTheLineThenSoundsTheSignal) {
   ::testing::internal::CaptureStdout();
-  EXPECT_FALSE(reportFailure("Invalid point %s\n", "12x"));
+  reportFailure("Invalid point %s\n", "12x");
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Invalid point 12x\n");
   EXPECT_EQ(tones.signals(), 1);
   EXPECT_TRUE(logged.empty());

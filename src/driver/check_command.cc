@@ -20,8 +20,7 @@
 #include "netmail/netmail_message.h"
 #include "platform/files.h"
 #include "register/data_file.h"
-#include "register/point_table.h"
-#include "register/settings.h"
+#include "register/node_state.h"
 
 namespace nw {
 
@@ -33,8 +32,7 @@ constexpr int16_t kLetterDefaultZone = 2;
 // Every answer body is shorter than this.
 constexpr size_t kBodyRoom = 200;
 
-bool fromOwnNode(const FtnAddress& sender) {
-  const FtnAddress& own = settings.ownAddress;
+bool fromOwnNode(const FtnAddress& sender, const FtnAddress& own) {
   return sender.zone == own.zone && sender.net == own.net && sender.node == own.node;
 }
 
@@ -52,7 +50,8 @@ void showSubject(const char* subject, char* shown, size_t room) {
 // What every message of the check command carries: the letter's subject,
 // the reply to its MSGID, the node as the sending address, the answer's
 // attribute and the robot's PID.
-NetmailMessage aboutLetter(const NetmailMessage& letter, const char* body) {
+NetmailMessage aboutLetter(const Settings& settings, const NetmailMessage& letter,
+                           const char* body) {
   NetmailMessage message;
   setMsgText(message.subject, letter.subject);
   setMsgText(message.replyId, letter.msgId);
@@ -64,23 +63,25 @@ NetmailMessage aboutLetter(const NetmailMessage& letter, const char* body) {
   return message;
 }
 
-// The answer goes back to the letter's sender, from the name it was sent to.
-const char* replyTo(const NetmailMessage& letter, const char* body) {
-  NetmailMessage answer = aboutLetter(letter, body);
+// The answer goes back to the letter's sender, from the name it was sent to;
+// path takes the answer's file.
+Outcome replyTo(RunState& run, const NetmailMessage& letter, const char* body, std::string& path) {
+  NetmailMessage answer = aboutLetter(run.node.settings, letter, body);
   setMsgText(answer.toName, letter.fromName);
   answer.toAddress = letter.fromAddress;
   setMsgText(answer.fromName, letter.toName);
-  return writeNetmail(settings.netmailDir.text, answer, openStream);
+  return run.netmail.write(run.node.settings.netmailDir.text, answer, openStream, path);
 }
 
 // The notice to the node's own SysOp that an accepted letter could not be
-// recorded; it names the point as its sender.
-const char* noticeTrouble(const NetmailMessage& letter) {
-  NetmailMessage notice = aboutLetter(letter, "Troubles while data file writing!\r");
+// recorded; it names the point as its sender. path takes the notice's file.
+Outcome noticeTrouble(RunState& run, const NetmailMessage& letter, std::string& path) {
+  const Settings& settings = run.node.settings;
+  NetmailMessage notice = aboutLetter(settings, letter, "Troubles while data file writing!\r");
   setMsgText(notice.toName, settings.sysOpName.c_str());
   notice.toAddress = settings.ownAddress;
   setMsgText(notice.fromName, letter.fromName);
-  return writeNetmail(settings.netmailDir.text, notice, openStream);
+  return run.netmail.write(settings.netmailDir.text, notice, openStream, path);
 }
 
 // Names a letter that could not be read and why, on standard output and in
@@ -99,25 +100,25 @@ int keepLetter(const char* letterPath) {
 
 }  // namespace
 
-int runCheck(const char* selfPath, const char* letterPath) {
+int runCheck(RunState& run, const char* letterPath) {
   DosStr dataName;
-  int datResult;
-  int datError;
+  Outcome dataRead;
   RegisterLock lock;  // held to the end of the command
-  if (startCommand(selfPath, dataName, &datResult, &datError, nullptr, &lock) != 0)
+  if (!startCommand(run.selfPath.c_str(), run.node, dataName, &dataRead, nullptr, &lock))
     return kExitFailure;
   // A register that is there but cannot be read is never written over.
-  if (datResult != 0 && !dataFileMissing(datError)) {
-    reportUnreadData(dataName, datError);
+  if (!dataRead.done && !dataFileMissing(dataRead)) {
+    reportUnreadData(dataName, dataRead);
     return keepLetter(letterPath);
   }
-  removeLeftovers(dataName);
+  const Settings& settings = run.node.settings;
+  removeLeftovers(settings, dataName);
   if (!usableAsRoot(letterPath)) return keepLetter(letterPath);
 
   NetmailMessage letter;
-  int readResult = readNetmail(letterPath, openStream, kLetterDefaultZone, letter);
-  if (readResult != 0) {
-    noteUnreadable(letterPath, readResult == 1 ? errno : ENOMEM);
+  Outcome letterRead = readNetmail(letterPath, openStream, kLetterDefaultZone, letter);
+  if (!letterRead.done) {
+    noteUnreadable(letterPath, letterRead.error);
     help();
     errorBeep();
     return kExitFailure;
@@ -125,33 +126,29 @@ int runCheck(const char* selfPath, const char* letterPath) {
   // The tosser's copy of a letter lies where the SysOp may not find it: the
   // sender and the MSGID name the letter too.
   reportNote(kLogDetail, "letter %s from %s \"%s\" to \"%s\", %s%s\n", letterPath,
-             formatAddress(letter.fromAddress), letter.fromName, letter.toName,
+             formatAddress(letter.fromAddress).c_str(), letter.fromName, letter.toName,
              letter.msgId[0] ? "MSGID " : "no MSGID", letter.msgId);
 
   char body[kBodyRoom];
   // The letter is dealt with when its answer is written and, once accepted,
   // its day is stored; until then it stays for a later run.
   bool recorded = true;
-  const char* written;
+  Outcome written;
+  std::string writtenPath;
   PointEntry* entry = nullptr;
-  if (!fromOwnNode(letter.fromAddress)) {
-    // formatAddress gives its text in one shared buffer: the sender's address
-    // is formatted into the body before the node's own takes its place.
-    int length =
-        std::snprintf(body, sizeof body, "Your letter is rejected.\rYou [%s] are not point",
-                      formatAddress(letter.fromAddress));
-    std::snprintf(body + length, sizeof body - static_cast<size_t>(length), " of %s\r\r",
-                  formatAddress(settings.ownAddress));
-    reportNote(kLogDone, "rejected: foreign node, not a point of %s\n",
-               formatAddress(settings.ownAddress));
-    written = replyTo(letter, body);
-  } else if (!(entry = findPoint(letter.fromAddress.point))) {
+  std::string own = formatAddress(settings.ownAddress);
+  if (!fromOwnNode(letter.fromAddress, settings.ownAddress)) {
+    std::snprintf(body, sizeof body, "Your letter is rejected.\rYou [%s] are not point of %s\r\r",
+                  formatAddress(letter.fromAddress).c_str(), own.c_str());
+    reportNote(kLogDone, "rejected: foreign node, not a point of %s\n", own.c_str());
+    written = replyTo(run, letter, body, writtenPath);
+  } else if (!(entry = run.node.points.findPoint(letter.fromAddress.point))) {
     std::snprintf(body, sizeof body,
                   "Your letter is rejected.\rYou are not in RollKeep list\rContact SysOp %s, "
                   "please\r\r",
-                  formatAddress(settings.ownAddress));
+                  own.c_str());
     reportNote(kLogDone, "rejected: point %d is not in the list\n", letter.fromAddress.point);
-    written = replyTo(letter, body);
+    written = replyTo(run, letter, body, writtenPath);
   } else if (strFoldCmp(letter.subject, entry->password) != 0) {
     char shown[sizeof letter.subject];
     showSubject(letter.subject, shown, sizeof shown);
@@ -161,24 +158,28 @@ int runCheck(const char* selfPath, const char* letterPath) {
     // whether there was one.
     reportNote(kLogDone, "rejected: %s from point %d\n",
                letter.subject[0] ? "wrong password" : "no password", entry->number);
-    written = replyTo(letter, body);
+    written = replyTo(run, letter, body, writtenPath);
   } else {
     entry->lastSeen = DayNumber::today();
-    // writeDat reports its own failure.
-    recorded = writeDat(dataName) == 0;
+    Outcome stored = writeDat(dataName, run.node.points);
+    recorded = stored.done;
     if (recorded) {
       reportNote(kLogDone, "accepted: point %d seen today, stored in %s\n", entry->number,
                  dataName.c_str());
-      written = replyTo(letter, "Your letter is accepted.\r");
+      written = replyTo(run, letter, "Your letter is accepted.\r", writtenPath);
     } else {
+      reportUnwrittenData(dataName, stored);
       reportNote(kLogDone, "accepted: point %d, but its day is not stored\n", entry->number);
-      written = noticeTrouble(letter);
+      written = noticeTrouble(run, letter, writtenPath);
     }
   }
 
-  if (reportUnwritten(written)) return keepLetter(letterPath);
+  if (!written.done) {
+    reportUnwritten(written, settings.netmailDir);
+    return keepLetter(letterPath);
+  }
   reportNote(kLogDone, "%s written: %s\n", recorded ? "answer" : "trouble notice to the SysOp",
-             written);
+             writtenPath.c_str());
   if (!recorded) return keepLetter(letterPath);
   if (!removeFile(letterPath)) {
     // Left in place, the letter would be answered again on the next run.

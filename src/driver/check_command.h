@@ -1,11 +1,13 @@
 // The check command: handles one stored letter from a point.
 #pragma once
 
+#include "driver/run_state.h"
+
 namespace nw {
 
-// Runs the command on the message file letterPath for the program at selfPath
+// Runs the command on the message file letterPath for the program at run.selfPath
 // (its configuration and data file lie beside it). Returns an exit status
 // from driver/entry.h.
-int runCheck(const char* selfPath, const char* letterPath);
+int runCheck(RunState& run, const char* letterPath);
 
 }  // namespace nw

@@ -10,7 +10,6 @@
 #include "platform/run_as.h"
 #include "register/config.h"
 #include "register/data_file.h"
-#include "register/settings.h"
 
 namespace nw {
 
@@ -18,7 +17,7 @@ namespace {
 
 // The files and directories that the configuration names, and the serial
 // file beside the data file: all usable as root, each reported when not.
-bool nodePathsUsable(const DosStr& dataName) {
+bool nodePathsUsable(const Settings& settings, const DosStr& dataName) {
   DosStr serialName = dataName.text;
   serialName.setExt(kSerialExt);  // of the same directory and base name: it fits
   DosStr lockName = dataName.text;
@@ -34,8 +33,10 @@ bool nodePathsUsable(const DosStr& dataName) {
     usable = usableAsRoot(path) && usable;
   // The serial file is read and written only by the message writer, which
   // reports nothing: something other than a file there is reported here.
-  if (usable && isSpecialFile(serialName.text))
-    usable = reportSystemFailure(errno, "%s is not a regular file\n", serialName.text);
+  if (usable && isSpecialFile(serialName.text)) {
+    reportSystemFailure(errno, "%s is not a regular file\n", serialName.text);
+    usable = false;
+  }
   return usable;
 }
 
@@ -44,7 +45,10 @@ bool nodePathsUsable(const DosStr& dataName) {
 bool lockRegister(const DosStr& dataName, RegisterLock& lock) {
   DosStr lockName = dataName.text;
   lockName.setExt(kLockExt);
-  if (lockName.isNull()) return reportFailure("Not enough memory\n");
+  if (lockName.isNull()) {
+    reportFailure("Not enough memory\n");
+    return false;
+  }
   int waitMs = registerLockWaitMs();
   switch (lock.lockExclusive(lockName.text, waitMs)) {
     case RegisterLock::kLocked:
@@ -56,15 +60,31 @@ bool lockRegister(const DosStr& dataName, RegisterLock& lock) {
       } else {
         std::snprintf(wait, sizeof wait, "%d ms", waitMs);
       }
-      return reportFailure("Data file %s is busy: another run has held its lock %s for %s\n",
-                           dataName.c_str(), lockName.c_str(), wait);
+      reportFailure("Data file %s is busy: another run has held its lock %s for %s\n",
+                    dataName.c_str(), lockName.c_str(), wait);
+      return false;
     }
     case RegisterLock::kNoFile:
-      return reportFileFailure(errno, "Can not open lock file %s\n", lockName.c_str());
+      reportFileFailure(errno, "Can not open lock file %s\n", lockName.c_str());
+      return false;
     case RegisterLock::kFailed:
       break;
   }
-  return reportSystemFailure(errno, "Can not lock data file %s\n", dataName.c_str());
+  reportSystemFailure(errno, "Can not lock data file %s\n", dataName.c_str());
+  return false;
+}
+
+// Reports what the reading of the configuration found wrong.
+void reportConfigFinding(const ConfigFinding& finding, void*) {
+  const char* format = finding.format.c_str();
+  const char* value = finding.value.c_str();
+  if (finding.aboutFile) {
+    reportFileFailure(finding.error, format, value);
+  } else if (!finding.logLine.empty()) {
+    reportFailureLoggedAs(finding.logLine.c_str(), format, value);
+  } else {
+    reportSystemFailure(finding.error, format, value);
+  }
 }
 
 }  // namespace
@@ -72,56 +92,63 @@ bool lockRegister(const DosStr& dataName, RegisterLock& lock) {
 bool usableAsRoot(const char* path) {
   ChangeablePart part;
   if (!path || !*path || !changeableByOthers(path, &part)) return true;
-  if (part.path == path)
-    return reportFailure("Not safe for root: %s (owner %s) can be changed by another user\n", path,
-                         part.owner.c_str());
-  return reportFailure(
-      "Not safe for root: %s (owner %s) on the way to %s can be changed by another "
-      "user\n",
-      part.path.c_str(), part.owner.c_str(), path);
+  if (part.path == path) {
+    reportFailure("Not safe for root: %s (owner %s) can be changed by another user\n", path,
+                  part.owner.c_str());
+  } else {
+    reportFailure(
+        "Not safe for root: %s (owner %s) on the way to %s can be changed by another "
+        "user\n",
+        part.path.c_str(), part.owner.c_str(), path);
+  }
+  return false;
 }
 
-int startCommand(const char* selfPath, DosStr& dataName, int* datResult, int* datError,
-                 std::vector<int16_t>* recordNumbers, RegisterLock* lock) {
-  *datResult = 1;
+bool startCommand(const char* selfPath, NodeState& node, DosStr& dataName, Outcome* dataRead,
+                  std::vector<int16_t>* recordNumbers, RegisterLock* lock) {
+  *dataRead = Outcome::failure(0);
   dataName = selfPath;
   if (dataName.isNull()) {
     reportFailure("Not enough memory\n");
-    return 1;
+    return false;
   }
   // A name that the build cannot hold is not opened: it could only name
   // another file.
   if (!dataName.setExt(kCfgExt)) {
     reportFailure("Can not open config %s\n", dataName.c_str());
-    return 1;
+    return false;
   }
-  if (!usableAsRoot(dataName.c_str())) return 1;
-  int cfgResult = readCfg(dataName);
+  if (!usableAsRoot(dataName.c_str())) return false;
+  Outcome configRead = readCfg(dataName, node, reportConfigFinding, nullptr);
+  const Settings& settings = node.settings;
   // The log that the configuration names also takes what its reading
   // reported, as far as it was read.
   if (!usableAsRoot(settings.logPath.text)) {
     openRunLog(nullptr);
-    return 1;
+    return false;
   }
   openRunLog(settings.logPath.text);
-  if (cfgResult != 0) return 1;
+  if (!configRead.done) return false;
   dataName.setExt(kDatExt);  // of the same directory and base name: it fits
-  if (!nodePathsUsable(dataName)) return 1;
-  if (lock && !lockRegister(dataName, *lock)) return 1;
-  *datResult = readDat(dataName, recordNumbers);
-  if (datError) *datError = *datResult != 0 ? errno : 0;
-  return 0;
+  if (!nodePathsUsable(settings, dataName)) return false;
+  if (lock && !lockRegister(dataName, *lock)) return false;
+  *dataRead = readDat(dataName, node.points, recordNumbers);
+  return true;
 }
 
-bool dataFileMissing(int datError) {
-  return datError == ENOENT || datError == 0;
+bool dataFileMissing(const Outcome& dataRead) {
+  return !dataRead.done && (dataRead.error == ENOENT || dataRead.error == 0);
 }
 
-bool reportUnreadData(const DosStr& dataName, int datError) {
-  return reportFileFailure(datError, "Can not read DAT file %s\n", dataName.c_str());
+void reportUnreadData(const DosStr& dataName, const Outcome& dataRead) {
+  reportFileFailure(dataRead.error, "Can not read DAT file %s\n", dataName.c_str());
 }
 
-void removeLeftovers(const DosStr& dataName) {
+void reportUnwrittenData(const DosStr& dataName, const Outcome& dataWritten) {
+  reportFileFailure(dataWritten.error, "Can not create data file %s\n", dataName.c_str());
+}
+
+void removeLeftovers(const Settings& settings, const DosStr& dataName) {
   removeStaleTempFiles(dataName.text);
   const char* segmentPath = settings.segmentListPath.text;
   if (segmentPath && *segmentPath) removeStaleTempFiles(segmentPath);

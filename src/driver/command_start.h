@@ -1,21 +1,22 @@
 // The start that every command shares: the configuration and the data file
-// named after the program, read into the settings and the register.
+// named after the program, read into the node's state.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
+#include "base/outcome.h"
 #include "base/str.h"
 #include "platform/lock.h"
+#include "register/node_state.h"
 
 namespace nw {
 
 // Reads the configuration file (selfPath with the configuration extension)
-// with readCfg, then names dataName after the data file (selfPath with the
-// data extension) and merges it with readDat, whose result goes to
-// *datResult (0 read, 1 missing or unreadable); *datError, when given,
-// receives the system's reason for a 1 (ENOENT for a data file that does not
-// exist, 0 for one cut short within its head; see readDat), and
+// into node with readCfg, reporting what it finds wrong, then names dataName
+// after the data file (selfPath with the data extension) and merges it with
+// readDat, whose outcome goes to *dataRead (see readDat: ENOENT for a data
+// file that does not exist, 0 for one cut short within its head), and
 // recordNumbers the point numbers of the records read. The log that the
 // configuration names is opened once it has been read (driver/run_log.h).
 // With lock given (the commands that write the register), the register's
@@ -29,20 +30,25 @@ namespace nw {
 // user could change it (usableAsRoot).
 // Something other than a regular file at the serial file's name ends the
 // command too.
-// Returns 0 when the command may go on; 1 when it must end: the failure has
+// True when the command may go on; false when it must end: the failure has
 // been reported and the error signal sounded, and no file has been touched.
-int startCommand(const char* selfPath, DosStr& dataName, int* datResult, int* datError = nullptr,
-                 std::vector<int16_t>* recordNumbers = nullptr, RegisterLock* lock = nullptr);
+bool startCommand(const char* selfPath, NodeState& node, DosStr& dataName, Outcome* dataRead,
+                  std::vector<int16_t>* recordNumbers = nullptr, RegisterLock* lock = nullptr);
 
-// True when the data file that startCommand could not read (its *datError)
-// is one that no register was lost with: none exists, or it is cut short
-// within its head. Anything else (no permission, a read error, no regular
-// file) is a register that is there but cannot be read.
-bool dataFileMissing(int datError);
+// True when the data file that startCommand could not read is one that no
+// register was lost with: none exists, or it is cut short within its head.
+// Anything else (no permission, a read error, no regular file) is a register
+// that is there but cannot be read.
+bool dataFileMissing(const Outcome& dataRead);
 
 // Reports that the data file could not be read ("Can not read DAT file", or
-// that it is no regular file), with the system's reason for the log; false.
-bool reportUnreadData(const DosStr& dataName, int datError);
+// that it is no regular file), with the system's reason for the log.
+void reportUnreadData(const DosStr& dataName, const Outcome& dataRead);
+
+// Reports that the register could not be written to the data file
+// ("Can not create data file", or its cause), with the system's reason for
+// the log; the old file is as it was.
+void reportUnwrittenData(const DosStr& dataName, const Outcome& dataWritten);
 
 // True when this run may use the file or directory at path: always, unless
 // the run acts as root and another user could change it (platform/run_as.h);
@@ -50,10 +56,10 @@ bool reportUnreadData(const DosStr& dataName, int datError);
 bool usableAsRoot(const char* path);
 
 // Removes the temporary files that ended runs left beside the data file
-// dataName and beside the segment (removeStaleTempFiles); the files of runs
-// still at work stay. The commands that write call it once started; the
+// dataName and beside the segment that settings name (removeStaleTempFiles);
+// the files of runs still at work stay. The commands that write call it once started; the
 // message writer clears the netmail directory itself, in the listing that
 // numbers the first message of a run.
-void removeLeftovers(const DosStr& dataName);
+void removeLeftovers(const Settings& settings, const DosStr& dataName);
 
 }  // namespace nw

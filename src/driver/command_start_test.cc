@@ -18,13 +18,13 @@ class CommandStartTest : public RegisterTest {};
 TEST_F(CommandStartTest, ADirectoryBeyondTheLimitIsNotOpened) {
   std::string self = "/" + std::string(300, 'd') + "/nodeward";
   DosStr dataName;
-  int datResult = 0;
+  Outcome dataRead;
   ::testing::internal::CaptureStdout();
-  EXPECT_EQ(startCommand(self.c_str(), dataName, &datResult), 1);
+  EXPECT_FALSE(startCommand(self.c_str(), node, dataName, &dataRead));
   EXPECT_EQ(::testing::internal::GetCapturedStdout(),
             "Can not open config " + self + "." + kCfgExt + "\n");
   EXPECT_EQ(tones.signals(), 1);
-  EXPECT_EQ(datResult, 1);
+  EXPECT_FALSE(dataRead.done);
 }
 
 }  // namespace

@@ -10,20 +10,20 @@ namespace nw {
 
 namespace {
 
-int create(const char* selfPath, char**) {
-  return runCreate(selfPath);
+int create(RunState& run, char**) {
+  return runCreate(run);
 }
 
-int send(const char* selfPath, char**) {
-  return runSend(selfPath);
+int send(RunState& run, char**) {
+  return runSend(run);
 }
 
-int check(const char* selfPath, char** operands) {
-  return runCheck(selfPath, operands[0]);
+int check(RunState& run, char** operands) {
+  return runCheck(run, operands[0]);
 }
 
-int status(const char* selfPath, char**) {
-  return runStatus(selfPath);
+int status(RunState& run, char**) {
+  return runStatus(run);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <cstddef>
 
+#include "driver/run_state.h"
+
 namespace nw {
 
 struct Command {
@@ -11,9 +13,8 @@ struct Command {
   const char* usage;  // its line of the usage text, after the program's name
   int operands;       // the words the command needs after its name
   bool logs;          // whether the run writes the log (status writes nothing)
-  // Runs the command of the program at selfPath with its operands; the exit
-  // status.
-  int (*run)(const char* selfPath, char** operands);
+  // Runs the command with its operands for the run; the exit status.
+  int (*run)(RunState& run, char** operands);
 };
 
 // Every command, in the order of the usage text.

@@ -27,44 +27,48 @@ void noteNoOldFile(const DosStr& dataName, int error) {
 
 }  // namespace
 
-int runCreate(const char* selfPath) {
+int runCreate(RunState& run) {
   DosStr dataName;
-  int datResult;
-  int datError;
+  Outcome dataRead;
   std::vector<int16_t> stored;
   // A missing old data file is normal here: the points then keep the day
   // the configuration gave them. One that is there but cannot be read holds
   // a register that a new file would lose.
   RegisterLock lock;  // held to the end of the command
-  if (startCommand(selfPath, dataName, &datResult, &datError, &stored, &lock) != 0)
+  if (!startCommand(run.selfPath.c_str(), run.node, dataName, &dataRead, &stored, &lock))
     return kExitFailure;
-  if (datResult != 0) {
-    if (!dataFileMissing(datError)) {
-      reportUnreadData(dataName, datError);
+  if (!dataRead.done) {
+    if (!dataFileMissing(dataRead)) {
+      reportUnreadData(dataName, dataRead);
       return kExitFailure;
     }
-    noteNoOldFile(dataName, datError);
+    noteNoOldFile(dataName, dataRead.error);
   }
-  removeLeftovers(dataName);
+  removeLeftovers(run.node.settings, dataName);
+  const PointRegister& points = run.node.points;
   // The points that the new file gains and loses against the old one, by
   // each 16-bit number: a register of thousands is compared in one pass.
   RecordNumberSet wasStored;
   for (int16_t number : stored)
     wasStored.add(number);
   std::vector<int> added;
-  for (int32_t i = 0; i < pointTable.count; ++i) {
-    int16_t number = pointTable[i]->number;
+  for (int32_t i = 0; i < points.count(); ++i) {
+    int16_t number = points[i]->number;
     if (!wasStored.has(number)) added.push_back(number);
   }
   std::vector<int> dropped;
   for (int16_t number : stored) {
-    if (findPoint(number) || !wasStored.has(number)) continue;
+    if (points.findPoint(number) || !wasStored.has(number)) continue;
     wasStored.remove(number);  // once for a number stored twice
     dropped.push_back(number);
   }
-  if (writeDat(dataName) != 0) return kExitFailure;
+  Outcome written = writeDat(dataName, points);
+  if (!written.done) {
+    reportUnwrittenData(dataName, written);
+    return kExitFailure;
+  }
   reportNote(kLogDone, "wrote %s: %d points, %d added, %d dropped\n", dataName.c_str(),
-             static_cast<int>(pointTable.count), static_cast<int>(added.size()),
+             static_cast<int>(points.count()), static_cast<int>(added.size()),
              static_cast<int>(dropped.size()));
   notePointNumbers("added points", added);
   notePointNumbers("dropped points", dropped);

@@ -1,13 +1,15 @@
 // The create command: writes the point data file from the configuration.
 #pragma once
 
+#include "driver/run_state.h"
+
 namespace nw {
 
-// Reads the configuration and any old data file of the program at selfPath
+// Reads the configuration and any old data file of the program at run.selfPath
 // and writes the data file anew: every configured point in configuration
 // order, with the day the old file gave it (today for a new point), and the
 // old stored CRC (0 without an old file). Prints nothing on success. Returns
 // an exit status: kExitOk, or kExitFailure after a reported failure.
-int runCreate(const char* selfPath);
+int runCreate(RunState& run);
 
 }  // namespace nw

@@ -9,8 +9,8 @@
 #include "driver/commands.h"
 #include "driver/exit_status.h"
 #include "driver/run_log.h"
+#include "driver/run_state.h"
 #include "driver/usage.h"
-#include "netmail/msg_writer.h"
 #include "platform/paths.h"
 #include "platform/run_as.h"
 #include "platform/self_path.h"
@@ -29,15 +29,15 @@ void beginCommandLog(const std::string& self, const NodeUser& user, const char* 
                user.directory.c_str());
 }
 
-int runCommand(int argc, char** argv, const std::string& self, const NodeUser& user) {
+int runCommand(int argc, char** argv, RunState& run, const NodeUser& user) {
   const Command* command = findCommand(argv[1]);
   if (!command || argc - 2 < command->operands) {
     help();
     errorBeep();
     return kExitUsage;
   }
-  if (command->logs) beginCommandLog(self, user, command->name);
-  return command->run(self.c_str(), argv + 2);
+  if (command->logs) beginCommandLog(run.selfPath, user, command->name);
+  return command->run(run, argv + 2);
 }
 
 // A run started as root takes on the rights of the node's user before it
@@ -45,11 +45,14 @@ int runCommand(int argc, char** argv, const std::string& self, const NodeUser& u
 bool takeOnRights(const std::string& self, NodeUser* user) {
   *user = takeOnNodeUser(self);
   if (user->outcome != NodeUser::kFailed) return true;
-  if (user->error == 0)
-    return reportFailure("Can not run as user %s, the owner of %s: no such user\n",
-                         user->name.c_str(), user->directory.c_str());
-  return reportFailure("Can not run as the owner of %s: %s\n", user->directory.c_str(),
-                       std::strerror(user->error));
+  if (user->error == 0) {
+    reportFailure("Can not run as user %s, the owner of %s: no such user\n", user->name.c_str(),
+                  user->directory.c_str());
+  } else {
+    reportFailure("Can not run as the owner of %s: %s\n", user->directory.c_str(),
+                  std::strerror(user->error));
+  }
+  return false;
 }
 
 }  // namespace
@@ -68,11 +71,11 @@ int runNodeward(int argc, char** argv) {
   // starts, and the next run may only start from a later one: the store
   // beside the data file tells it where.
   DosStr store = self.c_str();
-  setMsgSerialStore(store.setExt(kSerialExt) ? store.text : nullptr);
-  seedMsgSerial();
-  int status = runCommand(argc, argv, self, user);
+  RunState run(self, store.setExt(kSerialExt) ? store.text : nullptr);
+  run.netmail.seedSerial();
+  int status = runCommand(argc, argv, run, user);
   endRunLog();
-  endMsgSerials();
+  run.netmail.endSerials();
   return status;
 }
 

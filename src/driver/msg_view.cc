@@ -70,10 +70,10 @@ void putAddress(FILE* out, const FtnAddress& address) {
   if (address.zone == kZoneUnknown) {
     FtnAddress known = address;
     known.zone = 0;
-    const char* text = formatAddress(known);
-    std::fprintf(out, "?%s (no INTL line: zone unknown)", std::strchr(text, ':'));
+    std::string text = formatAddress(known);
+    std::fprintf(out, "?%s (no INTL line: zone unknown)", text.c_str() + text.find(':'));
   } else {
-    std::fputs(formatAddress(address), out);
+    std::fputs(formatAddress(address).c_str(), out);
   }
 }
 
@@ -201,7 +201,7 @@ int showMessage(const char* path, FILE* out) {
   }
 
   NetmailMessage message;
-  if (parseNetmail(bytes, got, kZoneUnknown, message) != 0) {
+  if (!parseNetmail(bytes, got, kZoneUnknown, message).done) {
     std::fprintf(out, "Not enough memory to read %s\n", name);
     std::fclose(file);
     return 1;

@@ -66,14 +66,8 @@ std::string header(const std::string& from, const std::string& to, const std::st
 
 class MsgViewTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    setClockForTesting(fixedLocal, fixedCalendar);
-    resetMsgSerialForTesting();
-  }
-  void TearDown() override {
-    setClockForTesting(nullptr, nullptr);
-    resetMsgSerialForTesting();
-  }
+  void SetUp() override { setClockForTesting(fixedLocal, fixedCalendar); }
+  void TearDown() override { setClockForTesting(nullptr, nullptr); }
   TempDir dir;
 };
 
@@ -93,8 +87,8 @@ TEST_F(MsgViewTest, ShowsEveryFieldOfAWrittenMessage) {
   setMsgText(message.pid, "RollKeeper");
   message.hasPid = true;
   message.body = "Your letter is accepted.\r\rBell\x07 and \xe6.\r";
-  const char* path = writeNetmail(dir.dir().c_str(), message, openStream);
-  ASSERT_NE(path, nullptr);
+  std::string path;
+  ASSERT_TRUE(NetmailWriter().write(dir.dir().c_str(), message, openStream, path).done);
   std::string file = readFile(path);
   size_t serialAt = file.find("MSGID: 1:345/1 ") + 15;
   std::string serial = file.substr(serialAt, 8);

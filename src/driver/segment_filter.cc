@@ -322,22 +322,23 @@ class SegmentFilter {
 
 }  // namespace
 
-bool isListedPoint(int32_t number, int32_t today, int32_t activeDays) {
-  const PointEntry* entry = findPoint(number);
+bool isListedPoint(const PointRegister& points, int32_t number, int32_t today, int32_t activeDays) {
+  const PointEntry* entry = points.findPoint(number);
   if (!entry) return false;
   // 64-bit difference: any day number the data file holds gives its true age.
   return entry->alwaysListed != 0 || int64_t(today) - entry->lastSeen.n <= activeDays;
 }
 
-bool filterPointList(FILE* pointList, FILE* segment, int32_t today, int32_t activeDays,
-                     uint32_t* crc, PointNumberSet* keptPoints, FilterCounts* counts) {
+bool filterPointList(const PointRegister& points, FILE* pointList, FILE* segment, int32_t today,
+                     int32_t activeDays, uint32_t* crc, PointNumberSet* keptPoints,
+                     FilterCounts* counts) {
   // Whether each point number is listed, decided once for the run: 4 KiB that
   // stay in the cache, where judging every line by the register's entries
   // would fetch them from all over the heap.
   PointNumberSet listed;
-  for (int32_t i = 0; i < pointTable.count; ++i) {
-    int32_t number = pointTable[i]->number;
-    listed[static_cast<size_t>(number)] = isListedPoint(number, today, activeDays);
+  for (int32_t i = 0; i < points.count(); ++i) {
+    int32_t number = points[i]->number;
+    listed[static_cast<size_t>(number)] = isListedPoint(points, number, today, activeDays);
   }
   // Large enough to be kept off the stack.
   if (keptPoints) keptPoints->reset();

@@ -25,7 +25,7 @@ using PointNumberSet = std::bitset<kMaxPointNumber + 1>;
 // True when a "Point," line with this number is kept: the first configured
 // entry with the number is always listed, or was last seen no more than
 // activeDays days before today (a later day counts as seen today or after).
-bool isListedPoint(int32_t number, int32_t today, int32_t activeDays);
+bool isListedPoint(const PointRegister& points, int32_t number, int32_t today, int32_t activeDays);
 
 // Reads the point list from pointList and writes the kept lines, each
 // followed by "\r\n", to segment (opened in binary mode, so that every build
@@ -54,8 +54,8 @@ struct FilterCounts {
   uint64_t read = 0;  // pieces of the point list, every one read
   uint64_t kept = 0;  // those written to the segment
 };
-bool filterPointList(FILE* pointList, FILE* segment, int32_t today, int32_t activeDays,
-                     uint32_t* crc = nullptr, PointNumberSet* keptPoints = nullptr,
-                     FilterCounts* counts = nullptr);
+bool filterPointList(const PointRegister& points, FILE* pointList, FILE* segment, int32_t today,
+                     int32_t activeDays, uint32_t* crc = nullptr,
+                     PointNumberSet* keptPoints = nullptr, FilterCounts* counts = nullptr);
 
 }  // namespace nw

@@ -25,6 +25,7 @@ namespace {
 // The CRC handed back covers exactly the bytes written, across the blocks
 // in which they go out; with no segment stream, the bytes that would be.
 TEST(FilterPointListTest, GivesTheCrcOfTheSegmentWritten) {
+  PointRegister points;  // none configured: only the Boss lines are kept
   for (size_t lines : {size_t(0), size_t(3), size_t(9000)}) {
     std::string list;
     for (size_t i = 0; i < lines; ++i)
@@ -33,7 +34,7 @@ TEST(FilterPointListTest, GivesTheCrcOfTheSegmentWritten) {
     FILE* out = std::tmpfile();
     ASSERT_TRUE(in && out);
     uint32_t crc = 0;
-    ASSERT_TRUE(filterPointList(in, out, 0, 0, &crc));
+    ASSERT_TRUE(filterPointList(points, in, out, 0, 0, &crc));
     std::string written(static_cast<size_t>(std::ftell(out)), '\0');
     std::rewind(out);
     ASSERT_EQ(std::fread(&written[0], 1, written.size(), out), written.size());
@@ -47,7 +48,7 @@ TEST(FilterPointListTest, GivesTheCrcOfTheSegmentWritten) {
                              static_cast<int32_t>(written.size())));
     std::rewind(in);
     uint32_t unwritten = 0;
-    ASSERT_TRUE(filterPointList(in, nullptr, 0, 0, &unwritten));
+    ASSERT_TRUE(filterPointList(points, in, nullptr, 0, 0, &unwritten));
     EXPECT_EQ(unwritten, crc);
     std::fclose(in);
     std::fclose(out);
@@ -80,6 +81,7 @@ FILE* loggedStream(WriteLog& log) {
 // end: the bytes are the expected ones, every write but the last is whole
 // blocks, and the CRC is that of the bytes.
 TEST(FilterPointListTest, WritesWholeBlocksAtEverySize) {
+  PointRegister points;  // none configured: only the Boss lines are kept
   constexpr size_t kB = kSegmentBlock;
   std::vector<uint32_t> byteWise = byteWiseCrcTable(kCrcPolynomial);
   std::mt19937 random(17);
@@ -107,7 +109,7 @@ TEST(FilterPointListTest, WritesWholeBlocksAtEverySize) {
       FILE* out = loggedStream(log);
       ASSERT_TRUE(in && out);
       uint32_t crc = 0;
-      ASSERT_TRUE(filterPointList(in, out, 0, 0, &crc));
+      ASSERT_TRUE(filterPointList(points, in, out, 0, 0, &crc));
       std::fclose(in);
       std::fclose(out);
       ASSERT_EQ(log.bytes.size(), target) << "mix " << mix;
@@ -126,11 +128,12 @@ TEST(FilterPointListTest, WritesWholeBlocksAtEverySize) {
 // give, byte for byte, and so is its CRC.
 TEST(FilterPointListTest, KeepsWhatLineReadsKeepAcrossBlocks) {
   constexpr int32_t kToday = 2460000;
-  clearPointTable();
+  PointRegister points;
   for (int n = 1; n <= 301; ++n) {
     DayNumber day(kToday - (n % 40));
-    PointEntry* entry = newPoint(static_cast<int16_t>(n == 301 ? 32767 : n), n % 9 == 0, "pw", day);
-    ASSERT_TRUE(entry && addPoint(entry));
+    PointEntry* entry =
+        points.newPoint(static_cast<int16_t>(n == 301 ? 32767 : n), n % 9 == 0, "pw", day);
+    ASSERT_TRUE(entry && points.addPoint(entry));
   }
   const char* kinds[] = {"Point,%d,Name,Place,SysOp,-Unpublished-,300,XA",
                          "POINT, %d ,x",
@@ -181,12 +184,12 @@ TEST(FilterPointListTest, KeepsWhatLineReadsKeepAcrossBlocks) {
       ASSERT_TRUE(in && out);
       uint32_t crc = 0;
       PointNumberSet kept;
-      ASSERT_TRUE(filterPointList(in, out, kToday, activeDays, &crc, &kept));
+      ASSERT_TRUE(filterPointList(points, in, out, kToday, activeDays, &crc, &kept));
       std::string written(static_cast<size_t>(std::ftell(out)), '\0');
       std::rewind(out);
       ASSERT_EQ(std::fread(&written[0], 1, written.size(), out), written.size());
       std::rewind(in);
-      std::string expected = segmentByLineReads(in, kToday, activeDays);
+      std::string expected = segmentByLineReads(points, in, kToday, activeDays);
       // The points named by the kept "Point," lines.
       PointNumberSet named;
       for (size_t at = 0, end; at < expected.size(); at = end + 2) {
@@ -206,7 +209,6 @@ TEST(FilterPointListTest, KeepsWhatLineReadsKeepAcrossBlocks) {
       std::fclose(out);
     }
   }
-  clearPointTable();
 }
 
 // A read error of the list, at its first block or a later one, stops the
@@ -214,7 +216,7 @@ TEST(FilterPointListTest, KeepsWhatLineReadsKeepAcrossBlocks) {
 // the two apart by the stream's error, and errno gives the reason. The list
 // read in full gives no error.
 TEST(FilterPointListTest, AReadErrorIsToldApartFromTheEndOfTheList) {
-  clearPointTable();
+  PointRegister points;  // none configured: only the Boss lines are kept
   std::string list;
   while (list.size() < 700000)
     list += "Boss,2:5020/" + std::to_string(list.size()) + "\r\n";
@@ -225,7 +227,7 @@ TEST(FilterPointListTest, AReadErrorIsToldApartFromTheEndOfTheList) {
     errno = 0;
     uint32_t crc;
     FilterCounts counts;
-    EXPECT_TRUE(filterPointList(in, out, 2460000, 15, &crc, nullptr, &counts)) << good;
+    EXPECT_TRUE(filterPointList(points, in, out, 2460000, 15, &crc, nullptr, &counts)) << good;
     if (good < list.size()) {
       EXPECT_NE(std::ferror(in), 0) << good;
       EXPECT_EQ(errno, EIO) << good;

@@ -21,8 +21,7 @@
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "register/data_file.h"
-#include "register/point_table.h"
-#include "register/settings.h"
+#include "register/node_state.h"
 
 namespace nw {
 
@@ -46,7 +45,7 @@ int fail(const char* format, const char* value, int error) {
 }
 
 // A notice from the robot to the SysOp at the node itself.
-NetmailMessage notice(const char* subject, const char* body) {
+NetmailMessage notice(const Settings& settings, const char* subject, const char* body) {
   NetmailMessage message;
   setMsgText(message.toName, settings.sysOpName.c_str());
   message.toAddress = settings.ownAddress;
@@ -62,20 +61,28 @@ NetmailMessage notice(const char* subject, const char* body) {
 
 // Writes a notice, logged as `what`; false after its failure has been
 // reported.
-bool writeNotice(const char* subject, const char* body, const char* what) {
-  const char* written = writeNetmail(settings.netmailDir.text, notice(subject, body), openStream);
-  if (reportUnwritten(written)) return false;
-  reportNote(kLogDone, "%s written: %s\n", what, written);
+bool writeNotice(RunState& run, const char* subject, const char* body, const char* what) {
+  const Settings& settings = run.node.settings;
+  std::string path;
+  Outcome written = run.netmail.write(settings.netmailDir.text, notice(settings, subject, body),
+                                      openStream, path);
+  if (!written.done) {
+    reportUnwritten(written, settings.netmailDir);
+    return false;
+  }
+  reportNote(kLogDone, "%s written: %s\n", what, path.c_str());
   return true;
 }
 
 // Writes the failure notice; the failure that led to it has been reported
 // already, so its own result adds nothing.
-void writeFailureNotice() {
-  const char* written =
-      writeNetmail(settings.netmailDir.text,
-                   notice("Pointlist not sended", "See subj! :( Check config!\r"), openStream);
-  if (written) reportNote(kLogDone, "failure notice to the SysOp written: %s\n", written);
+void writeFailureNotice(RunState& run) {
+  const Settings& settings = run.node.settings;
+  std::string path;
+  Outcome written = run.netmail.write(
+      settings.netmailDir.text,
+      notice(settings, "Pointlist not sended", "See subj! :( Check config!\r"), openStream, path);
+  if (written.done) reportNote(kLogDone, "failure notice to the SysOp written: %s\n", path.c_str());
 }
 
 bool hasText(const Str& value) {
@@ -95,12 +102,13 @@ bool readSegmentText(FILE* segment, char* text) {
 
 // The register's judgement for the log: which configured points the segment
 // lists and which it leaves out.
-void notePoints(int32_t today) {
+void notePoints(const NodeState& node, int32_t today) {
   std::vector<int> listed;
   std::vector<int> leftOut;
-  for (int32_t i = 0; i < pointTable.count; ++i) {
-    int number = pointTable[i]->number;
-    (isListedPoint(number, today, settings.activeDays) ? listed : leftOut).push_back(number);
+  for (int32_t i = 0; i < node.points.count(); ++i) {
+    int number = node.points[i]->number;
+    bool kept = isListedPoint(node.points, number, today, node.settings.activeDays);
+    (kept ? listed : leftOut).push_back(number);
   }
   reportNote(kLogDetail, "%d points listed, %d left out\n", static_cast<int>(listed.size()),
              static_cast<int>(leftOut.size()));
@@ -128,8 +136,9 @@ bool putSegmentInPlace(void* context) {
 // Sends the segment that has changed: the file-attach letter to the
 // coordinator, the copy to the SysOp, the new CRC into the data file. The CRC
 // is stored only once the letter and the segment it attaches are on disk.
-int sendSegment(const DosStr& dataName, FileReplacement& segment, const char* segmentPath,
-                const char* text, uint32_t crc) {
+int sendSegment(RunState& run, const DosStr& dataName, FileReplacement& segment,
+                const char* segmentPath, const char* text, uint32_t crc) {
+  const Settings& settings = run.node.settings;
   // The tosser opens the attached file from its own working directory and
   // reads a blank in the subject as the gap between two files, so the
   // subject holds the absolute path, and a path it cannot hold whole is not
@@ -139,7 +148,8 @@ int sendSegment(const DosStr& dataName, FileReplacement& segment, const char* se
   for (char c : subject) {
     if (isBlank(c)) nameable = false;
   }
-  const char* written = nullptr;
+  Outcome written = Outcome::failure(0);  // until the letter is written
+  std::string letterPath;
   if (!nameable) {
     reportFailure("Can not attach \"SPL\" file %s: over 71 characters or a blank in the path\n",
                   subject.c_str());
@@ -160,26 +170,31 @@ int sendSegment(const DosStr& dataName, FileReplacement& segment, const char* se
         std::string("Pointlist segment of ") + formatAddress(settings.ownAddress) + "\r";
     letter.body = body.c_str();
     SegmentMove move{&segment};
-    written = writeNetmail(settings.netmailDir.text, letter, openStream, putSegmentInPlace, &move);
+    written = run.netmail.write(settings.netmailDir.text, letter, openStream, letterPath,
+                                putSegmentInPlace, &move);
     if (move.failed) {
       reportSystemFailure(move.error, "Can not create \"SPL\" file %s\n", segmentPath);
-    } else if (!reportUnwritten(written)) {
+    } else if (!written.done) {
+      reportUnwritten(written, settings.netmailDir);
+    } else {
       reportNote(kLogDone, "segment %s sent to %s \"%s\": letter %s\n", subject.c_str(),
-                 formatAddress(settings.coordAddress), settings.coordName.c_str(), written);
+                 formatAddress(settings.coordAddress).c_str(), settings.coordName.c_str(),
+                 letterPath.c_str());
     }
   }
-  if (!written) {
+  if (!written.done) {
     // The segment at SPL stays the one last attached (unless the letter
     // failed only after the new one had taken its place; the stored CRC
     // stays old all the same, so the next run sends again).
-    writeFailureNotice();
+    writeFailureNotice(run);
     return kExitFailure;
   }
   // The letter attaches the segment file: it stays for the tosser.
-  int status = writeNotice("Pointlist", text, "copy to the SysOp") ? kExitOk : kExitFailure;
-  if (!storeSentListCrc(dataName.text, crc)) {
+  int status = writeNotice(run, "Pointlist", text, "copy to the SysOp") ? kExitOk : kExitFailure;
+  Outcome stored = storeSentListCrc(dataName.text, crc);
+  if (!stored.done) {
     // The old CRC stays, so the next run sends the segment again.
-    reportFileFailure(errno, "Can not store checksum in DAT file %s\n", dataName.c_str());
+    reportFileFailure(stored.error, "Can not store checksum in DAT file %s\n", dataName.c_str());
     status = kExitFailure;
   } else {
     reportNote(kLogDone, "checksum %08lX stored in %s\n", static_cast<unsigned long>(crc),
@@ -188,7 +203,9 @@ int sendSegment(const DosStr& dataName, FileReplacement& segment, const char* se
   return status;
 }
 
-int filterAndSend(const DosStr& dataName, char* text) {
+int filterAndSend(RunState& run, const DosStr& dataName, char* text) {
+  const Settings& settings = run.node.settings;
+  const PointRegister& points = run.node.points;
   const char* listPath = settings.pointListPath.text;
   const char* segmentPath = settings.segmentListPath.text;
   if (!hasText(settings.pointListPath)) {
@@ -225,8 +242,8 @@ int filterAndSend(const DosStr& dataName, char* text) {
   uint32_t crc;
   FilterCounts counts;
   errno = 0;
-  bool written =
-      filterPointList(pointList, segment, today.n, settings.activeDays, &crc, nullptr, &counts);
+  bool written = filterPointList(points, pointList, segment, today.n, settings.activeDays, &crc,
+                                 nullptr, &counts);
   int error = errno;
   // The filter stops at a read error as at the end of the list: a segment
   // cut short by one is never sent, nor its checksum stored.
@@ -242,41 +259,40 @@ int filterAndSend(const DosStr& dataName, char* text) {
   reportNote(kLogDetail, "read %lu lines of %s, kept %lu in %s\n",
              static_cast<unsigned long>(counts.read), listPath,
              static_cast<unsigned long>(counts.kept), segmentPath);
-  notePoints(today.n);
+  notePoints(run.node, today.n);
 
   if (!readSegmentText(segment, text))
     return fail("Can not read \"SPL\" file %s\n", segmentPath, errno);
   reportNote(kLogDetail, "checksum %08lX, stored %08lX\n", static_cast<unsigned long>(crc),
-             static_cast<unsigned long>(sentListCrc));
-  if (crc == sentListCrc) {
+             static_cast<unsigned long>(points.sentListCrc));
+  if (crc == points.sentListCrc) {
     reportNote(kLogDone, "segment unchanged: no resend\n");
-    return writeNotice("Resend pointlist not needed", "See subj...\r", "notice to the SysOp")
+    return writeNotice(run, "Resend pointlist not needed", "See subj...\r", "notice to the SysOp")
                ? kExitOk
                : kExitFailure;
   }
-  return sendSegment(dataName, replacement, segmentPath, text, crc);
+  return sendSegment(run, dataName, replacement, segmentPath, text, crc);
 }
 
 }  // namespace
 
-int runSend(const char* selfPath) {
+int runSend(RunState& run) {
   DosStr dataName;
-  int datResult;
-  int datError;
+  Outcome dataRead;
   RegisterLock lock;  // held to the end of the command
-  if (startCommand(selfPath, dataName, &datResult, &datError, nullptr, &lock) != 0)
+  if (!startCommand(run.selfPath.c_str(), run.node, dataName, &dataRead, nullptr, &lock))
     return kExitFailure;
-  if (datResult != 0) {
-    reportUnreadData(dataName, datError);
+  if (!dataRead.done) {
+    reportUnreadData(dataName, dataRead);
     return kExitFailure;
   }
-  removeLeftovers(dataName);
+  removeLeftovers(run.node.settings, dataName);
   char* text = static_cast<char*>(std::malloc(kSegmentTextSize + 1));
   if (!text) {
     reportFailure("Not enough memory\n");
     return kExitFailure;
   }
-  int status = filterAndSend(dataName, text);
+  int status = filterAndSend(run, dataName, text);
   std::free(text);
   return status;
 }

@@ -2,10 +2,12 @@
 // to the point list coordinator when it has changed.
 #pragma once
 
+#include "driver/run_state.h"
+
 namespace nw {
 
-// Runs the command for the program at selfPath (its configuration and data
+// Runs the command for the program at run.selfPath (its configuration and data
 // file lie beside it). Returns an exit status from driver/entry.h.
-int runSend(const char* selfPath);
+int runSend(RunState& run);
 
 }  // namespace nw

@@ -15,8 +15,8 @@
 #include "netmail/address.h"
 #include "platform/files.h"
 #include "register/data_file.h"
+#include "register/node_state.h"
 #include "register/point_table.h"
-#include "register/settings.h"
 
 namespace nw {
 
@@ -76,8 +76,10 @@ void printHead() {
 // One line of the table for a configured point. A point that the data file
 // lacks carries the day the configuration was read, as send would take it.
 // inSegment: the segment holds a line of the point.
-void showPoint(const PointEntry& entry, bool recorded, bool inSegment, int32_t today) {
-  bool listed = isListedPoint(entry.number, today, settings.activeDays);
+void showPoint(const NodeState& node, const PointEntry& entry, bool recorded, bool inSegment,
+               int32_t today) {
+  int32_t activeDays = node.settings.activeDays;
+  bool listed = isListedPoint(node.points, entry.number, today, activeDays);
   std::string dropsOut;
   if (entry.alwaysListed) {
     dropsOut = "never";
@@ -85,7 +87,7 @@ void showPoint(const PointEntry& entry, bool recorded, bool inSegment, int32_t t
     dropsOut = "-";
   } else {
     // The first day on which the point is too old to be listed.
-    int64_t days = int64_t(entry.lastSeen.n) + settings.activeDays + 1 - today;
+    int64_t days = int64_t(entry.lastSeen.n) + activeDays + 1 - today;
     dropsOut = days == 1 ? "tomorrow" : "in " + std::to_string(days) + " days";
   }
   printRow({std::to_string(entry.number), entry.alwaysListed ? "always" : "dated",
@@ -99,17 +101,19 @@ void showPoint(const PointEntry& entry, bool recorded, bool inSegment, int32_t t
 
 }  // namespace
 
-int runStatus(const char* selfPath) {
+int runStatus(RunState& run) {
   DosStr dataName;
-  int datResult;
+  Outcome dataRead;
   // The point numbers of the data file's records, in file order.
   std::vector<int16_t> records;
-  int datError;
-  if (startCommand(selfPath, dataName, &datResult, &datError, &records) != 0) return kExitFailure;
-  if (datResult != 0) {
-    reportUnreadData(dataName, datError);
+  if (!startCommand(run.selfPath.c_str(), run.node, dataName, &dataRead, &records))
+    return kExitFailure;
+  if (!dataRead.done) {
+    reportUnreadData(dataName, dataRead);
     return kExitFailure;
   }
+  const Settings& settings = run.node.settings;
+  const PointRegister& points = run.node.points;
   const char* listPath = settings.pointListPath.text;
   if (!listPath || !*listPath) return fail("Can not open \"PL\" file %s\n", "(not set in config)");
   FILE* pointList = openStream(listPath, "rt");
@@ -124,7 +128,7 @@ int runStatus(const char* selfPath) {
   uint32_t crc;
   PointNumberSet inSegment;
   bool filtered =
-      filterPointList(pointList, nullptr, today.n, settings.activeDays, &crc, &inSegment);
+      filterPointList(points, pointList, nullptr, today.n, settings.activeDays, &crc, &inSegment);
   int readError = errno;
   bool readToEnd = std::ferror(pointList) == 0;
   std::fclose(pointList);
@@ -137,35 +141,36 @@ int runStatus(const char* selfPath) {
     return kExitFailure;
   }
 
-  std::printf("Node %s, %s, DAY %" PRId32 "\n", formatAddress(settings.ownAddress),
+  std::printf("Node %s, %s, DAY %" PRId32 "\n", formatAddress(settings.ownAddress).c_str(),
               dateText(today.n).c_str(), settings.activeDays);
   printHead();
   RecordNumberSet recorded;
   for (int16_t number : records)
     recorded.add(number);
-  for (int32_t i = 0; i < pointTable.count; ++i) {
-    const PointEntry* entry = pointTable[i];
-    showPoint(*entry, recorded.has(entry->number), inSegment[static_cast<size_t>(entry->number)],
-              today.n);
+  for (int32_t i = 0; i < points.count(); ++i) {
+    const PointEntry* entry = points[i];
+    showPoint(run.node, *entry, recorded.has(entry->number),
+              inSegment[static_cast<size_t>(entry->number)], today.n);
   }
-  for (int32_t i = 0; i < pointTable.count; ++i) {
-    int16_t number = pointTable[i]->number;
-    if (isListedPoint(number, today.n, settings.activeDays) &&
+  for (int32_t i = 0; i < points.count(); ++i) {
+    int16_t number = points[i]->number;
+    if (isListedPoint(points, number, today.n, settings.activeDays) &&
         !inSegment[static_cast<size_t>(number)])
       printShown("Point %d has no line in the point list %s: add one\n", number, listPath);
   }
-  for (int32_t i = 0; i < pointTable.count; ++i) {
-    if (!recorded.has(pointTable[i]->number))
-      std::printf("Point %d is not in the data file: run create\n", pointTable[i]->number);
+  for (int32_t i = 0; i < points.count(); ++i) {
+    if (!recorded.has(points[i]->number))
+      std::printf("Point %d is not in the data file: run create\n", points[i]->number);
   }
   RecordNumberSet told;
   for (int16_t number : records) {
-    if (findPoint(number) || told.has(number)) continue;
+    if (points.findPoint(number) || told.has(number)) continue;
     told.add(number);
     std::printf("Point %d in the data file is not configured: run create\n", number);
   }
-  std::printf("Segment checksum: stored %08" PRIX32 ", now %08" PRIX32 ", %s\n", sentListCrc, crc,
-              crc == sentListCrc ? "unchanged: send needs no resend" : "changed: send sends it");
+  std::printf(
+      "Segment checksum: stored %08" PRIX32 ", now %08" PRIX32 ", %s\n", points.sentListCrc, crc,
+      crc == points.sentListCrc ? "unchanged: send needs no resend" : "changed: send sends it");
   return kExitOk;
 }
 

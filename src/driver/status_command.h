@@ -1,9 +1,11 @@
 // The status command: the register at a glance, before a send.
 #pragma once
 
+#include "driver/run_state.h"
+
 namespace nw {
 
-// Reads the configuration and the data file named after selfPath and the
+// Reads the configuration and the data file named after run.selfPath and the
 // point list, and shows on standard output, as a table, every configured
 // point: its kind (always listed, or dated: listed while its last accepted
 // letter is at most DAY days old), the day of that letter and its age,
@@ -14,6 +16,6 @@ namespace nw {
 // now. Writes no file. Returns an exit status: kExitOk when shown;
 // kExitFailure after the failure has been reported as send reports it
 // (configuration, data file, point list) with the error signal.
-int runStatus(const char* selfPath);
+int runStatus(RunState& run);
 
 }  // namespace nw

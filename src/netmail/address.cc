@@ -50,11 +50,11 @@ void parseAddress(FtnAddress& a, const char* text) {
   if (!endsAddress(*p)) setAll(a, kAddrInvalid);
 }
 
-const char* formatAddress(const FtnAddress& a) {
-  static char buffer[32];
+std::string formatAddress(const FtnAddress& a) {
+  char buffer[32];
   int len = std::snprintf(buffer, sizeof buffer, "%d:%d/%d", a.zone, a.net, a.node);
   if (a.point != 0) std::snprintf(buffer + len, sizeof buffer - len, ".%d", a.point);
-  return buffer;
+  return std::string(buffer);
 }
 
 }  // namespace nw

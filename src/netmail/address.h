@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace nw {
 
@@ -24,8 +25,7 @@ inline bool operator==(const FtnAddress& a, const FtnAddress& b) {
 // every field; "*" gives -1 in the field it stands in and those after it.
 void parseAddress(FtnAddress& address, const char* text);
 
-// The text form, "zone:net/node" plus ".point" when the point is not 0, in
-// one shared buffer that the next call overwrites.
-const char* formatAddress(const FtnAddress& address);
+// The text form, "zone:net/node" plus ".point" when the point is not 0.
+std::string formatAddress(const FtnAddress& address);
 
 }  // namespace nw

@@ -47,19 +47,17 @@ TEST(ParseAddressTest, TextForms) {
 }
 
 TEST(FormatAddressTest, PointOnlyWhenNotZero) {
-  EXPECT_STREQ(formatAddress({2, 345, 67, 0}), "2:345/67");
-  EXPECT_STREQ(formatAddress({2, 345, 67, 8}), "2:345/67.8");
-  EXPECT_STREQ(formatAddress({2, -1, -1, -1}), "2:-1/-1.-1");
-  EXPECT_STREQ(formatAddress({-32768, -32768, -32768, -32768}), "-32768:-32768/-32768.-32768");
+  EXPECT_EQ(formatAddress({2, 345, 67, 0}), "2:345/67");
+  EXPECT_EQ(formatAddress({2, 345, 67, 8}), "2:345/67.8");
+  EXPECT_EQ(formatAddress({2, -1, -1, -1}), "2:-1/-1.-1");
+  EXPECT_EQ(formatAddress({-32768, -32768, -32768, -32768}), "-32768:-32768/-32768.-32768");
 }
 
-TEST(FormatAddressTest, OneSharedBuffer) {
-  const char* first = formatAddress({1, 100, 200, 3});
-  std::string kept = first;
-  const char* second = formatAddress({1, 100, 300, 0});
-  EXPECT_EQ(first, second);
-  EXPECT_STREQ(first, "1:100/300");
-  EXPECT_EQ(kept, "1:100/200.3");
+TEST(FormatAddressTest, EachTextIsItsOwn) {
+  std::string first = formatAddress({1, 100, 200, 3});
+  std::string second = formatAddress({1, 100, 300, 0});
+  EXPECT_EQ(first, "1:100/200.3");
+  EXPECT_EQ(second, "1:100/300");
 }
 
 }  // namespace

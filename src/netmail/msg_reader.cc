@@ -175,20 +175,20 @@ void deliver(const unsigned char* raw, const char* text, int16_t defaultZone,
 
 }  // namespace
 
-int readNetmail(const char* path, OpenFn openFn, int16_t defaultZone, NetmailMessage& message) {
+Outcome readNetmail(const char* path, OpenFn openFn, int16_t defaultZone, NetmailMessage& message) {
+  errno = 0;
   FILE* stream = openFn(path, "r+b");
-  if (!stream) return 1;
+  if (!stream) return Outcome::failure(errno);
   unsigned char raw[kMsgHeaderSize];
   if (std::fread(raw, 1, kMsgHeaderSize, stream) != kMsgHeaderSize) {
     int error = std::ferror(stream) ? errno : 0;
     std::fclose(stream);
-    errno = error;
-    return 1;
+    return Outcome::failure(error);
   }
   char* text = static_cast<char*>(std::malloc(kTextBufferSize));
   if (!text) {
     std::fclose(stream);
-    return 2;
+    return Outcome::failure(ENOMEM);
   }
   size_t length = std::fread(text, 1, kNetmailTextWindow, stream);
   if (std::ferror(stream)) {
@@ -196,28 +196,27 @@ int readNetmail(const char* path, OpenFn openFn, int16_t defaultZone, NetmailMes
     int error = errno;
     std::fclose(stream);
     std::free(text);
-    errno = error;
-    return 1;
+    return Outcome::failure(error);
   }
   text[length] = '\0';
   std::fclose(stream);
   deliver(raw, text, defaultZone, message);
   std::free(text);
-  return 0;
+  return Outcome::success();
 }
 
-int parseNetmail(const unsigned char* bytes, size_t size, int16_t defaultZone,
-                 NetmailMessage& message) {
-  if (size < kMsgHeaderSize) return 1;
+Outcome parseNetmail(const unsigned char* bytes, size_t size, int16_t defaultZone,
+                     NetmailMessage& message) {
+  if (size < kMsgHeaderSize) return Outcome::failure(0);
   char* text = static_cast<char*>(std::malloc(kTextBufferSize));
-  if (!text) return 2;
+  if (!text) return Outcome::failure(ENOMEM);
   size_t length = size - kMsgHeaderSize;
   if (length > kNetmailTextWindow) length = kNetmailTextWindow;
   std::memcpy(text, bytes + kMsgHeaderSize, length);
   text[length] = '\0';
   deliver(bytes, text, defaultZone, message);
   std::free(text);
-  return 0;
+  return Outcome::success();
 }
 
 }  // namespace nw

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/outcome.h"
 #include "netmail/netmail_message.h"
 #include "netmail/open_fn.h"
 
@@ -15,11 +16,11 @@ constexpr size_t kNetmailTextWindow = 4000;
 
 // Reads the message file at path, opened once through openFn with "r+b"
 // (nothing is written to it), and delivers it into message as parseNetmail
-// does. Returns 0 when read, 1 when the file cannot be opened, is shorter
-// than the header or meets a read error, 2 when no memory for the text could
-// be had; on 1 and 2 message is left as it was. On 1, errno holds the
-// system's reason (0 for a file cut short).
-int readNetmail(const char* path, OpenFn openFn, int16_t defaultZone, NetmailMessage& message);
+// does. Not done when the file cannot be opened, is shorter than the header
+// or meets a read error, or no memory for the text could be had (ENOMEM),
+// with the system's reason (0 for a file cut short); message is then left as
+// it was.
+Outcome readNetmail(const char* path, OpenFn openFn, int16_t defaultZone, NetmailMessage& message);
 
 // Delivers the message held in the size bytes at bytes into message.
 //
@@ -34,9 +35,9 @@ int readNetmail(const char* path, OpenFn openFn, int16_t defaultZone, NetmailMes
 // and PID values (empty without their lines), hasPid whether the PID line is
 // there. replyId is emptied, body set to null.
 //
-// Returns 0 when delivered, 1 when size is shorter than the header, 2 when no
-// memory for the text could be had; on 1 and 2 message is left as it was.
-int parseNetmail(const unsigned char* bytes, size_t size, int16_t defaultZone,
-                 NetmailMessage& message);
+// Not done when size is shorter than the header (reason 0) or no memory for
+// the text could be had (ENOMEM); message is then left as it was.
+Outcome parseNetmail(const unsigned char* bytes, size_t size, int16_t defaultZone,
+                     NetmailMessage& message);
 
 }  // namespace nw

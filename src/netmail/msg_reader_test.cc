@@ -56,7 +56,7 @@ NetmailMessage marked() {
 // own, and every room of it is an array that the reader fills by index, so
 // that the sanitizers stop a write past the end of any room.
 struct Read {
-  int result = -1;
+  Outcome result = Outcome::failure(-1);
   std::shared_ptr<NetmailMessage> message{new NetmailMessage(marked())};
   const NetmailMessage* operator->() const { return message.get(); }
 };
@@ -97,7 +97,7 @@ TEST_F(MsgReaderTest, HeaderAloneGivesTheDefaults) {
   bytes.replace(kOffDateTime, 20, std::string("05 Jan 97  13:45:07", 20));
   bytes[kOffCost] = 7;
   Read r = read(bytes, 3);
-  ASSERT_EQ(r.result, 0);
+  ASSERT_TRUE(r.result.done);
   EXPECT_EQ(std::string(r->rawHeader, r->rawHeader + kMsgHeaderSize), bytes);
   EXPECT_STREQ(r->toName, "SysOp");
   EXPECT_STREQ(r->fromName, "Point Seven");
@@ -119,7 +119,7 @@ TEST_F(MsgReaderTest, ShortOrMissingFilesLeaveEverythingUntouched) {
   std::string cut = message("").substr(0, 189);
   writeFile(path, cut);
   for (Read r : {read(cut), read(""), readPath(path), readPath(dir.file("missing.msg"))}) {
-    EXPECT_EQ(r.result, 1);
+    EXPECT_FALSE(r.result.done);
     EXPECT_TRUE(sameMessage(*r.message, marked()));
   }
 }
@@ -139,7 +139,7 @@ TEST_F(MsgReaderTest, AFileIsOpenedOnceForUpdateAndReadAsItsBytes) {
   Read fromFile = readPath(path);
   Read viaOpen;
   viaOpen.result = readNetmail(path.c_str(), recordingOpen, 2, *viaOpen.message);
-  EXPECT_EQ(viaOpen.result, 0);
+  EXPECT_TRUE(viaOpen.result.done);
   EXPECT_EQ(openedMode, "r+b");
   EXPECT_EQ(openCount, 1);
   Read fromBytes = read(bytes);
@@ -156,7 +156,7 @@ TEST_F(MsgReaderTest, HeaderTextsWithoutNulLoseTheirLastByte) {
   std::memset(&bytes[36], 'T', 36);
   std::memset(&bytes[72], 'S', 72);
   Read r = read(bytes);
-  ASSERT_EQ(r.result, 0);
+  ASSERT_TRUE(r.result.done);
   EXPECT_EQ(std::string(r->fromName), std::string(35, 'F'));
   EXPECT_EQ(std::string(r->toName), std::string(35, 'T'));
   EXPECT_EQ(std::string(r->subject), std::string(71, 'S'));
@@ -180,7 +180,7 @@ TEST_F(MsgReaderTest, ZonesFromACompleteIntlLine) {
   };
   for (const Case& c : cases) {
     Read r = read(message(c.text));
-    ASSERT_EQ(r.result, 0);
+    ASSERT_TRUE(r.result.done);
     EXPECT_EQ(r->toAddress, (FtnAddress{static_cast<int16_t>(c.toZone), 5020, 1, 0})) << c.text;
     EXPECT_EQ(r->fromAddress, (FtnAddress{static_cast<int16_t>(c.fromZone), 5020, 2, 0})) << c.text;
   }
@@ -310,10 +310,10 @@ TEST_F(MsgReaderTest, ReadsWhatTheWriterWrote) {
   setMsgText(sent.pid, "nodeward 1.0");
   sent.hasPid = true;
   sent.body = "Hello.\r";
-  const char* written = writeNetmail(dir.dir().c_str(), sent, openStream);
-  ASSERT_NE(written, nullptr);
-  Read r = readPath(written, 1);
-  ASSERT_EQ(r.result, 0);
+  std::string written;
+  ASSERT_TRUE(NetmailWriter().write(dir.dir().c_str(), sent, openStream, written).done);
+  Read r = readPath(written.c_str(), 1);
+  ASSERT_TRUE(r.result.done);
   EXPECT_STREQ(r->toName, "Point Seven");
   EXPECT_STREQ(r->fromName, "SysOp");
   EXPECT_STREQ(r->subject, "Your letter is accepted");
@@ -342,8 +342,8 @@ TEST_F(MsgReaderTest, AReadErrorIsNoLetter) {
     Read r;
     errno = 0;
     r.result = readNetmail("letter.msg", failingOpen, 2, *r.message);
-    EXPECT_EQ(r.result, 1) << good;
-    EXPECT_EQ(errno, EIO) << good;
+    EXPECT_FALSE(r.result.done) << good;
+    EXPECT_EQ(r.result.error, EIO) << good;
     EXPECT_TRUE(sameMessage(*r.message, marked())) << good;
   }
 }

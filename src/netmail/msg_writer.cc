@@ -37,13 +37,6 @@ constexpr int kMaxSerialWaitMs = 8;
 // a stored value further ahead is not one this program wrote.
 constexpr int32_t kMaxStoredLead = 3600 * 256;
 
-uint32_t msgSerial = 0;
-bool serialSeeded = false;
-bool serialUsed = false;
-std::string serialStore;
-char writtenPath[kMaxMsgPath + 1];
-bool staleCleared = false;
-
 // The number at the start of a name, read as "%ld" reads it: white space, an
 // optional sign, decimal digits. Values beyond 32 bits stop at the limits.
 bool leadingNumber(const char* name, int32_t& value) {
@@ -86,61 +79,6 @@ uint32_t clockSerial() {
   return (static_cast<uint32_t>(static_cast<uint64_t>(now.seconds) & 0xffffffu) << 8) | slot;
 }
 
-// The serial that the store holds; false when there is none to be read.
-bool readStoredSerial(uint32_t& serial) {
-  if (serialStore.empty()) return false;
-  FILE* file = openStream(serialStore.c_str(), "rb");
-  if (!file) return false;
-  char text[9];
-  bool read = std::fread(text, 1, sizeof text, file) == sizeof text && text[8] == '\n';
-  std::fclose(file);
-  if (!read) return false;
-  serial = 0;
-  for (int i = 0; i < 8; ++i) {
-    char c = text[i];
-    int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-    if (digit < 0) return false;
-    serial = serial << 4 | static_cast<uint32_t>(digit);
-  }
-  return true;
-}
-
-// Puts serial into the store; false when it cannot be written whole. The
-// file is written over in place once it exists, so that no moment leaves it
-// empty.
-bool storeSerial(uint32_t serial) {
-  if (serialStore.empty()) return false;
-  char text[10];
-  std::snprintf(text, sizeof text, "%08lx\n", static_cast<unsigned long>(serial));
-  FILE* file = openStream(serialStore.c_str(), "r+b");
-  bool created = false;
-  if (!file) created = (file = openStream(serialStore.c_str(), "wbx")) != nullptr;
-  if (!file) return false;
-  bool written = std::fwrite(text, 1, 9, file) == 9;
-  bool stored = std::fclose(file) == 0 && written;
-  // A store made just now that did not take the serial (a full disk) goes
-  // again: the node's files stay as they were.
-  if (!stored && created) removeFile(serialStore.c_str());
-  return stored;
-}
-
-uint32_t nextSerial() {
-  if (!serialSeeded) seedMsgSerial();
-  if (serialUsed) {
-    ++msgSerial;
-  } else {
-    // The first serial lies above the last one of a run that ended before
-    // the clock had passed it.
-    uint32_t stored;
-    if (readStoredSerial(stored)) {
-      int32_t lead = static_cast<int32_t>(stored + 1 - msgSerial);
-      if (lead > 0 && lead <= kMaxStoredLead) msgSerial = stored + 1;
-    }
-  }
-  serialUsed = true;
-  return msgSerial;
-}
-
 // The length of a kludge value up to its first control byte, so that the
 // value stays on its own line.
 int lineValueLength(const char* text) {
@@ -153,20 +91,19 @@ int lineValueLength(const char* text) {
 // The name of a message while it is written: no tosser takes it for one.
 constexpr const char* kTempStem = "nodeward";
 
-// Gives the message the name number.msg in dir, the full path in
-// writtenPath; kTaken when another file has that name.
+// Gives the message the name number.msg in dir, its full path in path;
+// kTaken when another file has that name.
 enum class Naming { kNamed, kTaken, kFailed };
-Naming nameMessage(NewFile& file, const std::string& dir, int64_t number) {
+Naming nameMessage(NewFile& file, const std::string& dir, int64_t number, std::string& path) {
   char name[24];
   std::snprintf(name, sizeof name, "%ld.msg", static_cast<long>(number));
   if (dir.size() + std::strlen(name) > static_cast<size_t>(kMaxMsgPath)) {
     errno = ENAMETOOLONG;
     return Naming::kFailed;
   }
-  std::memcpy(writtenPath, dir.data(), dir.size());
-  std::strcpy(writtenPath + dir.size(), name);
+  path = dir + name;
   errno = 0;
-  switch (file.publish(writtenPath)) {
+  switch (file.publish(path.c_str())) {
     case NewFile::kPublished:
       return Naming::kNamed;
     case NewFile::kNameTaken:
@@ -175,44 +112,6 @@ Naming nameMessage(NewFile& file, const std::string& dir, int64_t number) {
       break;
   }
   return Naming::kFailed;
-}
-
-// Gives the whole message the next free number of netmailDir; the full path
-// goes into writtenPath. The highest number is read only now, when the file
-// is ready, and a number that another program has taken meanwhile is passed
-// over: no file is ever replaced. When the numbering ends above the highest
-// number, the lowest free numbers are taken instead.
-const char* publishMessage(NewFile& file, const char* netmailDir, const std::string& dir) {
-  // The first listing of a run also clears what ended runs left unfinished.
-  int32_t highest = highestMsgNumber(netmailDir, !staleCleared);
-  staleCleared = true;
-  int tries = 0;
-  for (int64_t number = highest < 1 ? kFirstMsgNumber : int64_t(highest) + 1;
-       number <= kLastMsgNumber && tries < kMaxNumberTries; ++number, ++tries) {
-    Naming naming = nameMessage(file, dir, number);
-    if (naming == Naming::kNamed) return writtenPath;
-    if (naming == Naming::kFailed) return nullptr;
-  }
-  if (tries < kMaxNumberTries) {
-    // The numbers that the listing shows taken are passed over at once; one
-    // taken since is passed over when its name is refused.
-    std::vector<int32_t> taken;
-    listMsgFiles(dir, noteNumber, &taken);
-    std::sort(taken.begin(), taken.end());
-    auto next = taken.begin();
-    for (int64_t number = kFirstMsgNumber; number <= kLastMsgNumber && tries < kMaxNumberTries;
-         ++number) {
-      while (next != taken.end() && *next < number)
-        ++next;
-      if (next != taken.end() && *next == number) continue;
-      ++tries;
-      Naming naming = nameMessage(file, dir, number);
-      if (naming == Naming::kNamed) return writtenPath;
-      if (naming == Naming::kFailed) return nullptr;
-    }
-  }
-  errno = EEXIST;
-  return nullptr;
 }
 
 }  // namespace
@@ -226,22 +125,36 @@ int32_t highestMsgNumber(const char* dir, bool clearStale) {
   return highest.value;
 }
 
-const char* writeNetmail(const char* netmailDir, const NetmailMessage& message, OpenFn openFn,
-                         bool (*beforePublish)(void* context), void* context) {
+NetmailWriter::NetmailWriter(const char* serialStore)
+    : serialStore_(serialStore ? serialStore : "") {}
+
+Outcome NetmailWriter::write(const char* netmailDir, const NetmailMessage& message, OpenFn openFn,
+                             std::string& path, bool (*beforePublish)(void* context),
+                             void* context) {
+  errno = 0;
+  path = writeFile(netmailDir, message, openFn, beforePublish, context);
+  return path.empty() ? Outcome::failure(errno) : Outcome::success();
+}
+
+// The message written as write says; its path, or an empty one with the
+// reason in errno.
+std::string NetmailWriter::writeFile(const char* netmailDir, const NetmailMessage& message,
+                                     OpenFn openFn, bool (*beforePublish)(void* context),
+                                     void* context) {
   if (!netmailDir) {
     errno = 0;
-    return nullptr;
+    return std::string();
   }
   std::string dir = withDirSeparator(netmailDir);
   // A directory whose path leaves no room even for the shortest name is
   // refused before anything is written.
   if (dir.size() + std::strlen("2.msg") > static_cast<size_t>(kMaxMsgPath)) {
     errno = ENAMETOOLONG;
-    return nullptr;
+    return std::string();
   }
   NewFile file;
   errno = 0;
-  if (!file.create(dir + kTempStem, openFn, "wbxu")) return nullptr;
+  if (!file.create(dir + kTempStem, openFn, "wbxu")) return std::string();
   FILE* stream = file.stream();
 
   const FtnAddress& to = message.toAddress;
@@ -264,7 +177,7 @@ const char* writeNetmail(const char* netmailDir, const NetmailMessage& message, 
   // The header is pushed out at once, so that a full disk shows before the
   // message takes a serial.
   if (std::fwrite(raw, 1, kMsgHeaderSize, stream) != kMsgHeaderSize || std::fflush(stream) != 0)
-    return nullptr;
+    return std::string();
 
   // A failure of the writes that follow shows when the file goes to disk.
   if (to.point != 0) std::fprintf(stream, "%cTOPT %d\r", kKludge, to.point);
@@ -278,7 +191,7 @@ const char* writeNetmail(const char* netmailDir, const NetmailMessage& message, 
     }
     std::fputc('\r', stream);
   }
-  std::fprintf(stream, "%cMSGID: %s %08lx\r", kKludge, formatAddress(from),
+  std::fprintf(stream, "%cMSGID: %s %08lx\r", kKludge, formatAddress(from).c_str(),
                static_cast<unsigned long>(nextSerial()));
   int replyLength = lineValueLength(message.replyId);
   if (replyLength > 0)
@@ -288,36 +201,119 @@ const char* writeNetmail(const char* netmailDir, const NetmailMessage& message, 
   }
   if (message.body) std::fwrite(message.body, 1, std::strlen(message.body) + 1, stream);
   // What beforePublish does is done for a message that is on disk whole.
-  if (!file.flushToDisk()) return nullptr;
-  if (beforePublish && !beforePublish(context)) return nullptr;
-  return publishMessage(file, netmailDir, dir);
+  if (!file.flushToDisk()) return std::string();
+  if (beforePublish && !beforePublish(context)) return std::string();
+  return publish(file, netmailDir, dir);
 }
 
-void seedMsgSerial() {
-  if (serialSeeded) return;
-  msgSerial = clockSerial();
-  serialSeeded = true;
+// The serial that the store holds; false when there is none to be read.
+bool NetmailWriter::readStoredSerial(uint32_t& serial) const {
+  if (serialStore_.empty()) return false;
+  FILE* file = openStream(serialStore_.c_str(), "rb");
+  if (!file) return false;
+  char text[9];
+  bool read = std::fread(text, 1, sizeof text, file) == sizeof text && text[8] == '\n';
+  std::fclose(file);
+  if (!read) return false;
+  serial = 0;
+  for (int i = 0; i < 8; ++i) {
+    char c = text[i];
+    int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+    if (digit < 0) return false;
+    serial = serial << 4 | static_cast<uint32_t>(digit);
+  }
+  return true;
 }
 
-void setMsgSerialStore(const char* path) {
-  serialStore = path ? path : "";
+// Puts serial into the store; false when it cannot be written whole. The
+// file is written over in place once it exists, so that no moment leaves it
+// empty.
+bool NetmailWriter::storeSerial(uint32_t serial) const {
+  if (serialStore_.empty()) return false;
+  char text[10];
+  std::snprintf(text, sizeof text, "%08lx\n", static_cast<unsigned long>(serial));
+  FILE* file = openStream(serialStore_.c_str(), "r+b");
+  bool created = false;
+  if (!file) created = (file = openStream(serialStore_.c_str(), "wbx")) != nullptr;
+  if (!file) return false;
+  bool written = std::fwrite(text, 1, 9, file) == 9;
+  bool stored = std::fclose(file) == 0 && written;
+  // A store made just now that did not take the serial (a full disk) goes
+  // again: the node's files stay as they were.
+  if (!stored && created) removeFile(serialStore_.c_str());
+  return stored;
 }
 
-void endMsgSerials() {
-  if (!serialUsed) return;
-  if (static_cast<int32_t>(clockSerial() - msgSerial) > 0) return;
-  if (storeSerial(msgSerial)) return;
+uint32_t NetmailWriter::nextSerial() {
+  if (!serialSeeded_) seedSerial();
+  if (serialUsed_) {
+    ++serial_;
+  } else {
+    // The first serial lies above the last one of a run that ended before
+    // the clock had passed it.
+    uint32_t stored;
+    if (readStoredSerial(stored)) {
+      int32_t lead = static_cast<int32_t>(stored + 1 - serial_);
+      if (lead > 0 && lead <= kMaxStoredLead) serial_ = stored + 1;
+    }
+  }
+  serialUsed_ = true;
+  return serial_;
+}
+
+// Gives the whole message the next free number of netmailDir; its full
+// path, or an empty one when it got none. The highest number is read only
+// now, when the file is ready, and a number that another program has taken
+// meanwhile is passed over: no file is ever replaced. When the numbering ends
+// above the highest number, the lowest free numbers are taken instead.
+std::string NetmailWriter::publish(NewFile& file, const char* netmailDir, const std::string& dir) {
+  // The first listing of a run also clears what ended runs left unfinished.
+  int32_t highest = highestMsgNumber(netmailDir, !staleCleared_);
+  staleCleared_ = true;
+  std::string path;
+  int tries = 0;
+  for (int64_t number = highest < 1 ? kFirstMsgNumber : int64_t(highest) + 1;
+       number <= kLastMsgNumber && tries < kMaxNumberTries; ++number, ++tries) {
+    Naming naming = nameMessage(file, dir, number, path);
+    if (naming == Naming::kNamed) return path;
+    if (naming == Naming::kFailed) return std::string();
+  }
+  if (tries < kMaxNumberTries) {
+    // The numbers that the listing shows taken are passed over at once; one
+    // taken since is passed over when its name is refused.
+    std::vector<int32_t> taken;
+    listMsgFiles(dir, noteNumber, &taken);
+    std::sort(taken.begin(), taken.end());
+    auto next = taken.begin();
+    for (int64_t number = kFirstMsgNumber; number <= kLastMsgNumber && tries < kMaxNumberTries;
+         ++number) {
+      while (next != taken.end() && *next < number)
+        ++next;
+      if (next != taken.end() && *next == number) continue;
+      ++tries;
+      Naming naming = nameMessage(file, dir, number, path);
+      if (naming == Naming::kNamed) return path;
+      if (naming == Naming::kFailed) return std::string();
+    }
+  }
+  errno = EEXIST;
+  return std::string();
+}
+
+void NetmailWriter::seedSerial() {
+  if (serialSeeded_) return;
+  serial_ = clockSerial();
+  serialSeeded_ = true;
+}
+
+void NetmailWriter::endSerials() {
+  if (!serialUsed_) return;
+  if (static_cast<int32_t>(clockSerial() - serial_) > 0) return;
+  if (storeSerial(serial_)) return;
   for (int waited = 0; waited < kMaxSerialWaitMs; ++waited) {
-    if (static_cast<int32_t>(clockSerial() - msgSerial) > 0) return;
+    if (static_cast<int32_t>(clockSerial() - serial_) > 0) return;
     sleepMilliseconds(1);
   }
-}
-
-void resetMsgSerialForTesting() {
-  staleCleared = false;
-  msgSerial = 0;
-  serialSeeded = false;
-  serialUsed = false;
 }
 
 }  // namespace nw

@@ -59,11 +59,20 @@ class MsgWriterTest : public ::testing::Test {
   void SetUp() override {
     clockMicros = 0;
     setClockForTesting(fixedLocal, steppingClock);
-    resetMsgSerialForTesting();
   }
-  void TearDown() override {
-    setClockForTesting(nullptr, nullptr);
-    resetMsgSerialForTesting();
+  void TearDown() override { setClockForTesting(nullptr, nullptr); }
+
+  // A new run: a writer of its own, with the serial store at storePath.
+  void newRun() { writer = NetmailWriter(storePath.c_str()); }
+
+  // Writes m into dirPath with the run's writer: the file's path, or an
+  // empty path when it was not written; the outcome goes into written.
+  std::string writeTo(const char* dirPath, const NetmailMessage& m, OpenFn openFn,
+                      bool (*beforePublish)(void*) = nullptr, void* context = nullptr) {
+    std::string path;
+    written = writer.write(dirPath, m, openFn, path, beforePublish, context);
+    EXPECT_EQ(written.done, !path.empty());
+    return path;
   }
 
   // Writes a message from the node to the point and gives its file's bytes.
@@ -72,14 +81,17 @@ class MsgWriterTest : public ::testing::Test {
     NetmailMessage m = letter("Point Seven", "SysOp", "Subject", to, from, replyId, pid, body);
     m.attribute = 0x101;
     m.flags = flags;
-    const char* path = writeNetmail(dir.dir().c_str(), m, openStream);
-    EXPECT_NE(path, nullptr);
-    return path ? readFile(path) : std::string();
+    std::string path = writeTo(dir.dir().c_str(), m, openStream);
+    EXPECT_FALSE(path.empty());
+    return path.empty() ? std::string() : readFile(path);
   }
   // The text after the header.
   std::string text(const std::string& file) { return file.substr(kMsgHeaderSize); }
 
   TempDir dir;
+  std::string storePath;  // the serial store of the runs; empty: none
+  NetmailWriter writer;
+  Outcome written;
 };
 
 uint16_t le16(const std::string& bytes, size_t offset) {
@@ -96,8 +108,8 @@ TEST_F(MsgWriterTest, HeaderFieldsAtTheirOffsets) {
   setMsgText(m.dateTime, "01 Jan 00  00:00:00");
   setMsgText(m.msgId, "9:9/9 00000000");
   std::memset(m.rawHeader, 'r', sizeof m.rawHeader);
-  const char* path = writeNetmail(dir.dir().c_str(), m, openStream);
-  ASSERT_NE(path, nullptr);
+  std::string path = writeTo(dir.dir().c_str(), m, openStream);
+  ASSERT_FALSE(path.empty());
   std::string f = readFile(path);
   ASSERT_GE(f.size(), kMsgHeaderSize);
   EXPECT_EQ(f.substr(0, 36), std::string("From Name") + std::string(27, '\0'));
@@ -118,9 +130,9 @@ TEST_F(MsgWriterTest, HeaderFieldsAtTheirOffsets) {
 
 TEST_F(MsgWriterTest, TextFieldsCutToTheirWidthLessOne) {
   std::string name40(40, 'n'), subject100(100, 's');
-  const char* path = writeNetmail(dir.dir().c_str(),
-                                  letter(name40.c_str(), nullptr, subject100.c_str()), openStream);
-  ASSERT_NE(path, nullptr);
+  std::string path =
+      writeTo(dir.dir().c_str(), letter(name40.c_str(), nullptr, subject100.c_str()), openStream);
+  ASSERT_FALSE(path.empty());
   std::string f = readFile(path);
   EXPECT_EQ(f.substr(0, 36), std::string(36, '\0'));  // null fromName: empty
   EXPECT_EQ(f.substr(36, 36), std::string(35, 'n') + '\0');
@@ -146,7 +158,7 @@ TEST(MsgDateTimeTest, NineteenCharactersAndNul) {
 }
 
 TEST_F(MsgWriterTest, KludgeLinesInOrderWithTheirConditions) {
-  resetMsgSerialForTesting();
+  newRun();
   // Seeds from second 1000000000, slot 0: 0x9aca0000, then one more per message.
   EXPECT_EQ(text(write("2:5020/1.7 1234abcd", "nodeward 1.0", "Body\r", 0x203)),
             "\x01TOPT 7\r"
@@ -202,9 +214,9 @@ TEST_F(MsgWriterTest, SerialsConsecutiveWithinARunAndRisingAcrossRuns) {
   // Two runs in one second: the second seeds above everything the first used.
   std::string first = text(write(nullptr, nullptr, nullptr, 0, kNode, kNode));
   std::string second = text(write(nullptr, nullptr, nullptr, 0, kNode, kNode));
-  endMsgSerials();             // the run ends
-  resetMsgSerialForTesting();  // a new run
-  seedMsgSerial();             // it seeds as it starts
+  writer.endSerials();  // the run ends
+  newRun();             // a new run
+  writer.seedSerial();  // it seeds as it starts
   std::string third = text(write(nullptr, nullptr, nullptr, 0, kNode, kNode));
   EXPECT_EQ(serialOf(first), 0x9aca0000ul);
   EXPECT_EQ(serialOf(second), serialOf(first) + 1);
@@ -219,19 +231,20 @@ TEST_F(MsgWriterTest, SerialsConsecutiveWithinARunAndRisingAcrossRuns) {
 // wait for the clock, as without a store.
 TEST_F(MsgWriterTest, TheStoreCarriesTheLastSerialToTheNextRun) {
   std::string store = dir.file("node.sid");
-  setMsgSerialStore(store.c_str());
-  seedMsgSerial();  // second 1000000000, slot 0: 0x9aca0000
+  storePath = store;
+  newRun();
+  writer.seedSerial();  // second 1000000000, slot 0: 0x9aca0000
   EXPECT_EQ(serialOf(text(write(nullptr, nullptr, nullptr, 0, kNode, kNode))), 0x9aca0000ul);
   EXPECT_EQ(serialOf(text(write(nullptr, nullptr, nullptr, 0, kNode, kNode))), 0x9aca0001ul);
   int64_t readings = clockMicros;
-  endMsgSerials();
+  writer.endSerials();
   EXPECT_EQ(clockMicros - readings, 1000) << "one reading of the clock, no wait";
   EXPECT_EQ(readFile(store), "9aca0001\n");
-  resetMsgSerialForTesting();
-  seedMsgSerial();
+  newRun();
+  writer.seedSerial();
   EXPECT_EQ(serialOf(text(write(nullptr, nullptr, nullptr, 0, kNode, kNode))), 0x9aca0002ul);
   // Written over in place: the store holds one serial.
-  endMsgSerials();
+  writer.endSerials();
   EXPECT_EQ(readFile(store), "9aca0002\n");
 
   struct Case {
@@ -248,20 +261,19 @@ TEST_F(MsgWriterTest, TheStoreCarriesTheLastSerialToTheNextRun) {
     std::remove(store.c_str());
     if (c.bytes) writeFile(store, c.bytes);
     clockMicros = 0;
-    resetMsgSerialForTesting();
-    seedMsgSerial();
+    newRun();
+    writer.seedSerial();
     EXPECT_EQ(serialOf(text(write(nullptr, nullptr, nullptr, 0, kNode, kNode))), 0x9aca0000ul)
         << c.what;
   }
 
-  setMsgSerialStore(dir.file("missing/node.sid").c_str());
+  storePath = dir.file("missing/node.sid");
   clockMicros = 0;
-  resetMsgSerialForTesting();
-  seedMsgSerial();
+  newRun();
+  writer.seedSerial();
   text(write(nullptr, nullptr, nullptr, 0, kNode, kNode));
-  endMsgSerials();
+  writer.endSerials();
   EXPECT_GE(clockMicros, 1000000 / 256) << "waited for the clock to pass the serial";
-  setMsgSerialStore(nullptr);
 }
 
 TEST_F(MsgWriterTest, SerialWrapsAndAnUnwrittenMessageUsesNoSerial) {
@@ -274,7 +286,7 @@ TEST_F(MsgWriterTest, SerialWrapsAndAnUnwrittenMessageUsesNoSerial) {
   writeFile(readOnly, "");
   static std::string* target = &readOnly;
   OpenFn readOnlyOpen = [](const char*, const char*) { return std::fopen(target->c_str(), "rb"); };
-  EXPECT_EQ(writeNetmail(dir.dir().c_str(), letter("a", "b", "s"), readOnlyOpen), nullptr);
+  EXPECT_EQ(writeTo(dir.dir().c_str(), letter("a", "b", "s"), readOnlyOpen), "");
   std::string b = text(write(nullptr, nullptr, nullptr, 0, kNode, kNode));
   EXPECT_NE(b.find("MSGID: 2:5020/1 00000000\r"), std::string::npos) << b;
   clockSeconds = 1000000000;
@@ -291,7 +303,7 @@ FILE* fullDiskOpen(const char* name, const char* mode) {
 
 TEST_F(MsgWriterTest, AFileWhoseHeaderCannotBeWrittenIsRemoved) {
   writeFile(dir.file("7.msg"), "older");
-  EXPECT_EQ(writeNetmail(dir.dir().c_str(), letter("a", "b", "s"), fullDiskOpen), nullptr);
+  EXPECT_EQ(writeTo(dir.dir().c_str(), letter("a", "b", "s"), fullDiskOpen), "");
   std::vector<std::string> left;
   for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
     left.push_back(entry.path().filename().string());
@@ -309,8 +321,8 @@ TEST_F(MsgWriterTest, BodyEndsWithItsNul) {
 class MsgNumberTest : public MsgWriterTest {
  protected:
   std::string next() {
-    const char* path = writeNetmail(dir.dir().c_str(), letter("a", "b", "s"), openStream);
-    return path ? std::filesystem::path(path).filename().string() : "(null)";
+    std::string path = writeTo(dir.dir().c_str(), letter("a", "b", "s"), openStream);
+    return path.empty() ? "(null)" : std::filesystem::path(path).filename().string();
   }
   void touch(const char* name) { writeFile(dir.file(name), "old"); }
 };
@@ -379,8 +391,8 @@ TEST_F(MsgNumberTest, NamesAtTheEndOfTheNumbering) {
       writeFile(one.file(name), "old");
     if (c.subdir) std::filesystem::create_directory(one.file(c.subdir));
     for (const char* expected : c.written) {
-      const char* path = writeNetmail(one.dir().c_str(), letter("a", "b", "s"), openStream);
-      ASSERT_NE(path, nullptr) << c.present[0];
+      std::string path = writeTo(one.dir().c_str(), letter("a", "b", "s"), openStream);
+      ASSERT_FALSE(path.empty()) << c.present[0];
       EXPECT_EQ(std::filesystem::path(path).filename(), expected) << c.present[0];
     }
     for (const char* name : c.present)
@@ -395,8 +407,8 @@ TEST_F(MsgNumberTest, ATakenNumberIsNeverOverwritten) {
   touch("4.msg");
   std::filesystem::create_directory(dir.file("5.msg"));
   std::filesystem::create_symlink(dir.file("absent"), dir.file("6.msg"));
-  const char* path = writeNetmail(dir.dir().c_str(), letter("a", "b", "s"), openStream);
-  ASSERT_NE(path, nullptr);
+  std::string path = writeTo(dir.dir().c_str(), letter("a", "b", "s"), openStream);
+  ASSERT_FALSE(path.empty());
   EXPECT_EQ(std::filesystem::path(path).filename(), "7.msg");
   EXPECT_TRUE(std::filesystem::is_directory(dir.file("5.msg")));
   EXPECT_TRUE(std::filesystem::is_symlink(dir.file("6.msg")));
@@ -417,14 +429,12 @@ TEST_F(MsgNumberTest, PublishedOnlyAfterBeforePublish) {
     return seen->size() < 100;
   };
   std::string where = dir.dir();
-  const char* path =
-      writeNetmail(dir.dir().c_str(), letter("a", "b", "s"), openStream, look, &where);
-  ASSERT_NE(path, nullptr);
+  std::string path = writeTo(dir.dir().c_str(), letter("a", "b", "s"), openStream, look, &where);
+  ASSERT_FALSE(path.empty());
   for (const std::string& name : names)
     EXPECT_EQ(name.find(".msg"), std::string::npos) << name;
   names.assign(100, "full");
-  EXPECT_EQ(writeNetmail(dir.dir().c_str(), letter("a", "b", "s"), openStream, look, &where),
-            nullptr);
+  EXPECT_EQ(writeTo(dir.dir().c_str(), letter("a", "b", "s"), openStream, look, &where), "");
   std::vector<std::string> left;
   for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
     left.push_back(entry.path().filename().string());
@@ -456,13 +466,13 @@ TEST_F(MsgNumberTest, BeforePublishOnlyForAMessageOnDisk) {
   calls = 0;
   auto count = [](void*) { return ++calls > 0; };
   errno = 0;
-  EXPECT_EQ(writeNetmail(dir.dir().c_str(),
-                         letter("a", "b", "s", kNode, kNode, nullptr, "PID",
-                                "a body that the disk has no room for"),
-                         fillingDiskOpen, count, nullptr),
-            nullptr);
+  EXPECT_EQ(writeTo(dir.dir().c_str(),
+                    letter("a", "b", "s", kNode, kNode, nullptr, "PID",
+                           "a body that the disk has no room for"),
+                    fillingDiskOpen, count, nullptr),
+            "");
   EXPECT_EQ(headerBytes, kMsgHeaderSize);
-  EXPECT_EQ(errno, ENOSPC);
+  EXPECT_EQ(written.error, ENOSPC);
   EXPECT_EQ(calls, 0);
 }
 
@@ -475,11 +485,11 @@ FILE* deniedOpen(const char*, const char*) {
 
 TEST_F(MsgNumberTest, OtherOpenFailuresAreNotRetried) {
   openCalls = 0;
-  EXPECT_EQ(writeNetmail(dir.dir().c_str(), letter("a", "b", "s"), deniedOpen), nullptr);
+  EXPECT_EQ(writeTo(dir.dir().c_str(), letter("a", "b", "s"), deniedOpen), "");
   EXPECT_EQ(openCalls, 1);
-  EXPECT_EQ(writeNetmail(nullptr, letter("a", "b", "s"), deniedOpen), nullptr);
+  EXPECT_EQ(writeTo(nullptr, letter("a", "b", "s"), deniedOpen), "");
   EXPECT_EQ(openCalls, 1);  // a null directory lists and opens nothing
-  EXPECT_EQ(writeNetmail(dir.file("missing").c_str(), letter("a", "b", "s"), openStream), nullptr);
+  EXPECT_EQ(writeTo(dir.file("missing").c_str(), letter("a", "b", "s"), openStream), "");
 }
 
 TEST_F(MsgNumberTest, PathsOver255CharactersAreRefused) {
@@ -489,10 +499,10 @@ TEST_F(MsgNumberTest, PathsOver255CharactersAreRefused) {
   std::string over = dir.file(std::string(room + 1, 'd'));
   std::filesystem::create_directory(fits);
   std::filesystem::create_directory(over);
-  const char* path = writeNetmail(fits.c_str(), letter("a", "b", "s"), openStream);
-  ASSERT_NE(path, nullptr);
-  EXPECT_EQ(std::strlen(path), 255u);
-  EXPECT_EQ(writeNetmail(over.c_str(), letter("a", "b", "s"), openStream), nullptr);
+  std::string path = writeTo(fits.c_str(), letter("a", "b", "s"), openStream);
+  ASSERT_FALSE(path.empty());
+  EXPECT_EQ(path.size(), 255u);
+  EXPECT_EQ(writeTo(over.c_str(), letter("a", "b", "s"), openStream), "");
   EXPECT_TRUE(std::filesystem::is_empty(over));
 }
 

@@ -1,5 +1,5 @@
 // One stored netmail message (N.msg) as the program sees it: what
-// writeNetmail writes and what readNetmail delivers. The file form of the
+// NetmailWriter writes and what readNetmail delivers. The file form of the
 // header is msg_header.h's; the kludge lines are the writer's and reader's.
 #pragma once
 

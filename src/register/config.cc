@@ -13,11 +13,9 @@
 #include "base/day_number.h"
 #include "base/decimal.h"
 #include "base/line_pieces.h"
-#include "base/report.h"
 #include "netmail/address.h"
 #include "platform/files.h"
-#include "register/point_table.h"
-#include "register/settings.h"
+#include "register/node_state.h"
 
 namespace nw {
 
@@ -96,21 +94,35 @@ std::string firstWord(const char* text) {
   return std::string(text, length);
 }
 
-// Reports a failure whose line shows a configuration text that may hold a
-// password; the log shows only the text's first word, with " ..." when more
-// follows (a lone "..." when the text begins with no word).
-bool failShowingFirstWord(const char* format, const char* text)
-    __attribute__((format(printf, 1, 0)));
-bool failShowingFirstWord(const char* format, const char* text) {
-  std::string shown = firstWord(text);
-  if (text[shown.size()] != '\0') shown += shown.empty() ? "..." : " ...";
-  char logLine[kMaxLinePiece + 64];
-  std::snprintf(logLine, sizeof logLine, format, shown.c_str());
-  return reportFailureLoggedAs(logLine, format, text);
-}
+// Where the reading hands what it finds wrong.
+struct Findings {
+  ConfigFindingFn onFinding;
+  void* context;
 
-bool outOfMemory() {
-  return reportFailure("Not enough memory\n");
+  // Hands over a finding; false, so that a fatal step can `return` it.
+  bool add(ConfigFinding finding) {
+    onFinding(finding, context);
+    return false;
+  }
+  bool fatal(const std::string& format, const std::string& value = std::string()) {
+    return add({format, value, std::string(), 0, false, true});
+  }
+  // A finding whose line shows a configuration text that may hold a
+  // password; the log shows only the text's first word, with " ..." when
+  // more follows (a lone "..." when the text begins with no word).
+  bool showingFirstWord(const char* format, const char* text, bool isFatal) {
+    std::string shown = firstWord(text);
+    if (text[shown.size()] != '\0') shown += shown.empty() ? "..." : " ...";
+    char logLine[kMaxLinePiece + 64];
+    std::snprintf(logLine, sizeof logLine, format, shown.c_str());
+    return add({format, text, logLine, 0, false, isFatal});
+  }
+  bool outOfMemory() { return fatal("Not enough memory\n"); }
+};
+
+// A line format that shows a point number and takes one text for %s.
+std::string withNumber(const char* before, int number, const char* after) {
+  return before + std::to_string(number) + after;
 }
 
 // Sets field to value (which holds a text); false when no copy could be had.
@@ -119,12 +131,13 @@ bool assign(Str& field, const Str& value) {
   return !field.isNull();
 }
 
-bool readPoint(const char* value, bool alwaysListed, DayNumber today) {
+bool readPoint(Findings& findings, PointRegister& points, const char* value, bool alwaysListed,
+               DayNumber today) {
   // The number is kept to its low 16 bits, so 65537 names point 1.
   int16_t number = static_cast<int16_t>(readDecimal(value, nullptr, NumberOverflow::kLow16).value);
-  if (number <= 0) return failShowingFirstWord("Invalid point %s\n", value);
+  if (number <= 0) return findings.showingFirstWord("Invalid point %s\n", value, true);
   const char* blank = std::strchr(value, ' ');
-  if (!blank) return reportFailure("Required password for point %d\n", number);
+  if (!blank) return findings.fatal(withNumber("Required password for point ", number, "\n"));
   const char* password = blank + 1;
   while (isBlank(*password))
     ++password;
@@ -132,43 +145,47 @@ bool readPoint(const char* value, bool alwaysListed, DayNumber today) {
     char logLine[80];
     std::snprintf(logLine, sizeof logLine, "Too long password (%d characters) for point %d\n",
                   static_cast<int>(std::strlen(password)), number);
-    return reportFailureLoggedAs(logLine, "Too long password %s for point %d\n", password, number);
+    return findings.add({withNumber("Too long password %s for point ", number, "\n"), password,
+                         logLine, 0, false, true});
   }
-  if (findPoint(number)) return reportFailure("Point %d defined twice!\n", number);
-  PointEntry* entry = newPoint(number, alwaysListed, password, today);
-  if (!entry) return outOfMemory();
-  if (!addPoint(entry)) {
-    releasePoint(entry);
-    return outOfMemory();
+  if (points.findPoint(number))
+    return findings.fatal(withNumber("Point ", number, " defined twice!\n"));
+  PointEntry* entry = points.newPoint(number, alwaysListed, password, today);
+  if (!entry) return findings.outOfMemory();
+  if (!points.addPoint(entry)) {
+    points.releasePoint(entry);
+    return findings.outOfMemory();
   }
   return true;
 }
 
 // Handles one recognised line; text is what follows the keyword. False after
-// a fatal error has been reported.
-bool handleLine(Keyword keyword, const char* text, DayNumber today) {
+// a fatal finding has been handed over.
+bool handleLine(Findings& findings, NodeState& node, Keyword keyword, const char* text,
+                DayNumber today) {
+  Settings& settings = node.settings;
   switch (keyword) {
     case kAddr: {
       FtnAddress& a = settings.ownAddress;
       parseAddress(a, text);
       for (int16_t field : {a.zone, a.net, a.node, a.point}) {
         if (field == kAddrWildcard || field == kAddrInvalid) {
-          return reportFailure("Invalid address %s\n", text);
+          return findings.fatal("Invalid address %s\n", text);
         }
       }
       return true;
     }
     case kNmail:
-      return assign(settings.netmailDir, Str(text)) || outOfMemory();
+      return assign(settings.netmailDir, Str(text)) || findings.outOfMemory();
     case kAttr: {
       Str letters(text);
-      if (letters.isNull()) return outOfMemory();
-      return assign(settings.attrLetters, letters + "A") || outOfMemory();
+      if (letters.isNull()) return findings.outOfMemory();
+      return assign(settings.attrLetters, letters + "A") || findings.outOfMemory();
     }
     case kPl:
-      return assign(settings.pointListPath, Str(text)) || outOfMemory();
+      return assign(settings.pointListPath, Str(text)) || findings.outOfMemory();
     case kSpl:
-      return assign(settings.segmentListPath, Str(text)) || outOfMemory();
+      return assign(settings.segmentListPath, Str(text)) || findings.outOfMemory();
     case kDay:
       settings.activeDays = readDecimal(text, nullptr, NumberOverflow::kWrap).value;
       return true;
@@ -176,20 +193,21 @@ bool handleLine(Keyword keyword, const char* text, DayNumber today) {
       // The address stops at the first blank; a name may follow it.
       parseAddress(settings.coordAddress, text);
       const char* blank = std::strchr(text, ' ');
-      if (!blank) return assign(settings.coordName, Str(kDefaultCoordName)) || outOfMemory();
+      if (!blank)
+        return assign(settings.coordName, Str(kDefaultCoordName)) || findings.outOfMemory();
       Str name(blank + 1);
       name.trimLeft();
-      return assign(settings.coordName, name) || outOfMemory();
+      return assign(settings.coordName, name) || findings.outOfMemory();
     }
     case kLog:
-      return assign(settings.logPath, Str(text)) || outOfMemory();
+      return assign(settings.logPath, Str(text)) || findings.outOfMemory();
     case kPoint:
     case kAlwaysPoint:
-      return readPoint(text, keyword == kAlwaysPoint, today);
+      return readPoint(findings, node.points, text, keyword == kAlwaysPoint, today);
     case kSysOp:
       // The whole value, blanks inside it too; a message header keeps the
       // first 35 characters of it, as of every name.
-      return assign(settings.sysOpName, Str(text)) || outOfMemory();
+      return assign(settings.sysOpName, Str(text)) || findings.outOfMemory();
     case kNone:
       break;
   }
@@ -198,12 +216,14 @@ bool handleLine(Keyword keyword, const char* text, DayNumber today) {
 
 }  // namespace
 
-int readCfg(const DosStr& name) {
+Outcome readCfg(const DosStr& name, NodeState& node, ConfigFindingFn onFinding, void* context) {
+  Findings findings{onFinding, context};
   errno = 0;
   FILE* file = name.isNull() ? nullptr : openStream(name.text, "rt");
   if (!file) {
-    reportFileFailure(errno, "Can not open config %s\n", name.c_str());
-    return 1;
+    int error = errno;
+    findings.add({"Can not open config %s\n", name.c_str(), std::string(), error, true, true});
+    return Outcome::failure(error);
   }
   // Every point made by this reading starts with the same day.
   DayNumber today = DayNumber::today();
@@ -231,24 +251,27 @@ int readCfg(const DosStr& name) {
     }
     Keyword keyword = matchKeyword(line, lineLength);
     if (keyword == kNone) {
-      failShowingFirstWord("Invalid string %s\n", line);
+      findings.showingFirstWord("Invalid string %s\n", line, false);
       continue;
     }
     const char* value = line + std::strlen(kKeywords[keyword]);
     while (isBlank(*value))
       ++value;
-    ok = handleLine(keyword, value, today);
+    ok = handleLine(findings, node, keyword, value, today);
   }
   // A file that cannot be read to its end would leave points out.
-  if (ok && reader.failed())
-    ok = reportSystemFailure(reader.error(), "Can not read config %s\n", name.text);
-  std::fclose(file);
-  if (!ok) return 1;
-  if (settings.ownAddress.zone == 0) {
-    reportFailure("Your address is absent\n");
-    return 1;
+  int error = 0;
+  if (ok && reader.failed()) {
+    error = reader.error();
+    ok = findings.add({"Can not read config %s\n", name.text, std::string(), error, false, true});
   }
-  return 0;
+  std::fclose(file);
+  if (!ok) return Outcome::failure(error);
+  if (node.settings.ownAddress.zone == 0) {
+    findings.fatal("Your address is absent\n");
+    return Outcome::failure(0);
+  }
+  return Outcome::success();
 }
 
 }  // namespace nw

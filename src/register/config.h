@@ -3,19 +3,39 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
+#include "base/outcome.h"
 #include "base/str.h"
+#include "register/node_state.h"
 
 namespace nw {
 
-// Reads the configuration file `name` into settings and pointTable. 0 when the
-// whole file was read and an own address is set; 1 after a fatal error, whose
-// message has been printed and the error signal sounded. Lines that match no
-// keyword are warned about ("Invalid string ...") and do not change the result.
+// What the reading of the configuration found wrong, for its caller to
+// report: the line for the user, a printf format (with its "\n") whose one %s
+// takes value, the text from the file; logLine, when not empty, is the line
+// the log keeps instead, for a value that may hold a password. aboutFile: the
+// file itself could not be opened, value its name (the cause may say more
+// than the line). A fatal finding ends the reading; the others are warnings.
+struct ConfigFinding {
+  std::string format;
+  std::string value;
+  std::string logLine;
+  int error = 0;  // the system's reason, 0 when there is none
+  bool aboutFile = false;
+  bool fatal = true;
+};
+using ConfigFindingFn = void (*)(const ConfigFinding& finding, void* context);
+
+// Reads the configuration file `name` into node: its settings and points.
+// Done when the whole file was read and an own address is set; not done
+// after a fatal finding. Every finding goes to onFinding, in the order of the
+// file, as it is made: a line that matches no keyword ("Invalid string ...")
+// is a warning and does not change the outcome. Prints nothing.
 // Numbers are read by readDecimal (base/decimal.h) in its signed form: the
 // DAY value wraps modulo 2^32 (NumberOverflow::kWrap), a point number keeps
 // the low 16 bits as a signed number (NumberOverflow::kLow16); text without
 // digits reads as 0.
-int readCfg(const DosStr& name);
+Outcome readCfg(const DosStr& name, NodeState& node, ConfigFindingFn onFinding, void* context);
 
 }  // namespace nw

@@ -13,24 +13,37 @@
 namespace nw {
 namespace {
 
+// Reports a finding of the reading as the commands do: its line printed, the
+// error signal, the log.
+void reportFinding(const ConfigFinding& f, void*) {
+  if (f.aboutFile) {
+    reportFileFailure(f.error, f.format.c_str(), f.value.c_str());
+  } else if (!f.logLine.empty()) {
+    reportFailureLoggedAs(f.logLine.c_str(), f.format.c_str(), f.value.c_str());
+  } else {
+    reportSystemFailure(f.error, f.format.c_str(), f.value.c_str());
+  }
+}
+
 class ConfigTest : public RegisterTest {
  protected:
-  // Reads cfg as a configuration file; out receives what was printed.
+  // Reads cfg as a configuration file, its findings reported: 0 when done,
+  // else 1; out receives what was printed.
   int read(const std::string& cfg, std::string* out = nullptr) {
     std::string path = scratchPath(".cfg");
     writeFile(path, cfg);
     DosStr name(path.c_str());
     ::testing::internal::CaptureStdout();
-    int result = readCfg(name);
+    int result = readCfg(name, node, reportFinding, nullptr).done ? 0 : 1;
     std::string printed = ::testing::internal::GetCapturedStdout();
     if (out) *out = printed;
     return result;
   }
 
-  static std::string points() {
+  std::string pointsShown() const {
     std::string list;
-    for (int32_t i = 0; i < pointTable.count; ++i) {
-      const PointEntry* e = pointTable[i];
+    for (int32_t i = 0; i < points.count(); ++i) {
+      const PointEntry* e = points[i];
       list += (e->alwaysListed ? "!" : "") + std::to_string(e->number) + "=" + e->password + ";";
     }
     return list;
@@ -61,9 +74,9 @@ TEST_F(ConfigTest, ReadsAWholeConfiguration) {
   EXPECT_EQ(settings.activeDays, 30);
   EXPECT_EQ(settings.coordAddress, (FtnAddress{2, 345, 1, 0}));
   EXPECT_STREQ(settings.coordName.text, "Ivan Petrov");
-  EXPECT_EQ(points(), "1=secret;!2=other;");
-  for (int32_t i = 0; i < pointTable.count; ++i)
-    EXPECT_EQ(pointTable[i]->lastSeen.n, testToday());
+  EXPECT_EQ(pointsShown(), "1=secret;!2=other;");
+  for (int32_t i = 0; i < points.count(); ++i)
+    EXPECT_EQ(points[i]->lastSeen.n, testToday());
 }
 
 TEST_F(ConfigTest, DefaultsStayWithoutTheirLines) {
@@ -77,7 +90,7 @@ TEST_F(ConfigTest, DefaultsStayWithoutTheirLines) {
   EXPECT_EQ(settings.coordAddress.zone, 2);
   EXPECT_STREQ(settings.coordName.text, "SysOp");
   EXPECT_TRUE(settings.logPath.isNull());
-  EXPECT_EQ(pointTable.count, 0);
+  EXPECT_EQ(points.count(), 0);
 }
 
 // Lines that are accepted, each after "ADDR 2:1/1", and what they set.
@@ -145,7 +158,7 @@ TEST_F(ConfigTest, ValueForms) {
     if (field == "nmail") got = settings.netmailDir.c_str();
     if (field == "attr") got = settings.attrLetters.c_str();
     if (field == "log") got = settings.logPath.c_str();
-    if (field == "points") got = points();
+    if (field == "points") got = pointsShown();
     EXPECT_EQ(got, c.expected) << c.lines;
   }
 }
@@ -236,7 +249,7 @@ TEST_F(ConfigTest, WhatTheLogShows) {
   std::string path = scratchPath(".cfg");
   DosStr name(path.c_str());
   ::testing::internal::CaptureStdout();
-  readCfg(name);
+  readCfg(name, node, reportFinding, nullptr);
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Can not open config " + path + "\n");
   EXPECT_EQ(logged, std::vector<std::string>{"!Can not open config " + path +
                                              ": No such file or directory\n"});
@@ -247,14 +260,14 @@ TEST_F(ConfigTest, MissingFile) {
   std::string path = scratchPath(".cfg");
   DosStr name(path.c_str());
   ::testing::internal::CaptureStdout();
-  EXPECT_EQ(readCfg(name), 1);
+  EXPECT_FALSE(readCfg(name, node, reportFinding, nullptr).done);
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Can not open config " + path + "\n");
   EXPECT_EQ(tones.signals(), 1);
 }
 
 TEST_F(ConfigTest, StateAfterAFatalLineIsWhatCameBefore) {
   ASSERT_EQ(read("ADDR 2:1/1\nPoint 1 a\nDAY 3\nPoint 2\nDAY 9\nPoint 3 c\n"), 1);
-  EXPECT_EQ(points(), "1=a;");
+  EXPECT_EQ(pointsShown(), "1=a;");
   EXPECT_EQ(settings.activeDays, 3);
 }
 
@@ -279,7 +292,7 @@ TEST_F(ConfigTest, NulEndsTheLineText) {
   cfg += "cdefghijklmnop\nPoint 6 cd\n";
   std::string out;
   ASSERT_EQ(read(cfg, &out), 0) << out;
-  EXPECT_EQ(points(), "5=ab;6=cd;");
+  EXPECT_EQ(pointsShown(), "5=ab;6=cd;");
 }
 
 TEST_F(ConfigTest, AllPointsOfANode) {
@@ -287,10 +300,10 @@ TEST_F(ConfigTest, AllPointsOfANode) {
   for (int n = kMaxPointNumber; n >= 1; --n)
     cfg += "Point " + std::to_string(n) + " p\n";
   ASSERT_EQ(read(cfg), 0);
-  ASSERT_EQ(pointTable.count, kMaxPointNumber);
-  for (int32_t i = 0; i < pointTable.count; ++i) {
-    ASSERT_EQ(pointTable[i]->number, kMaxPointNumber - i);
-    ASSERT_EQ(findPoint(kMaxPointNumber - i), pointTable[i]);
+  ASSERT_EQ(points.count(), kMaxPointNumber);
+  for (int32_t i = 0; i < points.count(); ++i) {
+    ASSERT_EQ(points[i]->number, kMaxPointNumber - i);
+    ASSERT_EQ(points.findPoint(kMaxPointNumber - i), points[i]);
   }
 }
 

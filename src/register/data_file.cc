@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "base/little_endian.h"
-#include "base/report.h"
 #include "platform/files.h"
 #include "register/point_table.h"
 
@@ -25,15 +24,15 @@ constexpr size_t kLastSeenAt = 12;
 // for each would cost more than the record itself.
 constexpr size_t kRecordsAtOnce = 2048;
 
-bool writeRegister(FILE* file) {
+bool writeRegister(const PointRegister& points, FILE* file) {
   unsigned char head[kDatHeadSize];
-  encodeDatHead({sentListCrc, static_cast<uint16_t>(pointTable.count)}, head);
+  encodeDatHead({points.sentListCrc, static_cast<uint16_t>(points.count())}, head);
   if (std::fwrite(head, sizeof head, 1, file) != 1) return false;
   unsigned char records[kRecordsAtOnce * kDatRecordSize];
-  for (int32_t i = 0; i < pointTable.count;) {
+  for (int32_t i = 0; i < points.count();) {
     size_t count = 0;
-    for (; count < kRecordsAtOnce && i < pointTable.count; ++count, ++i) {
-      const PointEntry* entry = pointTable[i];
+    for (; count < kRecordsAtOnce && i < points.count(); ++count, ++i) {
+      const PointEntry* entry = points[i];
       encodeDatRecord({entry->number, entry->lastSeen.n}, records + count * kDatRecordSize);
     }
     if (std::fwrite(records, kDatRecordSize, count, file) != count) return false;
@@ -67,10 +66,10 @@ DatRecord decodeDatRecord(const unsigned char bytes[kDatRecordSize]) {
   return record;
 }
 
-bool storeSentListCrc(const char* path, uint32_t crc) {
-  if (isReadOnlyFile(path)) return false;  // errno says why
+Outcome storeSentListCrc(const char* path, uint32_t crc) {
+  if (isReadOnlyFile(path)) return Outcome::failure(errno);  // errno says why
   FILE* file = openStream(path, "r+b");
-  if (!file) return false;
+  if (!file) return Outcome::failure(errno);
   unsigned char bytes[4];
   putU32(bytes, crc);
   // On disk before the command reports it stored: otherwise a power cut
@@ -82,23 +81,21 @@ bool storeSentListCrc(const char* path, uint32_t crc) {
     ok = false;
     error = errno;
   }
-  errno = error;
-  return ok;
+  return ok ? Outcome::success() : Outcome::failure(error);
 }
 
-int readDat(const DosStr& name, std::vector<int16_t>* recordNumbers) {
+Outcome readDat(const DosStr& name, PointRegister& points, std::vector<int16_t>* recordNumbers) {
   errno = 0;
   FILE* file = name.isNull() ? nullptr : openStream(name.text, "rb");
-  if (!file) return 1;
+  if (!file) return Outcome::failure(errno);
   unsigned char head[kDatHeadSize];
   if (std::fread(head, sizeof head, 1, file) != 1) {
     int error = std::ferror(file) ? errno : 0;
     std::fclose(file);
-    errno = error;
-    return 1;
+    return Outcome::failure(error);
   }
   DatHead decoded = decodeDatHead(head);
-  sentListCrc = decoded.sentListCrc;
+  points.sentListCrc = decoded.sentListCrc;
   // The records the head counts, up to the first one that is not whole.
   unsigned char records[kRecordsAtOnce * kDatRecordSize];
   for (size_t left = decoded.count; left > 0;) {
@@ -107,7 +104,7 @@ int readDat(const DosStr& name, std::vector<int16_t>* recordNumbers) {
     for (size_t i = 0; i < got; ++i) {
       DatRecord record = decodeDatRecord(records + i * kDatRecordSize);
       if (recordNumbers) recordNumbers->push_back(record.number);
-      if (PointEntry* entry = findPoint(record.number)) entry->lastSeen.n = record.lastSeen;
+      if (PointEntry* entry = points.findPoint(record.number)) entry->lastSeen.n = record.lastSeen;
     }
     if (got < want) {
       // A read error is no end of the file: the register read so far
@@ -115,18 +112,17 @@ int readDat(const DosStr& name, std::vector<int16_t>* recordNumbers) {
       if (std::ferror(file)) {
         int error = errno;
         std::fclose(file);
-        errno = error;
-        return 1;
+        return Outcome::failure(error);
       }
       break;
     }
     left -= got;
   }
   std::fclose(file);
-  return 0;
+  return Outcome::success();
 }
 
-int writeDat(const DosStr& name) {
+Outcome writeDat(const DosStr& name, const PointRegister& points) {
   bool written = false;
   int error = 0;
   if (name.isNull()) {
@@ -138,12 +134,11 @@ int writeDat(const DosStr& name) {
   } else {
     errno = 0;
     FileReplacement replacement(name.text);
-    written = replacement.stream() && writeRegister(replacement.stream()) && replacement.commit();
+    written =
+        replacement.stream() && writeRegister(points, replacement.stream()) && replacement.commit();
     error = errno;
   }
-  if (written) return 0;
-  reportFileFailure(error, "Can not create data file %s\n", name.c_str());
-  return 1;
+  return written ? Outcome::success() : Outcome::failure(error);
 }
 
 }  // namespace nw

@@ -17,7 +17,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/outcome.h"
 #include "base/str.h"
+#include "register/point_table.h"
 
 namespace nw {
 
@@ -60,28 +62,29 @@ DatRecord decodeDatRecord(const unsigned char bytes[kDatRecordSize]);
 
 // Overwrites the stored CRC, the first four bytes of the data file at path,
 // in place, and flushes it to disk; the count and the records stay as they
-// are. False, printing nothing, when the file cannot be opened for update,
-// written or flushed, or is read-only (it is left alone then: errno EACCES
-// when the user made it so, EROFS on a file system mounted read-only); errno
-// then holds the system's reason.
-bool storeSentListCrc(const char* path, uint32_t crc);
+// are. Not done when the file cannot be opened for update, written or
+// flushed, or is read-only (it is left alone then: EACCES when the user made
+// it so, EROFS on a file system mounted read-only), with the system's reason.
+Outcome storeSentListCrc(const char* path, uint32_t crc);
 
-// Merges the data file `name` into the register: sentListCrc, and the
-// last-seen day of every configured point that has a record. Records of
+// Merges the data file `name` into the register points: its sentListCrc,
+// and the last-seen day of every configured point that has a record. Records of
 // points that are not configured are passed over; a cut-off last record is
 // ignored. When recordNumbers is given, the point number of every record read
-// is appended to it, in the file's order. 0 when the file was read; 1 when it
-// cannot be opened, is shorter than its 6-byte head (nothing changed then),
-// or cannot be read to its end (what was read may have been merged), errno
-// then holding the system's reason: ENOENT for a file that does not exist,
-// EISDIR or kNotRegularFile (platform/files.h) for something that is no
-// regular file, 0 for a file cut short within its head. Prints nothing.
-int readDat(const DosStr& name, std::vector<int16_t>* recordNumbers = nullptr);
+// is appended to it, in the file's order. Not done when the file cannot be
+// opened, is shorter than its 6-byte head (nothing changed then), or cannot
+// be read to its end (what was read may have been merged), with the system's
+// reason: ENOENT for a file that does not exist, EISDIR or kNotRegularFile
+// (platform/files.h) for something that is no regular file, 0 for a file cut
+// short within its head.
+Outcome readDat(const DosStr& name, PointRegister& points,
+                std::vector<int16_t>* recordNumbers = nullptr);
 
-// Writes the register to the data file `name`: a complete new file is written
-// beside the old one, flushed to disk and put in its place in one step. 0 when
-// written; 1 after "Can not create data file ..." and the error signal, with
-// the old file as it was. A data file that is read-only is not replaced.
-int writeDat(const DosStr& name);
+// Writes the register points to the data file `name`: a complete new file is
+// written beside the old one, flushed to disk and put in its place in one
+// step. Not done, with the system's reason and the old file as it was, when
+// it cannot be written (ENOMEM for a name that could not be made); a data
+// file that is read-only is not replaced.
+Outcome writeDat(const DosStr& name, const PointRegister& points);
 
 }  // namespace nw

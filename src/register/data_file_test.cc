@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -35,25 +36,29 @@ class DataFileTest : public RegisterTest {
  protected:
   void configure(std::initializer_list<int16_t> numbers) {
     for (int16_t n : numbers) {
-      ASSERT_TRUE(addPoint(newPoint(n, false, "pw", DayNumber(testToday()))));
+      ASSERT_TRUE(points.addPoint(points.newPoint(n, false, "pw", DayNumber(testToday()))));
     }
   }
   std::string days() {
     std::string list;
-    for (int32_t i = 0; i < pointTable.count; ++i) {
-      list += std::to_string(pointTable[i]->number) + ":" +
-              std::to_string(pointTable[i]->lastSeen.n - testToday()) + ";";
+    for (int32_t i = 0; i < points.count(); ++i) {
+      list += std::to_string(points[i]->number) + ":" +
+              std::to_string(points[i]->lastSeen.n - testToday()) + ";";
     }
     return list;
   }
+  // Writes the register to path: 0 when done, else 1, the outcome in
+  // written; out receives what was printed (nothing, ever).
   int write(const std::string& path, std::string* out) {
     DosStr name(path.c_str());
     ::testing::internal::CaptureStdout();
-    int result = writeDat(name);
+    written = writeDat(name, points);
     *out = ::testing::internal::GetCapturedStdout();
-    return result;
+    return written.done ? 0 : 1;
   }
-  int read(const std::string& path) { return readDat(DosStr(path.c_str())); }
+  int read(const std::string& path) { return readDat(DosStr(path.c_str()), points).done ? 0 : 1; }
+
+  Outcome written;
 };
 
 // The head and a record, field by field, both ways; a record's password
@@ -83,11 +88,11 @@ TEST_F(DataFileTest, StoringTheCrcChangesOnlyItsFourBytes) {
   std::string path = scratchPath(".dat");
   std::string records = datBytes(5, {{4, 9}, {7, -1}}, 'p').substr(4);
   writeFile(path, u32(5) + records);
-  ASSERT_TRUE(storeSentListCrc(path.c_str(), 0xA1B2C3D4));
+  ASSERT_TRUE(storeSentListCrc(path.c_str(), 0xA1B2C3D4).done);
   EXPECT_EQ(readFile(path), u32(0xA1B2C3D4) + records);
-  EXPECT_FALSE(storeSentListCrc(scratchPath(".dat").c_str(), 1));  // no such file
+  EXPECT_FALSE(storeSentListCrc(scratchPath(".dat").c_str(), 1).done);  // no such file
   ASSERT_EQ(chmod(path.c_str(), 0444), 0);
-  EXPECT_FALSE(storeSentListCrc(path.c_str(), 2));
+  EXPECT_FALSE(storeSentListCrc(path.c_str(), 2).done);
   EXPECT_EQ(readFile(path), u32(0xA1B2C3D4) + records);
   chmod(path.c_str(), 0644);
   EXPECT_EQ(tones.steps.size(), 0u);
@@ -95,9 +100,9 @@ TEST_F(DataFileTest, StoringTheCrcChangesOnlyItsFourBytes) {
 
 TEST_F(DataFileTest, WritesTheRegisterFieldByField) {
   configure({3, 1, 32767});
-  pointTable[1]->lastSeen.n = -5;
-  pointTable[2]->lastSeen.n = 0x01020304;
-  sentListCrc = 0xDEADBEEF;
+  points[1]->lastSeen.n = -5;
+  points[2]->lastSeen.n = 0x01020304;
+  points.sentListCrc = 0xDEADBEEF;
   std::string path = scratchPath(".dat");
   std::string out;
   ASSERT_EQ(write(path, &out), 0);
@@ -122,7 +127,7 @@ TEST_F(DataFileTest, ReadMergesConfiguredPointsOnly) {
             datBytes(0x12345678,
                      {{3, testToday() - 30}, {9, 7}, {0, 1}, {-1, 2}, {1, testToday() + 2}}, 'x'));
   ASSERT_EQ(read(path), 0);
-  EXPECT_EQ(sentListCrc, 0x12345678u);
+  EXPECT_EQ(points.sentListCrc, 0x12345678u);
   EXPECT_EQ(days(), "1:2;2:0;3:-30;");
   std::string out;
   ASSERT_EQ(write(path, &out), 0);
@@ -152,11 +157,11 @@ TEST_F(DataFileTest, ShortAndOddFiles) {
   for (const Case& c : cases) {
     SetUp();
     configure({1, 2});
-    sentListCrc = 7;
+    points.sentListCrc = 7;
     std::string path = scratchPath(".dat");
     if (c.bytes != "<missing>") writeFile(path, c.bytes);
     EXPECT_EQ(read(path), c.result) << c.what;
-    EXPECT_EQ(sentListCrc, c.crc) << c.what;
+    EXPECT_EQ(points.sentListCrc, c.crc) << c.what;
     EXPECT_EQ(days(), c.days) << c.what;
   }
 }
@@ -169,8 +174,9 @@ TEST_F(DataFileTest, ReadOnlyFileIsNotReplaced) {
   ASSERT_EQ(chmod(path.c_str(), 0444), 0);
   std::string out;
   EXPECT_EQ(write(path, &out), 1);
-  EXPECT_EQ(out, "Can not create data file " + path + "\n");
-  EXPECT_EQ(tones.signals(), 1);
+  EXPECT_EQ(written.error, EACCES);
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(tones.signals(), 0);  // the command reports it
   EXPECT_EQ(readFile(path), old);
   chmod(path.c_str(), 0644);
 }
@@ -180,8 +186,9 @@ TEST_F(DataFileTest, FailedWriteLeavesNoFile) {
   std::string path = scratchPath("-missing-dir/x.dat");
   std::string out;
   EXPECT_EQ(write(path, &out), 1);
-  EXPECT_EQ(out, "Can not create data file " + path + "\n");
-  EXPECT_EQ(tones.signals(), 1);
+  EXPECT_EQ(written.error, ENOENT);
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(tones.signals(), 0);  // the command reports it
   EXPECT_EQ(readFile(path), "<missing>");
 }
 
@@ -198,26 +205,27 @@ TEST_F(DataFileTest, ReplacementKeepsThePermissions) {
 
 TEST_F(DataFileTest, AllPointsRoundTrip) {
   for (int32_t n = 1; n <= kMaxPointNumber; ++n) {
-    ASSERT_TRUE(addPoint(newPoint(static_cast<int16_t>(n), n % 2, "pw", DayNumber(n))));
+    ASSERT_TRUE(
+        points.addPoint(points.newPoint(static_cast<int16_t>(n), n % 2, "pw", DayNumber(n))));
   }
   std::string path = scratchPath(".dat");
   std::string out;
   ASSERT_EQ(write(path, &out), 0);
   std::string bytes = readFile(path);
   ASSERT_EQ(bytes.size(), 6u + 16u * kMaxPointNumber);
-  for (int32_t i = 0; i < pointTable.count; ++i)
-    pointTable[i]->lastSeen.n = 0;
+  for (int32_t i = 0; i < points.count(); ++i)
+    points[i]->lastSeen.n = 0;
   ASSERT_EQ(read(path), 0);
-  for (int32_t i = 0; i < pointTable.count; ++i)
-    ASSERT_EQ(pointTable[i]->lastSeen.n, i + 1);
+  for (int32_t i = 0; i < points.count(); ++i)
+    ASSERT_EQ(points[i]->lastSeen.n, i + 1);
   // Cut inside a record far into the file: the whole records before it are
   // read, in however many blocks they come.
   writeFile(path, bytes.substr(0, 6 + 16 * 3000 + 5));
-  for (int32_t i = 0; i < pointTable.count; ++i)
-    pointTable[i]->lastSeen.n = 0;
+  for (int32_t i = 0; i < points.count(); ++i)
+    points[i]->lastSeen.n = 0;
   ASSERT_EQ(read(path), 0);
-  for (int32_t i = 0; i < pointTable.count; ++i)
-    ASSERT_EQ(pointTable[i]->lastSeen.n, i < 3000 ? i + 1 : 0) << i;
+  for (int32_t i = 0; i < points.count(); ++i)
+    ASSERT_EQ(points[i]->lastSeen.n, i < 3000 ? i + 1 : 0) << i;
 }
 
 }  // namespace

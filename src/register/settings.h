@@ -1,6 +1,5 @@
-// The node's settings: the one set of values that the configuration file
-// fills. They hold their defaults from program start until readCfg changes
-// them.
+// The node's settings: the values that the configuration file fills. A
+// freshly made Settings holds the defaults, until readCfg changes them.
 #pragma once
 
 #include <cstdint>
@@ -22,8 +21,8 @@ constexpr const char* kDefaultCoordName = "SysOp";
 // when the configuration has no SYSOP line.
 constexpr const char* kDefaultSysOpName = "SysOp";
 
-// The members are built in this order at start-up. A text without a default
-// holds no text at all (null), which readers treat as empty.
+// A text without a default holds no text at all (null), which readers treat
+// as empty.
 struct Settings {
   DosStr netmailDir;       // NMAIL: the directory that receives written messages
   DosStr pointListPath;    // PL: the point list to filter
@@ -36,12 +35,5 @@ struct Settings {
   DosStr logPath;                                  // LOG: the file each run appends its log to
   Str sysOpName{kDefaultSysOpName};                // SYSOP: the node's operator
 };
-
-// The process-wide settings.
-extern Settings settings;
-
-// Puts every setting back to its default (for tests, which read several
-// configurations in one process).
-void resetSettings();
 
 }  // namespace nw

@@ -1,5 +1,5 @@
-// Test support for the register and the commands: a clean register and
-// settings for each case, a fixed date, a tone device that records instead of
+// Test support for the register and the commands: a clean node state for
+// each case, a fixed date, a tone device that records instead of
 // sounding, and scratch files.
 #pragma once
 
@@ -12,8 +12,7 @@
 
 #include "base/day_number.h"
 #include "platform/clock.h"
-#include "register/point_table.h"
-#include "register/settings.h"
+#include "register/node_state.h"
 #include "testing/tone_testing.h"
 
 namespace nw {
@@ -33,14 +32,12 @@ class RegisterTest : public ::testing::Test {
     tones.steps.clear();
     setToneDeviceForTesting(&tones);
     setClockForTesting(fixedTestDate, nullptr);
-    resetSettings();
-    clearPointTable();
+    settings = Settings();
+    points.clear();
   }
   void TearDown() override {
     for (const std::string& path : scratch)
       std::remove(path.c_str());
-    clearPointTable();
-    resetSettings();
     setClockForTesting(nullptr, nullptr);
     setToneDeviceForTesting(nullptr);
   }
@@ -77,6 +74,10 @@ class RegisterTest : public ::testing::Test {
     return bytes;
   }
 
+  // The node's state that each case reads into; a fresh one for each case.
+  NodeState node;
+  Settings& settings = node.settings;
+  PointRegister& points = node.points;
   RecordingTone tones;
   std::vector<std::string> scratch;
 };

@@ -16,7 +16,8 @@ namespace nw {
 // as a C string (up to its first NUL, blanks trimmed at both ends, tabs made
 // blanks); keeps the "Boss," lines and the "Point," lines of listed points,
 // each followed by CR LF.
-inline std::string segmentByLineReads(FILE* in, int32_t today, int32_t activeDays) {
+inline std::string segmentByLineReads(const PointRegister& points, FILE* in, int32_t today,
+                                      int32_t activeDays) {
   std::string segment;
   char buffer[2048];
   while (std::fgets(buffer, sizeof buffer, in)) {
@@ -30,8 +31,8 @@ inline std::string segmentByLineReads(FILE* in, int32_t today, int32_t activeDay
     if (!keep && strFoldNCmp(text.c_str(), "Point,", 6) == 0) {
       const char* number = text.c_str() + 6;
       keep = isListedPoint(
-          readDecimal(number, text.c_str() + text.size(), NumberOverflow::kSaturate).value, today,
-          activeDays);
+          points, readDecimal(number, text.c_str() + text.size(), NumberOverflow::kSaturate).value,
+          today, activeDays);
     }
     if (keep) segment += text + "\r\n";
   }

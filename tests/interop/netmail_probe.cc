@@ -56,20 +56,23 @@ int write(char** argv) {
   nw::setMsgText(message.pid, textArg(argv[9]));
   message.hasPid = textArg(argv[9]) != nullptr;
   message.body = textArg(argv[10]);
-  const char* path = nw::writeNetmail(textArg(argv[0]), message, nw::openStream);
-  nw::endMsgSerials();
-  if (!path) {
+  nw::NetmailWriter writer;
+  std::string path;
+  bool done = writer.write(textArg(argv[0]), message, nw::openStream, path).done;
+  writer.endSerials();
+  if (!done) {
     std::printf("null\n");
     return 1;
   }
-  std::printf("%s\n", path);
+  std::printf("%s\n", path.c_str());
   return 0;
 }
 
 int read(char** argv) {
   nw::NetmailMessage message;
-  int result =
+  nw::Outcome read =
       nw::readNetmail(argv[0], nw::openStream, static_cast<int16_t>(std::atoi(argv[1])), message);
+  int result = read.done ? 0 : 1;
   std::printf("result=%d\n", result);
   if (result != 0) return 1;
   printHex("toName", message.toName);

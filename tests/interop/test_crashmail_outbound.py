@@ -1,4 +1,4 @@
-"""Messages stored by writeNetmail, exported by crashmail's SCAN.
+"""Messages stored by the netmail writer, exported by crashmail's SCAN.
 
 The node is 2:5020/1 (net 5020 is 0x139c, node 1, point 7 and node 99 give the
 outbound names 139c0001.pnt/00000007 and 139c0063)."""

@@ -93,7 +93,7 @@ class Peer:
 
     def write(self, to_name, from_name, to_addr, from_addr, subject, reply_id=None,
               attribute=0x181, flags=0, pid="RollKeeper", body="Body.\r"):
-        """Writes one message with writeNetmail into the netmail area."""
+        """Writes one message with the netmail writer into the netmail area."""
         def arg(text):
             return "-" if text is None else text
         done = subprocess.run(
