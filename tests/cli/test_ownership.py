@@ -66,9 +66,9 @@ def test_serial_file_made_as_root_belongs_to_the_node_user(node):
     user = node_user(node)
     node.basic_cfg("Point 5 Secret")
     # The file is left by a run that ends before the clock has passed its
-    # last serial (within 1/256 s), as a quick run mostly does; on a busy
-    # machine that may take many runs.
-    deadline = time.monotonic() + 20
+    # last serial, as a quick run mostly does; on a busy machine few are
+    # that quick, so the runs go on for up to 30 s.
+    deadline = time.monotonic() + 30
     while time.monotonic() < deadline:
         (node.dir / "letter.msg").write_bytes(letter_bytes("Wrong"))
         give(user, node.dir / "letter.msg")

@@ -8,6 +8,8 @@ import os
 import pty
 import time
 
+import harness
+
 SIGNAL_SECONDS = 1.43
 BAD_LINES = 20
 
@@ -22,7 +24,7 @@ def run_on_terminal(node, *args):
     """Runs the program with a pseudo-terminal as its controlling terminal
     and its standard streams: (status, output, seconds)."""
     if node.platform.windows:
-        command = [node.platform.wine, str(node.exe)]
+        command = harness.wine_command(node.platform.wine, node.exe)
         env = dict(os.environ, WINEDEBUG="-all")
         env.pop("DISPLAY", None)
     else:

@@ -97,8 +97,8 @@ def check_unpacked(tree, failures):
 
 @pytest.fixture(scope="module")
 def package(pytestconfig):
-    """The package that scripts/make-deb builds in the work directory, and
-    its control fields."""
+    """The package that scripts/make-deb builds in the work directory, its
+    control fields, and what make-deb wrote on standard error."""
     work = pathlib.Path(pytestconfig.getoption("work"))
     shutil.rmtree(work, ignore_errors=True)
     work.mkdir(parents=True)
@@ -109,11 +109,18 @@ def package(pytestconfig):
     fields = {}
     for name in ("Package", "Version", "Architecture", "Depends", "Maintainer", "Description"):
         fields[name] = run(["dpkg-deb", "-f", str(deb), name]).stdout.decode().strip()
-    return deb, fields
+    return deb, fields, made.stderr.decode("utf-8", "replace")
+
+
+def test_make_deb_does_not_warn(package):
+    # dpkg-shlibdeps warns on standard error when it cannot read a program
+    # or finds a library that the programs do not use.
+    warnings = package[2]
+    assert not warnings, "make-deb warns: %s" % warnings.strip()
 
 
 def test_name_and_control_fields(package):
-    deb, fields = package
+    deb, fields, _ = package
     arch = run(["dpkg", "--print-architecture"]).stdout.decode().strip()
     assert deb.name == "nodeward_%s_%s.deb" % (fields["Version"], arch), (
         "package named %s for version %s" % (deb.name, fields["Version"]))
@@ -125,7 +132,7 @@ def test_name_and_control_fields(package):
 
 
 def test_conffiles(package, tmp_path):
-    deb, _ = package
+    deb = package[0]
     run(["dpkg-deb", "-e", str(deb), str(tmp_path)]).check_returncode()
     assert (tmp_path / "conffiles").read_text().split() == ["/etc/logrotate.d/nodeward"]
 
@@ -147,7 +154,7 @@ def test_lintian_finds_no_error_or_warning(package):
 
 
 def test_packaged_files_and_programs(package):
-    deb, fields = package
+    deb, fields, _ = package
     failures = []
     with tempfile.TemporaryDirectory(prefix="nodeward-deb-") as tmp:
         tree = pathlib.Path(tmp) / "tree"

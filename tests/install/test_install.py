@@ -71,14 +71,17 @@ def test_the_tree_holds_exactly_the_expected_files(installed):
             script + " lost its executable bit")
 
 
-def test_installed_files_name_this_installation(installed):
+@pytest.mark.parametrize("name, needle", [
+    ("share/doc/nodeward/examples/binkd/after-session",
+     "\n%s/libexec/nodeward/robot-letters " % PREFIX),
+    ("share/doc/nodeward/examples/node/README.md", " or %s/bin/nodeward," % PREFIX),
+    (PAGES[0], "ln \\-s %s/bin/nodeward " % PREFIX)], ids=["after-session", "README.md", "nodeward.1"])
+def test_installed_files_name_this_installation(installed, name, needle):
+    # The files that name installed ones name them in this installation.
     _, prefix = installed
-    hook = (prefix / "share/doc/nodeward/examples/binkd/after-session").read_text()
-    assert "\n%s/libexec/nodeward/robot-letters " % PREFIX in hook, (
-        "after-session does not run %s/libexec/nodeward/robot-letters" % PREFIX)
-    page = (prefix / PAGES[0]).read_text()
-    assert "/usr/local/" not in page and "ln \\-s %s/bin/nodeward " % PREFIX in page, (
-        "nodeward.1 does not name %s/bin/nodeward" % PREFIX)
+    text = (prefix / name).read_text()
+    assert "/usr/local/" not in text and needle in text, (
+        "%s does not name %r" % (name, needle.strip()))
 
 
 def test_installed_programs_serve_the_installed_example_node(installed, tmp_path):

@@ -15,6 +15,7 @@ import tempfile
 import pytest
 
 from fidofiles import parse_msg
+from wine import WINE_RUN_DEBUG, wine_command
 
 BANNER = b"Nodeward point roll keeper 1.0\n"
 USAGE = (BANNER
@@ -81,11 +82,11 @@ class Platform:
         env = dict(os.environ, WINEDEBUG="-all")
         env.pop("DISPLAY", None)
         quiet = dict(stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
-        keeper = subprocess.Popen([self.wine, "cmd"], stdin=subprocess.PIPE, **quiet)
+        keeper = subprocess.Popen(wine_command(self.wine, "cmd"), stdin=subprocess.PIPE, **quiet)
         try:
             # Returns once the server and the system processes are up.
-            subprocess.run([self.wine, "cmd", "/c", "exit"], stdin=subprocess.DEVNULL,
-                           timeout=120, **quiet)
+            subprocess.run(wine_command(self.wine, "cmd", "/c", "exit"),
+                           stdin=subprocess.DEVNULL, timeout=120, **quiet)
             yield
         finally:
             keeper.stdin.close()  # cmd ends at the end of its input
@@ -161,8 +162,8 @@ class Node:
         no meaning there; the console's CR LF line ends come back as LF."""
         exe = str(exe or self.exe)
         if self.platform.windows:
-            command = [self.platform.wine, exe] + [str(a) for a in args]
-            full_env = dict(os.environ, WINEDEBUG="-all")
+            command = wine_command(self.platform.wine, exe, *args)
+            full_env = dict(os.environ, WINEDEBUG=WINE_RUN_DEBUG)
             full_env.pop("DISPLAY", None)
         else:
             command = [argv0 or exe] + [str(a) for a in args]

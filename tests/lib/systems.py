@@ -243,6 +243,7 @@ class Boss:
         self.top = top
         self.root = top / "root"
         self.deb = deb
+        self.build = pathlib.Path(build)
         # The package's prefix is /usr: the README says to read it for
         # /usr/local.
         self.prefix = "/usr" if deb else PREFIX

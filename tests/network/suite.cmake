@@ -10,7 +10,7 @@ if(NODEWARD_CRASHMAIL AND NODEWARD_BINKD)
   set(network_cases ${CMAKE_CURRENT_LIST_DIR}/test_network.py)
   nodeward_case_file(network.install ${network_cases} IN_ORDER
                      --build ${CMAKE_BINARY_DIR} --cmake ${CMAKE_COMMAND} --binkd ${NODEWARD_BINKD})
-  set_tests_properties(network.install PROPERTIES TIMEOUT 180)
+  set_tests_properties(network.install PROPERTIES TIMEOUT 180 RESOURCE_LOCK install_manifest)
   if(NODEWARD_DEB_WORK)
     nodeward_case_file(network.deb ${network_cases} IN_ORDER
                        --build ${CMAKE_BINARY_DIR} --cmake ${CMAKE_COMMAND} --binkd ${NODEWARD_BINKD}

@@ -391,22 +391,33 @@ class TestNetwork:
             (self.boss.root / "etc/logrotate.d/nodeward").read_text()))
         conf.chmod(0o644)
         state = str(self.net.top / "logrotate.state")
+        # A hook that binkd started after the last session keeps crashmail's
+        # log open while it runs: rotate once it has ended.
+        wait_for("the end of the hook", lambda: not self.hook_running())
         for options in (["-d"], ["-f"]):
             done = subprocess.run(["logrotate"] + options + ["-s", state, str(conf)],
                                   stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=60)
-            assert done.returncode == 0, (options, done.stdout.decode())
+            out = done.stdout.decode()
+            assert done.returncode == 0 and "error:" not in out, (options, out)
         logs = self.boss.spool / "log"
+        names = ("nodeward.log", "after-session.log", "crashmail.log", "binkd.log")
         ftn = pwd.getpwnam(MAILER_USER)
-        for name in ("nodeward.log", "after-session.log", "crashmail.log", "binkd.log"):
+        rotated = {}
+        for name in names:
             assert not (logs / name).exists(), name
-            assert os.stat(str(logs / (name + ".1"))).st_uid == ftn.pw_uid, name
-        # The next lines go to new logs of the node's user.
+            st = os.stat(str(logs / (name + ".1")))
+            assert st.st_uid == ftn.pw_uid, name
+            rotated[name] = st.st_size
+        # The next lines go to new logs of the node's user, and none to the
+        # rotated ones: no program keeps its log open.
         systems.run([str(self.boss.program), "create"], user=self.boss.user, env=self.boss.env())
         self.point.poll()
-        for name in ("nodeward.log", "binkd.log"):
+        self.after_session()
+        for name in names:
             path = logs / name
             wait_for("a new " + name, path.exists)
             assert os.stat(str(path)).st_uid == ftn.pw_uid, name
+            assert os.stat(str(logs / (name + ".1"))).st_size == rotated[name], name
         assert "create:" in (logs / "nodeward.log").read_text()
 
     def test_a_point_added_by_the_recipe(self):
@@ -431,6 +442,7 @@ class TestNetwork:
         rotation = self.boss.root / "etc/logrotate.d/nodeward"
         assert rotation.exists()
         if not self.boss.deb:
+            self.remove_make_install(rotation)
             return
         installed = [self.boss.root / "usr" / name for name in (
             "bin/nodeward", "bin/nodeward-msgview", "libexec/nodeward",
@@ -443,4 +455,20 @@ class TestNetwork:
         self.boss.dpkg("-P", "nodeward")
         assert not rotation.exists()
         assert sorted(p.name for p in (self.boss.spool / "log").iterdir()), "the logs stay"
+
+    def remove_make_install(self, rotation):
+        # As the README says: the files of the manifest, the directories
+        # they leave empty, the rule; then nothing of the node's is left
+        # below the prefix.
+        prefix = self.boss.root / systems.PREFIX.lstrip("/")
+        manifest = (self.boss.build / "install_manifest.txt").read_text().split()
+        assert manifest, manifest
+        assert all(path.startswith(systems.PREFIX + "/") for path in manifest), manifest
+        for path in manifest:
+            (self.boss.root / path.lstrip("/")).unlink()
+        assert [p for p in prefix.rglob("*") if not p.is_dir()] == []
+        for directory in ("libexec/nodeward", "share/doc/nodeward"):
+            shutil.rmtree(str(prefix / directory))
+        rotation.unlink()
+        assert not list(prefix.rglob("*nodeward*")), list(prefix.rglob("*nodeward*"))
 

@@ -33,7 +33,7 @@ ExternalProject_Add(nodeward_win
 set(wine_prefix ${CMAKE_BINARY_DIR}/wineprefix)
 set(wine_env WINEPREFIX=${wine_prefix} WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=)
 add_test(NAME win.prefix
-  COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/wineprefix.py ${NODEWARD_WINE} ${wine_prefix})
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/lib/wineprefix.py ${NODEWARD_WINE} ${wine_prefix})
 set_tests_properties(win.prefix PROPERTIES FIXTURES_SETUP wine_prefix TIMEOUT 300)
 
 nodeward_case_file(win.platform ${CMAKE_CURRENT_LIST_DIR}/test_platform.py IN_ORDER

@@ -5,11 +5,13 @@ import subprocess
 
 import pytest
 
+from wine import wine_command
+
 pytestmark = pytest.mark.only_on("windows")
 
 
 def test_platform_unit_tests_pass(platform):
-    done = subprocess.run([platform.wine, platform.program], stdin=subprocess.DEVNULL,
+    done = subprocess.run(wine_command(platform.wine, platform.program), stdin=subprocess.DEVNULL,
                           stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=600)
     print(done.stdout.decode("utf-8", "replace"))
     assert done.returncode == 0, "the platform tests ended with status %d" % done.returncode

@@ -10,6 +10,8 @@ import subprocess
 import sys
 import tempfile
 
+from wine import wine_command  # beside this file
+
 
 def main():
     wine, prefix = sys.argv[1], pathlib.Path(sys.argv[2])
@@ -20,8 +22,9 @@ def main():
     env.pop("DISPLAY", None)
     # Output goes to a file: the Wine server that wineboot starts keeps it open.
     with tempfile.TemporaryFile() as log:
-        done = subprocess.run([wine, "wineboot", "--init"], env=env, stdin=subprocess.DEVNULL,
-                              stdout=log, stderr=subprocess.STDOUT, timeout=240)
+        done = subprocess.run(wine_command(wine, "wineboot", "--init"), env=env,
+                              stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT,
+                              timeout=240)
         log.seek(0)
         output = log.read()
     # The registry reaches the disk when the server ends; wait for that.
