@@ -75,7 +75,8 @@ def test_the_tree_holds_exactly_the_expected_files(installed):
     ("share/doc/nodeward/examples/binkd/after-session",
      "\n%s/libexec/nodeward/robot-letters " % PREFIX),
     ("share/doc/nodeward/examples/node/README.md", " or %s/bin/nodeward," % PREFIX),
-    (PAGES[0], "ln \\-s %s/bin/nodeward " % PREFIX)], ids=["after-session", "README.md", "nodeward.1"])
+    (PAGES[0], "ln \\-s %s/bin/nodeward " % PREFIX),
+], ids=["after-session", "README.md", "nodeward.1"])
 def test_installed_files_name_this_installation(installed, name, needle):
     # The files that name installed ones name them in this installation.
     _, prefix = installed
