@@ -20,9 +20,8 @@ Inputs come from gen.py with a fixed seed and are kept in the work directory
 between runs (made again only when missing).
 
   bench/run.py --program build/nodeward              every group, the figures
-  bench/run.py --program build/nodeward --smoke      tiny sizes: the runner
-        works, and the awk peer and the floor write the same segment bytes
-        as send"""
+
+tests/bench/test_smoke.py runs its tools at tiny sizes."""
 
 import argparse
 import json
@@ -34,9 +33,9 @@ import struct
 import sys
 import time
 
+import gen  # bench/gen.py, beside this file
+
 HERE = pathlib.Path(__file__).resolve().parent
-sys.path.insert(0, str(HERE))
-import gen  # noqa: E402
 
 MIB = 1024 * 1024
 
@@ -434,24 +433,6 @@ def floor_median(results, name, short):
     return median
 
 
-def smoke(program, floor, work):
-    awk = find_awk()
-    for name, active in (("smoke-all", 1.0), ("smoke-few", 0.05)):
-        node = Node(work, program, name, lines=3000, points=300, messages=5, active=active)
-        size = same_segment(node, awk, floor)
-        commands = {
-            "cat": Command(["cat", node.point_list]),
-            "nodeward send": node.command("send"),
-            "nodeward create": node.command("create"),
-            "nodeward check": node.command("check", node.letter_path),
-        }
-        if floor:
-            add_floors(floor, commands, {n: node for n in commands if n.startswith("nodeward")},
-                       short=True)
-        measure("smoke %s: %d-byte segment" % (name, size), commands, rounds=1)
-    print("\nsmoke: 2 passed, 0 failed")
-
-
 GROUPS = ("most", "few", "lines", "short", "points", "messages")
 
 
@@ -590,7 +571,6 @@ def main():
     parser.add_argument("--work", default=None, help="where inputs are kept (build/bench-work)")
     parser.add_argument("--rounds", type=int, default=15)
     parser.add_argument("--scale", type=float, default=1.0, help="share of the full sizes")
-    parser.add_argument("--smoke", action="store_true")
     parser.add_argument("--only", default=",".join(GROUPS),
                         help="the groups to measure, comma-separated, of: " + ", ".join(GROUPS))
     args = parser.parse_args()
@@ -599,9 +579,6 @@ def main():
     floor = str(floor) if floor.exists() else None
     work = pathlib.Path(args.work or program.parent / "bench-work").resolve()
     work.mkdir(parents=True, exist_ok=True)
-    if args.smoke:
-        smoke(program, floor, work)
-        return 0
     if not floor:
         sys.exit("no floor program: build nodeward_floor (cmake --build build)")
     only = args.only.split(",")

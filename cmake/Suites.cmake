@@ -18,13 +18,49 @@ function(nodeward_missing_suite name package)
   set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77)
 endfunction()
 
-# nodeward_case_file(NAME RUNNER CASES [ARGUMENT...]): one file of cases as
-# one CTest test, run by RUNNER with the ARGUMENTs before the file. The file
-# reports each case passed, failed or skipped; it is skipped itself when no
-# case of it can run here (tests/lib/caserunner.py).
-set(cli_runner ${CMAKE_SOURCE_DIR}/tests/cli/run.py)
-function(nodeward_case_file name runner cases)
-  add_test(NAME ${name} COMMAND ${Python3_EXECUTABLE} ${runner} ${ARGN} ${cases})
+# The Python suites run on pytest, side by side in NODEWARD_PYTEST_JOBS
+# processes (pytest-xdist): a failure case of the program waits out its error
+# signal. They need Debian's python3-pytest and python3-pytest-xdist; python3
+# on PATH may be an interpreter of its own that does not see Debian's
+# packages, so the first of these that imports both runs them.
+set(NODEWARD_PYTEST_JOBS 4 CACHE STRING "Processes that run the cases of one file of cases")
+set(NODEWARD_PYTHON "")
+foreach(candidate ${Python3_EXECUTABLE} /usr/bin/python3)
+  execute_process(COMMAND ${candidate} -c "import pytest, xdist" RESULT_VARIABLE status
+                  OUTPUT_QUIET ERROR_QUIET)
+  if(status EQUAL 0)
+    set(NODEWARD_PYTHON ${candidate})
+    break()
+  endif()
+endforeach()
+if(NOT NODEWARD_PYTHON)
+  message(WARNING "No Python here imports pytest and xdist (the Debian packages python3-pytest "
+                  "and python3-pytest-xdist): the Python suites report themselves not run")
+endif()
+
+# nodeward_case_file(NAME CASES [IN_ORDER] [JOBS N] [ARGUMENT...]): one file of
+# cases as one CTest test, run by pytest with the ARGUMENTs
+# (tests/conftest.py), its cases side by side in N processes
+# (NODEWARD_PYTEST_JOBS by default). IN_ORDER runs them one after the other
+# in one process, for cases that build on the ones before. The file reports
+# each case passed, failed or skipped, and is skipped itself when no case of
+# it can run here.
+function(nodeward_case_file name cases)
+  cmake_parse_arguments(PARSE_ARGV 2 file "IN_ORDER" "JOBS" "")
+  if(NOT NODEWARD_PYTHON)
+    nodeward_missing_suite(${name} python3-pytest-xdist)
+    return()
+  endif()
+  if(file_IN_ORDER)
+    set(side_by_side -p no:xdist)
+  elseif(file_JOBS)
+    set(side_by_side -n ${file_JOBS})
+  else()
+    set(side_by_side -n ${NODEWARD_PYTEST_JOBS})
+  endif()
+  add_test(NAME ${name}
+    COMMAND ${NODEWARD_PYTHON} -m pytest -c ${CMAKE_SOURCE_DIR}/pytest.ini
+            --rootdir ${CMAKE_SOURCE_DIR} -v ${side_by_side} ${cases} ${file_UNPARSED_ARGUMENTS})
   set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77)
 endfunction()
 
@@ -32,7 +68,7 @@ endfunction()
 file(GLOB cli_cases CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/cli/test_*.py)
 foreach(case ${cli_cases})
   get_filename_component(stem ${case} NAME_WE)
-  nodeward_case_file(cli.${stem} ${cli_runner} ${case} --program $<TARGET_FILE:nodeward>)
+  nodeward_case_file(cli.${stem} ${case} --program $<TARGET_FILE:nodeward>)
 endforeach()
 
 # Optional suites added by their own files.

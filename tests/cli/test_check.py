@@ -8,13 +8,16 @@ import contextlib
 import os
 import re
 
-from harness import USAGE, dat, msg, parse_dat, parse_msg, table, today
+import pytest
+
+from fidofiles import dat, parse_dat, parse_msg, today
+from harness import USAGE
+from letters import LETTER_MSGID, letter_bytes, put_letter
 from locks import locked
 
 ATTRIBUTE = 0x181  # private, kill when sent, local
 DATE_TIME = re.compile(rb"\d\d (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) \d\d  "
                        rb"\d\d:\d\d:\d\d\0")
-LETTER_MSGID = "2:345/67.5 1234abcd"
 
 ACCEPTED = b"Your letter is accepted.\r\0"
 TROUBLE = b"Troubles while data file writing!\r\0"
@@ -31,33 +34,6 @@ def foreign(sender, own):
 
 def wrong(shown):
     return b"Your password [%s] is wrong\r\r\0" % shown
-
-
-def letter_bytes(subject, sender=(2, 345, 67, 5), dest=(2, 345, 67), intl=True,
-                 msgid=LETTER_MSGID, from_name="Point Five", to_name="Roll Keeper"):
-    """A point's letter as a tosser stores it; sender is (zone, net, node, point),
-    a point of None writes no FMPT line."""
-    zone, net, node, point = sender
-    text = b""
-    if intl:
-        text += b"\x01INTL %d:%d/%d %d:%d/%d\r" % (dest + (zone, net, node))
-    if point is not None:
-        text += b"\x01FMPT %d\r" % point
-    if msgid is not None:
-        text += b"\x01MSGID: " + msgid.encode() + b"\r"
-    text += b"\x01PID: GoldED+/LNX 1.1.5\rHello.\r\0"
-    return msg(from_name=from_name, to_name=to_name, subject=subject, orig=(net, node),
-               dest=dest[1:], attribute=0x0001, text=text)
-
-
-def put_letter(node, subject, name="letter.msg", **fields):
-    """Writes the letter into the node's inbound directory (apart from the
-    netmail directory, which then holds only what the program writes)."""
-    inbound = node.dir / "inbound"
-    inbound.mkdir(exist_ok=True)
-    path = inbound / name
-    path.write_bytes(letter_bytes(subject, **fields))
-    return path
 
 
 def check(node, path):
@@ -295,8 +271,9 @@ def test_missing_netmail_directory_keeps_letter(node):
     assert not (node.dir / "nowhere").exists()
 
 
-@table({"past the numbering": (["2147483647.msg", "99999999999.msg", "7.msg"], 8),
-        "at its end": (["2147483646.msg", "7.msg"], 2)})
+@pytest.mark.parametrize("present, number", [
+    pytest.param(["2147483647.msg", "99999999999.msg", "7.msg"], 8, id="past the numbering"),
+    pytest.param(["2147483646.msg", "7.msg"], 2, id="at its end")])
 def test_answer_beside_a_message_at_the_end_of_the_numbering(node, present, number):
     # A name that the numbering cannot pass is passed over, or the lowest free
     # number taken: every later letter still gets its answer.
@@ -322,8 +299,9 @@ def _unreadable_letter(node, kind):
 
 
 # The reason of a locked letter is the system's: root meets an immutable file.
-@table(("absent", "No such file or directory"), ("cut short", "shorter than its header"),
-       ("locked", "Permission denied|Operation not permitted"))
+@pytest.mark.parametrize("kind, reason", [
+    ("absent", "No such file or directory"), ("cut short", "shorter than its header"),
+    ("locked", "Permission denied|Operation not permitted")])
 def test_unreadable_letter_is_left_alone(node, kind, reason):
     node.basic_cfg("Point 5 Secret")
     node.dat_path.write_bytes(dat(0, [(5, 100)]))

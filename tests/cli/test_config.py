@@ -3,7 +3,9 @@ data file left as it was after a fatal error."""
 
 import os
 
-from harness import dat, parse_dat, table
+import pytest
+
+from fidofiles import dat, parse_dat
 
 OLD_DAT = dat(0x11223344, [(1, 2450000), (2, 2450001)])
 
@@ -35,7 +37,7 @@ FATAL = {
 }
 
 
-@table(FATAL)
+@pytest.mark.parametrize("lines, expected", list(FATAL.values()), ids=list(FATAL))
 def test_fatal(node, lines, expected):
     node.write_cfg("".join(line + "\n" for line in lines))
     node.dat_path.write_bytes(OLD_DAT)
@@ -110,7 +112,7 @@ LINE_FORMS = {
 }
 
 
-@table(LINE_FORMS)
+@pytest.mark.parametrize("text, points", list(LINE_FORMS.values()), ids=list(LINE_FORMS))
 def test_line_form(node, text, points):
     node.cfg_path.write_bytes(text)
     result = node.run("create")

@@ -3,7 +3,7 @@ old data file."""
 
 import os
 
-from harness import dat, parse_dat, today
+from fidofiles import dat, parse_dat, today
 from locks import locked
 
 

@@ -5,8 +5,11 @@ import os
 import subprocess
 import time
 
+import pytest
+
+from fidofiles import parse_dat
 import harness
-from harness import USAGE, parse_dat, posix_only, table
+from harness import USAGE, posix_only
 
 SIGNAL_SECONDS = 1.43
 LINK = "symbolic links and argument 0 are POSIX matters"
@@ -44,8 +47,8 @@ def test_command_words_in_any_letter_case(node):
 
 # (word, with a configuration): a word that is not a command prints the
 # usage text, plays the signal in full after it and creates nothing.
-@table(("Create2", True), ("creat", True), ("creates", True), ("", False),
-       ("check", True), ("CHECK", False))
+@pytest.mark.parametrize("word, configured", [("Create2", True), ("creat", True), ("creates", True),
+                                               ("", False), ("check", True), ("CHECK", False)])
 def test_word_that_is_not_a_command(node, word, configured):
     if configured:
         node.basic_cfg()

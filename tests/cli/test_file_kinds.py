@@ -8,8 +8,11 @@ missing one."""
 
 import os
 
-from harness import USAGE, dat, posix_only, table
-from test_lock import OLD_DAY, node_for, state
+import pytest
+
+from fidofiles import dat
+from harness import USAGE, posix_only
+from ready_node import OLD_DAY, node_for, state
 from users import give, throwaway_user
 
 # What stands in for a file, and how it is put at a path.
@@ -49,7 +52,7 @@ def place(node, path, put):
     put(path)
 
 
-@table(*[(role, kind) for role in ROLES for kind in STAND_INS])
+@pytest.mark.parametrize("role, kind", [(role, kind) for role in ROLES for kind in STAND_INS])
 def test_what_is_no_regular_file_is_refused_at_once(node, role, kind):
     if kind != "directory":
         posix_only(node, "FIFOs and these devices are the POSIX build's")
@@ -86,7 +89,7 @@ NAMED_BY_CONFIGURATION = {"point list": ("PL", "send"), "segment": ("SPL", "send
                           "log": ("LOG", "check")}
 
 
-@table(*NAMED_BY_CONFIGURATION)
+@pytest.mark.parametrize("role", NAMED_BY_CONFIGURATION)
 def test_the_null_device_named_by_the_configuration_is_refused(node, role):
     keyword, command = NAMED_BY_CONFIGURATION[role]
     device = "NUL" if node.platform.windows else "/dev/null"
@@ -120,7 +123,7 @@ READ_FAILURES = {
 }
 
 
-@table(*READ_FAILURES)
+@pytest.mark.parametrize("role", READ_FAILURES)
 def test_read_error_fails_the_run_and_keeps_everything(node, role):
     posix_only(node, "the read error comes from a Linux file")
     command, path_of, said = READ_FAILURES[role]
@@ -134,7 +137,7 @@ def test_read_error_fails_the_run_and_keeps_everything(node, role):
     assert state(node) == before
 
 
-@table("check", "create")
+@pytest.mark.parametrize("command", ["check", "create"])
 def test_data_file_without_permission_is_not_taken_for_a_missing_one(node, command):
     posix_only(node, "the Windows build reads a file whatever its mode")
     args = node_for(node, command)

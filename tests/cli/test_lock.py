@@ -10,35 +10,13 @@ import os
 import threading
 import time
 
-from harness import dat, msg, posix_only, table, today
+import pytest
 
-OLD_DAY = 2450000
+from fidofiles import dat, today
+from harness import posix_only
+from ready_node import OLD_DAY, node_for, state
+
 SHORT = {"NODEWARD_LOCK_WAIT_MS": "300"}
-
-
-def letter():
-    text = (b"\x01INTL 2:345/67 2:345/67\r\x01FMPT 5\r\x01MSGID: 2:345/67.5 1234abcd\r"
-            b"Hello.\r\0")
-    return msg(from_name="Point Five", to_name="Roll Keeper", subject="Secret", orig=(345, 67),
-               dest=(345, 67), attribute=0x0001, text=text)
-
-
-def node_for(node, command):
-    """A node ready for command, with what it works on; the args to run."""
-    (node.dir / "pl.txt").write_bytes(b"Boss,2:345/67\r\nPoint,5,Five\r\n")
-    node.basic_cfg("PL " + node.native(node.dir / "pl.txt"), "SPL " + node.native(node.dir / "seg.txt"),
-                   "PC 2:345/1", "Point 5 Secret")
-    node.dat_path.write_bytes(dat(0, [(5, OLD_DAY)]))
-    (node.dir / "seg.txt").write_bytes(b"the segment sent last\r\n")
-    (node.dir / "letter.msg").write_bytes(letter())
-    return [command, node.native(node.dir / "letter.msg")] if command == "check" else [command]
-
-
-def state(node):
-    """Every file of the node but the lock file: the test's lock is one of
-    the process, which a close of any other handle of the file would drop."""
-    return {p.name: p.read_bytes() for p in list(node.dir.iterdir()) + list(node.netmail.iterdir())
-            if p.is_file() and not p.is_symlink() and p not in (node.exe, node.lock_path)}
 
 
 @contextlib.contextmanager
@@ -60,7 +38,7 @@ def held(node, for_seconds=None):
             os.close(fd)
 
 
-@table("check", "send", "create")
+@pytest.mark.parametrize("command", ["check", "send", "create"])
 def test_run_gives_up_when_the_lock_stays_held(node, command):
     args = node_for(node, command)
     with held(node):
@@ -75,7 +53,7 @@ def test_run_gives_up_when_the_lock_stays_held(node, command):
     assert took >= 0.3, took
 
 
-@table("check", "send", "create")
+@pytest.mark.parametrize("command", ["check", "send", "create"])
 def test_run_waits_for_the_lock(node, command):
     args = node_for(node, command)
     with held(node, for_seconds=0.5):
@@ -99,7 +77,7 @@ def test_status_takes_no_lock(node):
     assert not node.lock_path.exists()
 
 
-@table("directory", "fifo")
+@pytest.mark.parametrize("kind", ["directory", "fifo"])
 def test_lock_file_that_is_no_file(node, kind):
     args = node_for(node, "check")
     if kind == "directory":

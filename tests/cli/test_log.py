@@ -11,9 +11,12 @@ import concurrent.futures
 import re
 import zlib
 
-from harness import USAGE, dat, posix_only, table
+import pytest
+
+from fidofiles import dat
+from harness import USAGE, posix_only
+from letters import LETTER_MSGID, letter_bytes, put_letter
 from locks import locked
-from test_check import LETTER_MSGID, letter_bytes, put_letter
 
 LINE = re.compile(rb"([!+ ]) (\d\d) (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) "
                   rb"(\d\d):(\d\d):(\d\d) ([^\s\[\]]+)\[(\d+)\] (create|send|check): ([^\n]*)\n")
@@ -100,15 +103,21 @@ def test_create_in_a_locked_directory(node):
 
 
 # (answer, sender, subject, MSGID, the line that judges the letter)
-@table(("accepted", (2, 345, 67, 5), "sECRET", LETTER_MSGID,
-        "accepted: point 5 seen today, stored in %(dat)s"),
-       ("wrong password", (2, 345, 67, 5), "Guess", LETTER_MSGID,
-        "rejected: wrong password from point 5"),
-       ("no password", (2, 345, 67, 5), "", None, "rejected: no password from point 5"),
-       ("not in the list", (2, 345, 67, 4), "Secret", LETTER_MSGID,
-        "rejected: point 4 is not in the list"),
-       ("foreign node", (2, 345, 68, 5), "Secret", LETTER_MSGID,
-        "rejected: foreign node, not a point of 2:345/67"))
+CHECK_LINES = [
+    ("accepted", (2, 345, 67, 5), "sECRET", LETTER_MSGID,
+     "accepted: point 5 seen today, stored in %(dat)s"),
+    ("wrong password", (2, 345, 67, 5), "Guess", LETTER_MSGID,
+     "rejected: wrong password from point 5"),
+    ("no password", (2, 345, 67, 5), "", None, "rejected: no password from point 5"),
+    ("not in the list", (2, 345, 67, 4), "Secret", LETTER_MSGID,
+     "rejected: point 4 is not in the list"),
+    ("foreign node", (2, 345, 68, 5), "Secret", LETTER_MSGID,
+     "rejected: foreign node, not a point of 2:345/67"),
+]
+
+
+@pytest.mark.parametrize("answer, sender, subject, msgid, judged", CHECK_LINES,
+                         ids=[row[0] for row in CHECK_LINES])
 def test_check_lines(node, answer, sender, subject, msgid, judged):
     # The letter is named by its file, its sender and its MSGID: the file is
     # often the tosser's temporary copy, gone when the SysOp looks.
@@ -193,10 +202,9 @@ def _missing_data_file(node):
 
 # Each failure prints its line as without a log; the log's line adds the
 # system's reason.
-@table(("missing netmail directory", _missing_netmail),
-       ("missing point list", _missing_point_list),
-       ("missing data file", _missing_data_file))
-def test_failures_with_their_reasons(node, _, prepare):
+@pytest.mark.parametrize("prepare", [_missing_netmail, _missing_point_list, _missing_data_file],
+                         ids=["missing netmail directory", "missing point list", "missing data file"])
+def test_failures_with_their_reasons(node, prepare):
     command, argument, message = prepare(node)
     result, lines = run_lines(node, *[a for a in (command, argument) if a])
     assert (result.status, result.out) == (1, message.encode() + b"\n"), result
@@ -265,7 +273,7 @@ def _unwritable_log(node, kind):
     return "/dev/full"
 
 
-@table("a directory", "in a missing directory", "a device")
+@pytest.mark.parametrize("kind", ["a directory", "in a missing directory", "a device"])
 def test_unopenable_log_costs_one_line(node, kind):
     path = _unwritable_log(node, kind)
     node.basic_cfg("LOG " + path, "Point 5 Secret")

@@ -7,7 +7,10 @@ nodeward-msgview.exe for the Windows build)."""
 import os
 import pathlib
 
-from harness import msg, posix_only, table
+import pytest
+
+from fidofiles import msg
+from harness import posix_only
 
 VIEW_USAGE = (b"nodeward-msgview 1.0 - shows stored netmail messages and point data files\n"
               b"Usage:  nodeward-msgview  FILE.msg...        - show stored messages\n"
@@ -107,7 +110,8 @@ NO_FILES = {
 }
 
 
-@table(*[(kind, what) for kind in NO_FILES for what in ("message", "data")])
+@pytest.mark.parametrize("kind, what",
+                         [(kind, what) for kind in NO_FILES for what in ("message", "data")])
 def test_what_is_no_file_or_cannot_be_read_fails_at_once(node, kind, what):
     if kind != "directory":
         posix_only(node, "FIFOs, devices and /proc are the POSIX build's")

@@ -6,8 +6,10 @@ control as '?'."""
 import os
 import re
 
-from harness import USAGE, Node, Skip, table
-from test_check import put_letter
+import pytest
+
+from harness import USAGE, Node
+from letters import put_letter
 
 # A line of the log, whole: the program's name may hold blanks and brackets.
 LINE = re.compile(rb"[!+ ] \d\d [A-Z][a-z][a-z] \d\d:\d\d:\d\d [^\n]+\[\d+\] "
@@ -117,12 +119,13 @@ PLACES = {
 }
 
 
-@table(*[(place, kind) for place, (_, line_ends, _) in PLACES.items() for kind in HOSTILE
-         if line_ends or not re.search(rb"[\r\n]", HOSTILE[kind])])
+@pytest.mark.parametrize("place, kind", [
+    (place, kind) for place, (_, line_ends, _) in PLACES.items() for kind in HOSTILE
+    if line_ends or not re.search(rb"[\r\n]", HOSTILE[kind])])
 def test_outside_text(node, place, kind):
     on_windows, _, bring_in = PLACES[place]
     if node.platform.windows and not on_windows:
-        raise Skip("a file name of the Windows build holds no control bytes")
+        pytest.skip("a file name of the Windows build holds no control bytes")
     text = HOSTILE[kind]
     brought = bring_in(node, text)
     if brought is None:  # the place checked its own runs

@@ -9,8 +9,9 @@ import os
 import subprocess
 import time
 
-from harness import dat, posix_only, today
-from test_check import letter_bytes
+from fidofiles import dat, today
+from harness import posix_only
+from letters import letter_bytes
 from users import as_user, give, throwaway_user
 
 

@@ -16,12 +16,13 @@ import pathlib
 import subprocess
 import tempfile
 
-from caserunner import Skip
-from harness import posix_only, table
-from test_check import letter_bytes
+import pytest
+
+from harness import posix_only
+from letters import letter_bytes
 from users import as_user, give, throwaway_user
 
-ONLY_ON = "posix"
+pytestmark = pytest.mark.only_on("posix")
 
 SECRET = b"ROOT-SECRET"
 # A stale temporary file of a segment: no process has this number.
@@ -169,7 +170,7 @@ ATTACKS = {
 }
 
 
-@table(ATTACKS)
+@pytest.mark.parametrize("attack", list(ATTACKS.values()), ids=list(ATTACKS))
 def test_a_trap_of_the_spool_user(node, attack):
     trap = Trap(node)
     commands = attack(trap)
@@ -193,7 +194,7 @@ while True:
 
 def swapping(trap, a, b):
     if not hasattr(ctypes.CDLL(None), "renameat2"):
-        raise Skip("the C library has no renameat2")
+        pytest.skip("the C library has no renameat2")
     # Root's own Python may live where the user cannot enter.
     return subprocess.Popen(["/usr/bin/python3", "-c", SWAPPER, str(a), str(b)], cwd=str(trap.node.dir),
                             **as_user(trap.user))

@@ -5,7 +5,9 @@ one; it writes nothing."""
 import datetime
 import zlib
 
-from harness import dat, parse_dat, table, today
+import pytest
+
+from fidofiles import dat, parse_dat, today
 
 HEAD = b"Point  Kind    Last letter  Days ago  Next segment  Drops out\n"
 
@@ -104,14 +106,17 @@ def test_no_points(node):
 # (configuration lines, None for no file; data file, None for none; the
 # message, with {pl}, {cfg} and {dat} for the node's paths): status fails as
 # send does, with the signal, and writes nothing.
-@table({
+FAILURES = {
     "no data file": (["PL {pl}"], None, "Can not read DAT file {dat}\n"),
     "short data file": (["PL {pl}", "Point 1 a"], b"\1\2\3", "Can not read DAT file {dat}\n"),
     "no PL line": ([], dat(0, []), "Can not open \"PL\" file (not set in config)\n"),
     "no point list": (["PL {pl}.none"], dat(0, []), "Can not open \"PL\" file {pl}.none\n"),
     "no configuration": (None, dat(0, []), "Can not open config {cfg}\n"),
     "bad point": (["Point 0 a"], dat(0, []), "Invalid point 0 a\n"),
-})
+}
+
+
+@pytest.mark.parametrize("lines, data, message", list(FAILURES.values()), ids=list(FAILURES))
 def test_failure(node, lines, data, message):
     paths = {"pl": node.native(node.dir / "pl.txt"), "cfg": node.native(node.cfg_path),
              "dat": node.native(node.dat_path)}

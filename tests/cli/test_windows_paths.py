@@ -4,9 +4,11 @@ may be written with or without its closing backslash, or as a drive alone."""
 
 import shutil
 
-from harness import msg, parse_dat
+import pytest
 
-ONLY_ON = "windows"
+from fidofiles import msg, parse_dat
+
+pytestmark = pytest.mark.only_on("windows")
 
 
 def copy_as(node, name):

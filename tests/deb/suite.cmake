@@ -12,8 +12,8 @@ if(NOT NODEWARD_DPKG_SHLIBDEPS)
 elseif(NOT NODEWARD_LINTIAN)
   nodeward_missing_suite(deb.package lintian)
 else()
-  add_test(NAME deb.package
-    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/check_deb.py --work ${CMAKE_BINARY_DIR}/deb)
+  nodeward_case_file(deb.package ${CMAKE_CURRENT_LIST_DIR}/test_deb.py IN_ORDER
+                     --work ${CMAKE_BINARY_DIR}/deb)
   # Its build takes every processor for a while: it runs alone, so that
   # the timed suites keep their timing.
   set_tests_properties(deb.package PROPERTIES TIMEOUT 900 RUN_SERIAL TRUE FIXTURES_SETUP deb_package)

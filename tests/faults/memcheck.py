@@ -2,13 +2,11 @@
 included, with no invalid read or write, no use of an undefined value and
 no leak of the program's own memory."""
 
-import os
 import subprocess
-import sys
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from faultlib import letter  # noqa: E402
-from harness import USAGE, dat  # noqa: E402
+from faultlib import letter
+from fidofiles import dat
+from harness import USAGE
 
 VALGRIND = ["valgrind", "--quiet", "--error-exitcode=99", "--leak-check=full",
             "--errors-for-leak-kinds=definite,indirect,possible", "--track-origins=yes"]

@@ -6,7 +6,7 @@ file(GLOB fault_cases CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/faults/test_*.
 foreach(case ${fault_cases})
   get_filename_component(stem ${case} NAME_WE)
   string(REGEX REPLACE "^test_" "" name ${stem})
-  nodeward_case_file(faults.${name} ${cli_runner} ${case} --program $<TARGET_FILE:nodeward>)
+  nodeward_case_file(faults.${name} ${case} --program $<TARGET_FILE:nodeward>)
 endforeach()
 
 # Valgrind cannot run a program built with the sanitizers.
@@ -16,8 +16,7 @@ if(NODEWARD_SANITIZE)
 elseif(NODEWARD_VALGRIND)
   # Valgrind puts its allocator in place of the shared C library's, which
   # the program's C++ library, linked in, calls too.
-  nodeward_case_file(faults.memcheck ${cli_runner} ${CMAKE_CURRENT_LIST_DIR}/memcheck.py
-                     --program $<TARGET_FILE:nodeward>)
+  nodeward_case_file(faults.memcheck ${CMAKE_CURRENT_LIST_DIR}/memcheck.py --program $<TARGET_FILE:nodeward>)
 else()
   nodeward_missing_suite(faults.memcheck valgrind)
 endif()

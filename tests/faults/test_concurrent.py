@@ -12,10 +12,9 @@ import sys
 import subprocess
 import zlib
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from faultlib import letter  # noqa: E402
-import harness  # noqa: E402
-from harness import dat, parse_msg  # noqa: E402
+from faultlib import letter
+from fidofiles import dat, parse_msg, today
+import harness
 
 CHECK_NODES = 8
 LETTERS_EACH = 25
@@ -204,7 +203,7 @@ def test_two_checks_at_once_lose_no_day(node):
         results = at_once(node, *[["check", str(p)] for p in letters])
         assert results == [(0, b"")] * 2, results
         assert not any(p.exists() for p in letters)
-        assert node.dat() == dat(0, [(5, harness.today()), (7, harness.today())])
+        assert node.dat() == dat(0, [(5, today()), (7, today())])
 
 
 def test_send_beside_a_check_loses_no_checksum(node):
@@ -212,9 +211,9 @@ def test_send_beside_a_check_loses_no_checksum(node):
     register_node(node)
     segment = b"Boss,2:345/67\r\nPoint,5,Five\r\nPoint,7,Seven\r\n"
     for _ in range(ROUNDS):
-        node.dat_path.write_bytes(dat(0, [(5, harness.today()), (7, OLD_DAY)]))
+        node.dat_path.write_bytes(dat(0, [(5, today()), (7, OLD_DAY)]))
         (path,) = put_letters(node, 7)
         results = at_once(node, ["send"], ["check", str(path)])
         assert results == [(0, b"")] * 2, results
         assert not path.exists()
-        assert node.dat() == dat(zlib.crc32(segment) ^ 0xFFFFFFFF, [(5, harness.today()), (7, harness.today())])
+        assert node.dat() == dat(zlib.crc32(segment) ^ 0xFFFFFFFF, [(5, today()), (7, today())])

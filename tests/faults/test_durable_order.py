@@ -11,11 +11,12 @@ import os
 import re
 import shutil
 import subprocess
-import sys
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from faultlib import letter  # noqa: E402
-from harness import Skip, dat, posix_only, today  # noqa: E402
+import pytest
+
+from faultlib import letter
+from fidofiles import dat, today
+from harness import posix_only
 
 CALLS = "openat,close,fsync,fdatasync,link,linkat,rename,renameat,renameat2,unlink,unlinkat,write"
 LINE = re.compile(r"^(\d+ +)?(\w+)\((.*)\) += (-?\d+)")
@@ -112,7 +113,7 @@ def traced(node, args, form):
 def needs_strace(node):
     posix_only(node, "the system calls are the POSIX build's")
     if not shutil.which("strace"):
-        raise Skip("strace is not installed")
+        pytest.skip("strace is not installed")
 
 
 def messages_named(trace, node):

@@ -7,12 +7,12 @@ mount; without it the cases that need it report themselves skipped."""
 
 import contextlib
 import os
-import sys
 import zlib
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from faultlib import can_mount, full_disk, letter, snapshot  # noqa: E402
-from harness import Skip, dat, parse_dat, today  # noqa: E402
+import pytest
+
+from faultlib import can_mount, full_disk, letter, snapshot
+from fidofiles import dat, parse_dat, today
 
 OLD_DAT = dat(0xCAFE, [(5, 2450005), (9, 2450009)])
 MOUNTABLE = can_mount()
@@ -24,7 +24,7 @@ def full_disk_in(node):
     path and the function that fills it. Skips the case where none can be
     mounted."""
     if node.platform.windows or not MOUNTABLE:
-        raise Skip("no tmpfs can be mounted here (needs root)")
+        pytest.skip("no tmpfs can be mounted here (needs root)")
     disk = node.dir / "disk"
     with full_disk(disk) as fill:
         yield disk, fill

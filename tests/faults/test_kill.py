@@ -25,14 +25,13 @@ import re
 import signal
 import statistics
 import subprocess
-import sys
 import time
 import zlib
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from faultlib import letter  # noqa: E402
-import harness  # noqa: E402
-from harness import dat, parse_msg, posix_only, today  # noqa: E402
+from faultlib import letter
+from fidofiles import dat, parse_msg, today
+import harness
+from harness import posix_only
 
 TRIES = 300
 WORKERS = 6

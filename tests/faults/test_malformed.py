@@ -5,16 +5,14 @@ status 0 and one well-formed answer, or with status 1, its message, and the
 letter left as it was."""
 
 import concurrent.futures
-import os
 import random
 import re
-import sys
 import threading
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from faultlib import letter  # noqa: E402
-import harness  # noqa: E402
-from harness import USAGE, msg, parse_msg  # noqa: E402
+from faultlib import letter
+from fidofiles import dat, msg, parse_msg
+import harness
+from harness import USAGE
 
 WORKERS = 24
 OWN = b"2:345/67"
@@ -232,7 +230,7 @@ def test_random_point_list(node):
                     for _ in range(20000)).rstrip(b"\n")
     (node.dir / "pl.txt").write_bytes(data)
     node.basic_cfg("PL pl.txt", "SPL seg.txt", "Point 5 Secret")
-    node.dat_path.write_bytes(harness.dat(0, []))
+    node.dat_path.write_bytes(dat(0, []))
     result = node.run("send")
     assert (result.status, result.out) == (0, b""), result
     segment = (node.dir / "seg.txt").read_bytes()

@@ -7,11 +7,12 @@ The disk is a tmpfs that only root can mount; without it the cases report
 themselves skipped."""
 
 import os
-import sys
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from faultlib import can_mount, letter, read_only_disk, snapshot  # noqa: E402
-from harness import USAGE, Skip, dat, table  # noqa: E402
+import pytest
+
+from faultlib import can_mount, letter, read_only_disk, snapshot
+from fidofiles import dat
+from harness import USAGE
 
 OLD_DAT = dat(0xCAFE, [(5, 2450005)])
 MOUNTABLE = can_mount()
@@ -51,11 +52,11 @@ CASES = {
 }
 
 
-@table(*CASES)
+@pytest.mark.parametrize("where, command", CASES)
 def test_read_only_file_system_is_named(node, where, command):
     expected = CASES[(where, command)]
     if node.platform.windows or not MOUNTABLE:
-        raise Skip("no tmpfs can be mounted here (needs root)")
+        pytest.skip("no tmpfs can be mounted here (needs root)")
     with read_only_disk(node.dir / "disk") as seal:
         disk = node.dir / "disk"
         exe, letter_at, netmail = node_files(node, where, disk)

@@ -4,13 +4,11 @@ and a segment in a directory that takes no new file. Each failure is
 reported with status 1 and leaves every file as it was, except what the run
 could still do (an accepted letter's day is stored before its answer)."""
 
-import os
-import sys
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from faultlib import letter, snapshot  # noqa: E402
-from harness import dat, parse_dat, posix_only, today  # noqa: E402
-from locks import locked  # noqa: E402
+from faultlib import letter, snapshot
+from fidofiles import dat, parse_dat, today
+from harness import posix_only
+from locks import locked
 
 POSIX = "directory locks are a POSIX matter here"
 

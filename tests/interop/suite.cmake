@@ -12,10 +12,10 @@ foreach(case ${interop_cases})
   get_filename_component(stem ${case} NAME_WE)
   string(REGEX REPLACE "^test_" "" name ${stem})
   if(NODEWARD_CRASHMAIL AND NODEWARD_CRASHWRITE)
-    nodeward_case_file(interop.${name} ${CMAKE_CURRENT_LIST_DIR}/run.py ${case}
+    nodeward_case_file(interop.${name} ${case}
       --probe $<TARGET_FILE:nodeward_netmail_probe>
       --crashmail ${NODEWARD_CRASHMAIL} --crashwrite ${NODEWARD_CRASHWRITE}
-      --nodeward $<TARGET_FILE:nodeward>)
+      --program $<TARGET_FILE:nodeward>)
   else()
     nodeward_missing_suite(interop.${name} crashmail)
   endif()

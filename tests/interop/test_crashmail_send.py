@@ -5,10 +5,8 @@ The node is 2:5020/1, the coordinator 2:5020/99 (outbound name 139c0063)."""
 
 import os
 import subprocess
-import sys
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "lib"))
-from fidofiles import dat  # noqa: E402
+from fidofiles import dat
 
 SENT = 0x0008
 FILE_ATTACHED = 0x0010

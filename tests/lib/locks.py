@@ -5,7 +5,9 @@ import os
 import shutil
 import subprocess
 
-from caserunner import Missing, Skip
+import pytest
+
+from needs import missing
 
 
 @contextlib.contextmanager
@@ -17,9 +19,9 @@ def locked(path):
     root = os.geteuid() == 0
     if root:
         if shutil.which("chattr") is None:
-            raise Missing("chattr", "e2fsprogs")
+            missing("chattr", "e2fsprogs")
         if subprocess.run(["chattr", "+i", str(path)], stderr=subprocess.DEVNULL).returncode:
-            raise Skip("the file system here takes no immutable flag (chattr +i)")
+            pytest.skip("the file system here takes no immutable flag (chattr +i)")
     else:
         os.chmod(path, 0o555 if directory else 0o444)
     try:

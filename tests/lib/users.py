@@ -10,7 +10,9 @@ import subprocess
 import threading
 import time
 
-from caserunner import Missing, Skip
+import pytest
+
+from needs import missing
 
 _lock = threading.Lock()
 _made = {}
@@ -41,9 +43,9 @@ def throwaway_user(role="spool"):
     role and removed when the process ends. Skips the case unless it runs as
     root."""
     if os.geteuid() != 0:
-        raise Skip("only root can make a user and run as root against it")
+        pytest.skip("only root can make a user and run as root against it")
     if shutil.which("useradd") is None:
-        raise Missing("useradd", "passwd")
+        missing("useradd", "passwd")
     with _lock:
         if role not in _made:
             name = "nwt%s%d" % (role[:4], os.getpid())

@@ -33,17 +33,18 @@ ExternalProject_Add(nodeward_win
 set(wine_prefix ${CMAKE_BINARY_DIR}/wineprefix)
 set(wine_env WINEPREFIX=${wine_prefix} WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=)
 add_test(NAME win.prefix
-  COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/wineprefix.py ${NODEWARD_WINE} ${wine_prefix})
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/lib/wineprefix.py ${NODEWARD_WINE} ${wine_prefix})
 set_tests_properties(win.prefix PROPERTIES FIXTURES_SETUP wine_prefix TIMEOUT 300)
 
-add_test(NAME win.platform
-  COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/winrun.py
-          ${NODEWARD_WINE} ${win_build}/nodeward_platform_tests.exe)
+nodeward_case_file(win.platform ${CMAKE_CURRENT_LIST_DIR}/test_platform.py IN_ORDER
+                   --program ${win_build}/nodeward_platform_tests.exe --wine ${NODEWARD_WINE})
 set_tests_properties(win.platform PROPERTIES FIXTURES_REQUIRED wine_prefix ENVIRONMENT "${wine_env}")
 
+# A run under Wine takes a while to start: twice the processes.
+math(EXPR win_jobs "2 * ${NODEWARD_PYTEST_JOBS}")
 foreach(case ${cli_cases})
   get_filename_component(stem ${case} NAME_WE)
-  nodeward_case_file(win.${stem} ${cli_runner} ${case}
+  nodeward_case_file(win.${stem} ${case} JOBS ${win_jobs}
                      --program ${win_build}/nodeward.exe --wine ${NODEWARD_WINE})
   set_tests_properties(win.${stem} PROPERTIES FIXTURES_REQUIRED wine_prefix ENVIRONMENT "${wine_env}")
 endforeach()

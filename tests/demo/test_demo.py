@@ -1,19 +1,19 @@
-#!/usr/bin/env python3
 """Runs scripts/demo on a build and checks what it shows: every step ends
 with status 0 and, but status, without output; the answer to the point's
 letter, the table of status with the dropped point, the segment letter to the coordinator with the segment, the notice that the
 unchanged segment is not sent again, the points' dates; and that its
 temporary directory is gone afterwards (kept, and named, with DEMO_KEEP=1).
 
-Usage: check_demo.py BUILD_DIR"""
+Options: --build BUILD_DIR"""
 
 import os
 import pathlib
 import re
 import shutil
 import subprocess
-import sys
 import tempfile
+
+import pytest
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent.parent
 
@@ -90,37 +90,31 @@ def check_output(out):
     return failures
 
 
-def main():
-    if len(sys.argv) != 2:
-        print(__doc__)
-        return 2
-    build = sys.argv[1]
-    failures = []
-    with tempfile.TemporaryDirectory(prefix="nw-") as tmpdir:
-        status, out, err = run_demo(build, tmpdir, keep=False)
-        if status != 0 or err:
-            failures.append("the demo ended with status %d: %s" % (status, err))
-        failures += check_output(out)
-        left = os.listdir(tmpdir)
-        if left:
-            failures.append("the demo left %r behind" % left)
-
-        status, out, err = run_demo(build, tmpdir, keep=True)
-        kept = re.search(r"^The demo node is kept in (\S+)$", out, re.M)
-        if status != 0 or not kept or not os.path.isdir(kept.group(1)):
-            failures.append("with DEMO_KEEP=1 the node is not kept: status %d, %s" % (status, err))
-        elif not os.path.samefile(os.path.dirname(kept.group(1)), tmpdir):
-            failures.append("the demo node %s is not in TMPDIR" % kept.group(1))
-        else:
-            shutil.rmtree(kept.group(1))
-    if failures:
-        print(out)
-    for failure in failures:
-        print("FAIL:", failure)
-    if not failures:
-        print("demo ok")
-    return 1 if failures else 0
+@pytest.fixture
+def build(pytestconfig):
+    return pytestconfig.getoption("build")
 
 
-if __name__ == "__main__":
-    sys.exit(main())
+@pytest.fixture
+def tmpdir():
+    """A short TMPDIR: the segment letter's subject holds the segment's path."""
+    with tempfile.TemporaryDirectory(prefix="nw-") as made:
+        yield made
+
+
+def test_demo_shows_each_step_and_leaves_nothing(build, tmpdir):
+    status, out, err = run_demo(build, tmpdir, keep=False)
+    print(out)
+    assert (status, err) == (0, ""), "the demo ended with status %d: %s" % (status, err)
+    assert check_output(out) == []
+    assert os.listdir(tmpdir) == [], "the demo left files behind"
+
+
+def test_demo_keeps_its_node_when_asked(build, tmpdir):
+    status, out, err = run_demo(build, tmpdir, keep=True)
+    kept = re.search(r"^The demo node is kept in (\S+)$", out, re.M)
+    assert status == 0 and kept and os.path.isdir(kept.group(1)), (
+        "with DEMO_KEEP=1 the node is not kept: status %d, %s" % (status, err))
+    assert os.path.samefile(os.path.dirname(kept.group(1)), tmpdir), (
+        "the demo node %s is not in TMPDIR" % kept.group(1))
+    shutil.rmtree(kept.group(1))

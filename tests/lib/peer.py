@@ -6,12 +6,10 @@ straight to its destination and writes a BinkleyTerm-style outbound."""
 import pathlib
 import shutil
 import subprocess
-import sys
 import tempfile
 
-sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "lib"))
-from fidofiles import parse_msg  # noqa: E402
-from fidopkt import parse_packet  # noqa: E402
+from fidofiles import parse_msg
+from fidopkt import parse_packet
 
 PREFS = """\
 SYSOP "Test SysOp"

@@ -20,14 +20,13 @@ import shutil
 import signal
 import socket
 import subprocess
-import sys
 import tempfile
 import time
 
+from fidofiles import msg, parse_msg
+
 HERE = pathlib.Path(__file__).resolve().parent
 SOURCE = HERE.parent.parent
-sys.path.insert(0, str(SOURCE / "tests" / "lib"))
-from fidofiles import msg, parse_msg  # noqa: E402
 
 SPOOL = "/var/spool/ftn"
 PREFIX = "/usr/local"

@@ -1,27 +1,23 @@
-#!/usr/bin/env python3
 """The whole cycle of a boss node through real mailers and tossers: a point's
 letters travel by binkd and are answered by the tosser's hook, the weekly
 cron line sends the segment to the coordinator, as the README sets the node
 up (see systems.py), installed by make install or from the package (--deb).
-The cases run in order on one network, the node taken down last; each prints
-ok, FAIL or SKIP.
+The cases run in order on one network, the node taken down last.
 
-Usage: run.py --build BUILD_DIR --cmake CMAKE [--deb DIR] [--binkd BINKD] [-k TEXT]"""
+Options: --build BUILD_DIR --cmake CMAKE [--deb DIR] [--binkd BINKD]"""
 
-import argparse
 import os
 import pathlib
 import pwd
 import shutil
 import subprocess
-import sys
 import time
-import traceback
 
-sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
-import systems  # noqa: E402
-from fidofiles import parse_dat, today  # noqa: E402
-from systems import IS_ROOT, MAILER_USER, letter, wait_for  # noqa: E402
+import pytest
+
+from fidofiles import parse_dat, today
+import systems
+from systems import IS_ROOT, MAILER_USER, letter, wait_for
 
 POINT = (2, 345, 67, 1)
 BOSS = (2, 345, 67, 0)
@@ -33,21 +29,42 @@ LETTER_TEXT = b"Pointlist segment of 2:345/67\r"
 SEGMENT = "01590043.txt"
 
 
-class Skip(Exception):
-    pass
+@pytest.fixture(scope="class")
+def network(request):
+    """One network for all the cases, set up before the first; when a case
+    failed, the boss's logs are shown at the end."""
+    config = request.config
+    if config.getoption("binkd"):
+        systems.BINKD = config.getoption("binkd")
+    deb = None
+    if config.getoption("deb"):
+        (deb,) = pathlib.Path(config.getoption("deb")).glob("nodeward_*.deb")
+    net = systems.Network(config.getoption("build"), config.getoption("cmake"), deb)
+    cls = request.cls
+    cls.net = net
+    cls.boss, cls.point, cls.coordinator = net.boss, net.point, net.coordinator
+    cls.serial = 0x6764c1e0
+    failed = request.session.testsfailed
+    try:
+        yield net
+        if request.session.testsfailed > failed:
+            # Past pytest's capture, which keeps only a failed case's output.
+            capture = request.config.pluginmanager.getplugin("capturemanager")
+            with capture.global_and_fixture_disabled():
+                for log in ("after-session.log", "binkd.log"):
+                    print("--- boss %s (last lines)\n%s" % (log, "".join(
+                        net.boss.log(log).splitlines(True)[-40:])))
+    finally:
+        net.close()
 
 
-class Cases:
-    def __init__(self, net):
-        self.net = net
-        self.boss, self.point, self.coordinator = net.boss, net.point, net.coordinator
-        self.serial = 0x6764c1e0
-
+@pytest.mark.usefixtures("network")
+class TestNetwork:
     # --- the steps -------------------------------------------------------
 
     def point_letter(self, subject, text=b"Still on the air.\r"):
         """The point writes a letter to the robot; returns its MSGID."""
-        self.serial += 1
+        type(self).serial += 1
         msgid = "2:345/67.1 %08x" % self.serial
         number = max(self.point_messages(), default=1) + 1
         self.point.write(number, letter("Ola Nordmann", "Roll Keeper", subject, POINT, BOSS,
@@ -169,7 +186,7 @@ class Cases:
         assert not [m for m in self.boss.messages().values() if m["to_name"] == "Roll Keeper"]
 
     def test_letter_from_another_node_is_answered_there(self):
-        self.serial += 1
+        type(self).serial += 1
         msgid = "2:345/1 %08x" % self.serial
         number = max(systems.message_files(self.coordinator.netmail), default=1) + 1
         self.coordinator.write(number, letter("Ivar Listkeeper", "Roll Keeper", "MOONRISE",
@@ -183,7 +200,7 @@ class Cases:
         # The SysOp tries the robot from the node: the scan takes the letter
         # to the node's own address and imports it, robot-letters answers
         # the copy on the next run, and the answer's own copy stays.
-        self.serial += 1
+        type(self).serial += 1
         msgid = "2:345/67 %08x" % self.serial
         number = max(self.boss.messages(), default=1) + 1
         path = self.boss.netmail / ("%d.msg" % number)
@@ -310,11 +327,11 @@ class Cases:
 
     def test_check_as_root_then_from_the_hook(self):
         if not IS_ROOT:
-            raise Skip("needs root: a run as root beside the mailer's user %s" % MAILER_USER)
+            pytest.skip("needs root: a run as root beside the mailer's user %s" % MAILER_USER)
         # The SysOp answers a letter by hand, as root, in the netmail
         # directory where the tosser left it; then the point's next letter
         # comes through the hook as the mailer's user.
-        self.serial += 1
+        type(self).serial += 1
         waiting = self.boss.netmail / "90.msg"
         waiting_id = "2:345/67.1 %08x" % self.serial
         waiting.write_bytes(letter("Ola Nordmann", "Roll Keeper", "MOONRISE", POINT, BOSS,
@@ -366,9 +383,9 @@ class Cases:
 
     def test_logs_rotate_as_the_node_user(self):
         if not IS_ROOT:
-            raise Skip("needs root: logrotate changes to the mailer's user %s" % MAILER_USER)
+            pytest.skip("needs root: logrotate changes to the mailer's user %s" % MAILER_USER)
         if not shutil.which("logrotate"):
-            raise Skip("logrotate is missing (package logrotate)")
+            pytest.skip("logrotate is missing (package logrotate)")
         conf = self.net.top / "logrotate.conf"
         conf.write_text(self.boss.rooted(
             (self.boss.root / "etc/logrotate.d/nodeward").read_text()))
@@ -455,49 +472,3 @@ class Cases:
         rotation.unlink()
         assert not list(prefix.rglob("*nodeward*")), list(prefix.rglob("*nodeward*"))
 
-
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--build", required=True)
-    parser.add_argument("--cmake", required=True)
-    parser.add_argument("--binkd", help="binkd's path, when not found on PATH or in /usr/sbin")
-    parser.add_argument("--deb", help="a directory with the package: the boss is installed from it")
-    parser.add_argument("-k", help="only cases whose name holds this text")
-    args = parser.parse_args()
-    if args.binkd:
-        systems.BINKD = args.binkd
-    started = time.monotonic()
-    deb = None
-    if args.deb:
-        (deb,) = pathlib.Path(args.deb).glob("nodeward_*.deb")
-    net = systems.Network(args.build, args.cmake, deb)
-    failed = skipped = 0
-    try:
-        cases = Cases(net)
-        names = [n for n in vars(Cases) if n.startswith("test_") and (not args.k or args.k in n)]
-        for name in names:
-            begun = time.monotonic()
-            try:
-                getattr(cases, name)()
-                print("ok   %s (%.2fs)" % (name, time.monotonic() - begun))
-            except Skip as skip:
-                skipped += 1
-                print("SKIP %s: %s" % (name, skip))
-            except Exception:
-                failed += 1
-                print("FAIL %s (%.2fs)\n%s" % (name, time.monotonic() - begun,
-                                               traceback.format_exc()))
-            sys.stdout.flush()
-        if failed:
-            for log in ("after-session.log", "binkd.log"):
-                print("--- boss %s (last lines)\n%s" % (log, "".join(
-                    net.boss.log(log).splitlines(True)[-40:])))
-    finally:
-        net.close()
-    print("%d of %d cases passed, %d skipped, in %.1fs" % (
-        len(names) - failed - skipped, len(names), skipped, time.monotonic() - started))
-    return 1 if failed else 0
-
-
-if __name__ == "__main__":
-    sys.exit(main())

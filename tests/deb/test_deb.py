@@ -1,23 +1,26 @@
-#!/usr/bin/env python3
 """Builds the Debian package with scripts/make-deb and checks it: its name
 and control fields, every file it holds with owner and mode, its conffile,
 the manual pages compressed, lintian's verdict (no error, no warning), and
 the packaged programs run from an unpacked tree: the usage text with the
-package's version, and create and status on the packaged example node."""
+package's version, and create and status on the packaged example node.
 
-import argparse
+Options: --work DIR, where the package is built and left for the network
+suite."""
+
 import gzip
 import os
 import pathlib
 import re
 import shutil
 import subprocess
-import sys
 import tempfile
 
+import pytest
+
+from fidofiles import parse_dat
+from harness import USAGE
+
 ROOT = pathlib.Path(__file__).resolve().parent.parent.parent
-sys.path.insert(0, str(ROOT / "tests" / "cli"))
-import harness  # noqa: E402
 
 DOC = "usr/share/doc/nodeward/"
 PAGES = {"usr/share/man/man1/nodeward.1.gz": "nodeward.1",
@@ -92,63 +95,77 @@ def check_unpacked(tree, failures):
     return changelog
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--work", required=True, help="a directory for the build and the package")
-    args = parser.parse_args()
-    work = pathlib.Path(args.work)
+@pytest.fixture(scope="module")
+def package(pytestconfig):
+    """The package that scripts/make-deb builds in the work directory, its
+    control fields, and what make-deb wrote on standard error."""
+    work = pathlib.Path(pytestconfig.getoption("work"))
     shutil.rmtree(work, ignore_errors=True)
     work.mkdir(parents=True)
-    failures = []
-
     made = run([str(ROOT / "scripts" / "make-deb"), str(work), str(work / "build")])
-    if made.returncode != 0:
-        print(made.stdout.decode(), made.stderr.decode())
-        print("FAIL: make-deb ended with status %d" % made.returncode)
-        return 1
+    assert made.returncode == 0, "make-deb ended with status %d\n%s%s" % (
+        made.returncode, made.stdout.decode(), made.stderr.decode())
     deb = pathlib.Path(made.stdout.decode().split()[-1])
-    # dpkg-shlibdeps warns on standard error when it cannot read a program
-    # or finds a library that the programs do not use.
-    if made.stderr:
-        failures.append("make-deb warns: %s" % made.stderr.decode("utf-8", "replace").strip())
     fields = {}
     for name in ("Package", "Version", "Architecture", "Depends", "Maintainer", "Description"):
         fields[name] = run(["dpkg-deb", "-f", str(deb), name]).stdout.decode().strip()
+    return deb, fields, made.stderr.decode("utf-8", "replace")
+
+
+def test_make_deb_does_not_warn(package):
+    # dpkg-shlibdeps warns on standard error when it cannot read a program
+    # or finds a library that the programs do not use.
+    warnings = package[2]
+    assert not warnings, "make-deb warns: %s" % warnings.strip()
+
+
+def test_name_and_control_fields(package):
+    deb, fields, _ = package
     arch = run(["dpkg", "--print-architecture"]).stdout.decode().strip()
-    if deb.name != "nodeward_%s_%s.deb" % (fields["Version"], arch):
-        failures.append("package named %s for version %s" % (deb.name, fields["Version"]))
-    if fields["Package"] != "nodeward" or fields["Architecture"] != arch:
-        failures.append("control fields %r" % fields)
+    assert deb.name == "nodeward_%s_%s.deb" % (fields["Version"], arch), (
+        "package named %s for version %s" % (deb.name, fields["Version"]))
+    assert fields["Package"] == "nodeward" and fields["Architecture"] == arch, fields
     # The programs need the C library alone; binkd makes the user whom the
     # logrotate rule names.
     depends = [part.split()[0] for part in fields["Depends"].split(", ")]
-    if depends != ["libc6", "binkd"]:
-        failures.append("Depends %r, not libc6 and binkd" % fields["Depends"])
-    with tempfile.TemporaryDirectory() as tmp:
-        run(["dpkg-deb", "-e", str(deb), tmp]).check_returncode()
-        listed = pathlib.Path(tmp, "conffiles").read_text().split()
-    if listed != ["/etc/logrotate.d/nodeward"]:
-        failures.append("conffiles %r" % listed)
-    check_contents(deb, failures)
+    assert depends == ["libc6", "binkd"], "Depends %r, not libc6 and binkd" % fields["Depends"]
 
-    verdict = run(["lintian", "--display-info", str(deb)])
+
+def test_conffiles(package, tmp_path):
+    deb = package[0]
+    run(["dpkg-deb", "-e", str(deb), str(tmp_path)]).check_returncode()
+    assert (tmp_path / "conffiles").read_text().split() == ["/etc/logrotate.d/nodeward"]
+
+
+def test_contents_with_owner_and_mode(package):
+    failures = []
+    check_contents(package[0], failures)
+    assert failures == []
+
+
+def test_lintian_finds_no_error_or_warning(package):
+    verdict = run(["lintian", "--display-info", str(package[0])])
     tags = [line for line in verdict.stdout.decode().splitlines() if re.match(r"[EWIXOP]: ", line)]
     for line in tags:
         print("lintian:", line)
     errors = [line for line in tags if line.startswith(("E: ", "W: "))]
-    if errors or verdict.returncode != 0:
-        failures.append("lintian finds errors or warnings (status %d)" % verdict.returncode)
+    assert errors == [] and verdict.returncode == 0, (
+        "lintian finds errors or warnings (status %d)" % verdict.returncode)
 
+
+def test_packaged_files_and_programs(package):
+    deb, fields, _ = package
+    failures = []
     with tempfile.TemporaryDirectory(prefix="nodeward-deb-") as tmp:
         tree = pathlib.Path(tmp) / "tree"
         run(["dpkg-deb", "-x", str(deb), str(tree)]).check_returncode()
         changelog = check_unpacked(tree, failures)
         program = tree / "usr" / "bin" / "nodeward"
         usage = run([str(program)])
-        if (usage.returncode, usage.stdout, usage.stderr) != (0, harness.USAGE, b""):
+        if (usage.returncode, usage.stdout, usage.stderr) != (0, USAGE, b""):
             failures.append("usr/bin/nodeward alone gives %r" % usage)
         # One version: the banner's is the upstream part of the package's.
-        banner = harness.USAGE.splitlines()[0].decode()
+        banner = USAGE.splitlines()[0].decode()
         upstream = fields["Version"].rsplit("-", 1)[0]
         if not banner.endswith(" " + upstream):
             failures.append("banner %r, package version %s" % (banner, fields["Version"]))
@@ -163,7 +180,7 @@ def main():
         if (created.returncode, created.stdout) != (0, b""):
             failures.append("create on the example node gives %r" % created)
         else:
-            crc, records = harness.parse_dat((node / "nodeward.dat").read_bytes())
+            crc, records = parse_dat((node / "nodeward.dat").read_bytes())
             if (crc, [number for number, _ in records]) != (0, [1, 2, 3, 5]):
                 failures.append("create wrote %r" % ((crc, records),))
         status = run(["./nodeward", "status"], cwd=str(node))
@@ -173,12 +190,4 @@ def main():
                      cwd=str(node))
         if viewer.returncode != 0:
             failures.append("nodeward-msgview --dat gives %r" % viewer)
-
-    for failure in failures:
-        print("FAIL:", failure)
-    print("%s: %d checks failed" % (deb.name, len(failures)))
-    return 1 if failures else 0
-
-
-if __name__ == "__main__":
-    sys.exit(main())
+    assert failures == []

@@ -10,8 +10,7 @@ import subprocess
 import sys
 import tempfile
 
-sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "cli"))
-import harness  # noqa: E402
+from wine import wine_command  # beside this file
 
 
 def main():
@@ -23,7 +22,7 @@ def main():
     env.pop("DISPLAY", None)
     # Output goes to a file: the Wine server that wineboot starts keeps it open.
     with tempfile.TemporaryFile() as log:
-        done = subprocess.run(harness.wine_command(wine, "wineboot", "--init"), env=env,
+        done = subprocess.run(wine_command(wine, "wineboot", "--init"), env=env,
                               stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT,
                               timeout=240)
         log.seek(0)

@@ -6,10 +6,8 @@ import contextlib
 import os
 import pathlib
 import subprocess
-import sys
 
-sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "cli"))
-from harness import msg  # noqa: E402
+from fidofiles import msg
 
 
 def is_root():
