@@ -15,7 +15,7 @@ import pytest
 
 from fidofiles import dat
 from harness import USAGE, posix_only
-from letters import LETTER_MSGID, letter_bytes, put_letter
+from letters import LETTER_MSGID, put_letter
 from locks import locked
 
 LINE = re.compile(rb"([!+ ]) (\d\d) (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) "

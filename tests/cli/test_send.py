@@ -9,7 +9,7 @@ import subprocess
 import time
 import zlib
 
-from fidofiles import dat, parse_dat, parse_msg, today
+from fidofiles import dat, parse_dat, today
 
 SEG = "seg.txt"
 LETTER_ATTR = 0x191
