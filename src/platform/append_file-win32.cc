@@ -22,19 +22,9 @@ AppendFile::~AppendFile() {
 
 bool AppendFile::open(const char* path) {
   close();
-  HANDLE file =
-      CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                  nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
-    errno = openErrnoOf(path, errnoOf(GetLastError()));
-    return false;
-  }
   // A console, a pipe or a device such as NUL is no log.
-  if (GetFileType(file) != FILE_TYPE_DISK) {
-    CloseHandle(file);
-    errno = kNotRegularFile;
-    return false;
-  }
+  HANDLE file = openDiskFile(path, GENERIC_WRITE);
+  if (file == INVALID_HANDLE_VALUE) return false;
   handle_ = reinterpret_cast<intptr_t>(file);
   return true;
 }

@@ -21,20 +21,8 @@ RegisterLock::~RegisterLock() {
 }
 
 bool RegisterLock::open(const char* path) {
-  // Every other run may open the file as well: the lock, not the sharing,
-  // keeps them apart.
-  const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-  HANDLE file = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, share, nullptr, OPEN_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
-    errno = openErrnoOf(path, errnoOf(GetLastError()));
-    return false;
-  }
-  if (GetFileType(file) != FILE_TYPE_DISK) {
-    CloseHandle(file);
-    errno = kNotRegularFile;
-    return false;
-  }
+  HANDLE file = openDiskFile(path, GENERIC_READ | GENERIC_WRITE);
+  if (file == INVALID_HANDLE_VALUE) return false;
   handle_ = static_cast<long long>(reinterpret_cast<intptr_t>(file));
   return true;
 }

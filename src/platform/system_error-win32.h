@@ -7,6 +7,8 @@
 
 #include <cerrno>
 
+#include "platform/files.h"
+
 namespace nw {
 
 inline int errnoOf(DWORD error) {
@@ -48,6 +50,27 @@ inline int openErrnoOf(const char* path, int error) {
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
     return EISDIR;
   return error;
+}
+
+// Opens path for access, creating the file when it is missing, shared with
+// every other opener (the lock, not the sharing, keeps runs apart), as a
+// file on disk only: a console, a pipe or a device such as NUL is refused
+// (kNotRegularFile). INVALID_HANDLE_VALUE when it cannot be opened, errno
+// then holding the reason.
+inline HANDLE openDiskFile(const char* path, DWORD access) {
+  const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  HANDLE file =
+      CreateFileA(path, access, share, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    errno = openErrnoOf(path, errnoOf(GetLastError()));
+    return INVALID_HANDLE_VALUE;
+  }
+  if (GetFileType(file) != FILE_TYPE_DISK) {
+    CloseHandle(file);
+    errno = kNotRegularFile;
+    return INVALID_HANDLE_VALUE;
+  }
+  return file;
 }
 
 }  // namespace nw
