@@ -1,11 +1,10 @@
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 #include "platform/append_file.h"
-#include "platform/files.h"
+#include "platform/regular_file-posix.h"
 
 namespace nw {
 
@@ -16,30 +15,8 @@ AppendFile::~AppendFile() {
 bool AppendFile::open(const char* path) {
   close();
   // O_APPEND moves to the end and writes in one step, for every process.
-  // Opening does not wait (a FIFO without a reader fails at once); only a
-  // regular file is kept.
-  int fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    int error = errno;
-    if (error == ENXIO && isSpecialFile(path)) return false;  // errno says why
-    errno = error;
-    return false;
-  }
-  struct stat info;
-  int error = 0;
-  int status;
-  if (fstat(fd, &info) != 0) {
-    error = errno;
-  } else if (!S_ISREG(info.st_mode)) {
-    error = S_ISDIR(info.st_mode) ? EISDIR : kNotRegularFile;
-  } else if ((status = fcntl(fd, F_GETFL)) < 0 || fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
-    error = errno;
-  }
-  if (error != 0) {
-    ::close(fd);
-    errno = error;
-    return false;
-  }
+  int fd = openRegularFile(path, O_WRONLY | O_APPEND | O_CREAT);
+  if (fd < 0) return false;
   handle_ = fd;
   return true;
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/regular_file-posix.h"
 #include "platform/temp_name.h"
 
 namespace nw {
@@ -67,6 +68,40 @@ int notRegularError(mode_t mode) {
   return S_ISDIR(mode) ? EISDIR : kNotRegularFile;
 }
 
+}  // namespace
+
+int openRegularFile(const char* path, int flags) {
+  // A FIFO opened for writing with no reader fails at once instead of
+  // waiting for one (and one opened for reading does not wait for a writer).
+  int fd = open(path, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    int error = errno;
+    struct stat info;
+    if (error == ENXIO && stat(path, &info) == 0 && !S_ISREG(info.st_mode))
+      error = notRegularError(info.st_mode);
+    errno = error;
+    return -1;
+  }
+  struct stat info;
+  int error = 0;
+  if (fstat(fd, &info) != 0) {
+    error = errno;
+  } else if (!S_ISREG(info.st_mode)) {
+    error = notRegularError(info.st_mode);
+  } else {
+    int status = fcntl(fd, F_GETFL);
+    if (status < 0 || fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) error = errno;
+  }
+  if (error != 0) {
+    close(fd);
+    errno = error;
+    return -1;
+  }
+  return fd;
+}
+
+namespace {
+
 // Opens name as fopen does for mode (its "b" and "t" mean nothing here),
 // but only a regular file: the descriptor is opened without waiting, its
 // type checked, and only then made an ordinary blocking stream.
@@ -88,36 +123,12 @@ FILE* openRegular(const char* name, const char* mode) {
       return nullptr;
   }
   if (std::strchr(mode, 'x')) flags |= O_EXCL;
-  // A FIFO opened for writing with no reader fails at once instead of
-  // waiting for one (and one opened for reading does not wait for a writer).
-  int fd = open(name, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    int error = errno;
-    struct stat info;
-    if (error == ENXIO && stat(name, &info) == 0 && !S_ISREG(info.st_mode))
-      error = notRegularError(info.st_mode);
-    errno = error;
-    return nullptr;
-  }
-  struct stat info;
-  int error = 0;
-  if (fstat(fd, &info) != 0) {
-    error = errno;
-  } else if (!S_ISREG(info.st_mode)) {
-    error = notRegularError(info.st_mode);
-  } else {
-    int status = fcntl(fd, F_GETFL);
-    if (status < 0 || fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) error = errno;
-  }
-  if (error != 0) {
-    close(fd);
-    errno = error;
-    return nullptr;
-  }
+  int fd = openRegularFile(name, flags);
+  if (fd < 0) return nullptr;
   char streamMode[4] = {mode[0], update ? '+' : '\0', '\0', '\0'};
   FILE* stream = fdopen(fd, streamMode);
   if (!stream) {
-    error = errno;
+    int error = errno;
     close(fd);
     errno = error;
   }

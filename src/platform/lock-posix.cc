@@ -1,11 +1,10 @@
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
-#include "platform/files.h"
 #include "platform/lock.h"
+#include "platform/regular_file-posix.h"
 
 namespace nw {
 
@@ -15,18 +14,8 @@ RegisterLock::~RegisterLock() {
 
 bool RegisterLock::open(const char* path) {
   // Opening never waits, not even on a FIFO or a device put in its place.
-  int fd = ::open(path, O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+  int fd = openRegularFile(path, O_RDWR | O_CREAT);
   if (fd < 0) return false;
-  struct stat info;
-  int error = fstat(fd, &info) != 0    ? errno
-              : S_ISDIR(info.st_mode)  ? EISDIR
-              : !S_ISREG(info.st_mode) ? kNotRegularFile
-                                       : 0;
-  if (error != 0) {
-    close(fd);
-    errno = error;
-    return false;
-  }
   handle_ = fd;
   return true;
 }
