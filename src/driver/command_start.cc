@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <initializer_list>
 
 #include "base/report.h"
 #include "driver/run_log.h"
@@ -15,22 +16,30 @@ namespace nw {
 
 namespace {
 
-// The files and directories that the configuration names, and the serial
-// file beside the data file: all usable as root, each reported when not.
+// The data file, the serial and lock files beside it, and the files and
+// directories that the configuration names (forEachConfiguredPath): all
+// usable as root, each reported when not.
 bool nodePathsUsable(const Settings& settings, const DosStr& dataName) {
   DosStr serialName = dataName.text;
   serialName.setExt(kSerialExt);  // of the same directory and base name: it fits
   DosStr lockName = dataName.text;
   lockName.setExt(kLockExt);  // of the same directory and base name: it fits
-  const char* paths[] = {dataName.text,
-                         serialName.text,
-                         lockName.text,
-                         settings.pointListPath.text,
-                         settings.segmentListPath.text,
-                         settings.netmailDir.text};
   bool usable = true;
-  for (const char* path : paths)
+  for (const char* path : {dataName.text, serialName.text, lockName.text})
     usable = usableAsRoot(path) && usable;
+  // The log is left out: it was checked before it was opened.
+  struct Check {
+    const DosStr* log;
+    bool usable;
+  } check{&settings.logPath, usable};
+  forEachConfiguredPath(
+      settings,
+      [](const ConfiguredPath& path, void* context) {
+        Check& check = *static_cast<Check*>(context);
+        if (&path.value != check.log) check.usable = usableAsRoot(path.value.text) && check.usable;
+      },
+      &check);
+  usable = check.usable;
   // The serial file is read and written only by the message writer, which
   // reports nothing: something other than a file there is reported here.
   if (usable && isSpecialFile(serialName.text)) {
@@ -150,8 +159,13 @@ void reportUnwrittenData(const DosStr& dataName, const Outcome& dataWritten) {
 
 void removeLeftovers(const Settings& settings, const DosStr& dataName) {
   removeStaleTempFiles(dataName.text);
-  const char* segmentPath = settings.segmentListPath.text;
-  if (segmentPath && *segmentPath) removeStaleTempFiles(segmentPath);
+  forEachConfiguredPath(
+      settings,
+      [](const ConfiguredPath& path, void*) {
+        const char* text = path.value.text;
+        if (path.tempFilesBeside && text && *text) removeStaleTempFiles(text);
+      },
+      nullptr);
 }
 
 }  // namespace nw

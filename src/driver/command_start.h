@@ -56,8 +56,9 @@ void reportUnwrittenData(const DosStr& dataName, const Outcome& dataWritten);
 bool usableAsRoot(const char* path);
 
 // Removes the temporary files that ended runs left beside the data file
-// dataName and beside the segment that settings name (removeStaleTempFiles);
-// the files of runs still at work stay. The commands that write call it once started; the
+// dataName and beside each configured path that runs write them beside (the
+// segment; see forEachConfiguredPath), as removeStaleTempFiles does; the
+// files of runs still at work stay. The commands that write call it once started; the
 // message writer clears the netmail directory itself, in the listing that
 // numbers the first message of a run.
 void removeLeftovers(const Settings& settings, const DosStr& dataName);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "base/report.h"
@@ -305,6 +306,72 @@ TEST_F(ConfigTest, AllPointsOfANode) {
     ASSERT_EQ(points[i]->number, kMaxPointNumber - i);
     ASSERT_EQ(points.findPoint(kMaxPointNumber - i), points[i]);
   }
+}
+
+// Hands every member of settings to fn. The binding names each member, so it
+// stops building when one is added: the new member is then either named here
+// and, when it is a path (a DosStr), walked by forEachConfiguredPath, or the
+// case below fails.
+template <typename Fn>
+void forEachSetting(Settings& settings, Fn fn) {
+  auto& [netmailDir, pointListPath, segmentListPath, ownAddress, coordAddress, coordName,
+         attrLetters, activeDays, logPath, sysOpName] = settings;
+  fn(netmailDir);
+  fn(pointListPath);
+  fn(segmentListPath);
+  fn(ownAddress);
+  fn(coordAddress);
+  fn(coordName);
+  fn(attrLetters);
+  fn(activeDays);
+  fn(logPath);
+  fn(sysOpName);
+}
+
+struct WalkedPath {
+  std::string keyword;
+  const DosStr* value;
+  bool tempFilesBeside;
+};
+
+std::vector<WalkedPath> walkedPaths(const Settings& settings) {
+  std::vector<WalkedPath> walked;
+  forEachConfiguredPath(
+      settings,
+      [](const ConfiguredPath& path, void* context) {
+        static_cast<std::vector<WalkedPath>*>(context)->push_back(
+            {path.keyword, &path.value, path.tempFilesBeside});
+      },
+      &walked);
+  return walked;
+}
+
+// The root-run check and the sweep of temporary files see the node's paths
+// only through forEachConfiguredPath: every path setting is walked, once,
+// and the keyword it is walked with is the one whose line fills it.
+TEST_F(ConfigTest, EveryPathSettingIsWalkedWithItsKeyword) {
+  std::vector<WalkedPath> walked = walkedPaths(settings);
+  std::vector<const DosStr*> pathSettings;
+  forEachSetting(settings, [&](auto& member) {
+    if constexpr (std::is_same_v<std::decay_t<decltype(member)>, DosStr>)
+      pathSettings.push_back(&member);
+  });
+  ASSERT_EQ(walked.size(), pathSettings.size());
+  for (const DosStr* setting : pathSettings) {
+    int seen = 0;
+    for (const WalkedPath& path : walked)
+      seen += path.value == setting;
+    EXPECT_EQ(seen, 1) << "a path setting walked " << seen << " times";
+  }
+
+  std::string cfg = "ADDR 2:345/67\r\n";
+  for (size_t i = 0; i < walked.size(); ++i)
+    cfg += walked[i].keyword + "/node/path" + std::to_string(i) + "\r\n";
+  std::string out;
+  ASSERT_EQ(read(cfg, &out), 0) << out;
+  EXPECT_EQ(out, "");
+  for (size_t i = 0; i < walked.size(); ++i)
+    EXPECT_EQ(walked[i].value->c_str(), "/node/path" + std::to_string(i)) << walked[i].keyword;
 }
 
 }  // namespace
