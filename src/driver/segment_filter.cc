@@ -126,11 +126,11 @@ class SegmentFilter {
       bool failed = std::ferror(in_) != 0;
       if (failed) readError_ = errno != 0 ? errno : EIO;
       bool atEnd = got == 0 || failed;
-      markLineFeeds(buffer_, end, lineFeeds_, others_);
+      markLineFeeds(buffer_, end, lineFeeds_, nulsAndTabs_);
       size_t start = 0;
       size_t words = (end + 63) / 64;
       words_ = words;
-      otherFrom_ = SIZE_MAX;
+      nulOrTabFrom_ = SIZE_MAX;
       for (size_t word = 0; word < words; word += kWordsAtOnce) {
         size_t count = listLineEnds(word, std::min(words, word + kWordsAtOnce));
         // The numbers of the "Point," lines that need no other look: such a
@@ -245,8 +245,8 @@ class SegmentFilter {
     // A line that has no NUL, no tab and no blank around its text and ends in
     // the segment's line end goes out as it came, joined to the kept lines
     // before it.
-    bool others = hasOthers(at, length);
-    if (!others && first == 0 && endsAsSegmentLine(piece, length)) {
+    bool nulOrTab = hasNulOrTab(at, length);
+    if (!nulOrTab && first == 0 && endsAsSegmentLine(piece, length)) {
       if (runEnd_ != at) {
         endRun();
         runStart_ = at;
@@ -256,7 +256,7 @@ class SegmentFilter {
     }
     // Any other kept line as a C string: up to the first NUL, trimmed at
     // its end.
-    const char* nul = others ? static_cast<const char*>(std::memchr(piece, '\0', length)) : nullptr;
+    const char* nul = nulOrTab ? static_cast<const char*>(std::memchr(piece, '\0', length)) : nullptr;
     size_t last = nul ? static_cast<size_t>(nul - piece) : length;
     while (last > first && isBlank(piece[last - 1]))
       --last;
@@ -279,16 +279,16 @@ class SegmentFilter {
   // Whether the piece of length bytes at buffer_[at] holds a NUL or a tab.
   // They are rare: the first one at or after a place is looked for once and
   // kept, and serves every piece up to it.
-  bool hasOthers(size_t at, size_t length) {
-    if (otherFrom_ > at || nextOther_ < at) {
+  bool hasNulOrTab(size_t at, size_t length) {
+    if (nulOrTabFrom_ > at || nextNulOrTab_ < at) {
       size_t word = at / 64;
-      uint64_t bits = others_[word] & (~uint64_t(0) << (at % 64));
+      uint64_t bits = nulsAndTabs_[word] & (~uint64_t(0) << (at % 64));
       while (bits == 0 && ++word < words_)
-        bits = others_[word];
-      otherFrom_ = at;
-      nextOther_ = bits ? word * 64 + static_cast<size_t>(__builtin_ctzll(bits)) : SIZE_MAX;
+        bits = nulsAndTabs_[word];
+      nulOrTabFrom_ = at;
+      nextNulOrTab_ = bits ? word * 64 + static_cast<size_t>(__builtin_ctzll(bits)) : SIZE_MAX;
     }
-    return nextOther_ < at + length;
+    return nextNulOrTab_ < at + length;
   }
 
   void endRun() {
@@ -309,14 +309,14 @@ class SegmentFilter {
   uint32_t lineEnds_[kWordsAtOnce * 64 + 2];
   uint32_t numbers_[kWordsAtOnce * 64];
   // Where the line feeds, and the NULs and tabs, of the buffer lie, in
-  // words_ words; the first NUL or tab at or after otherFrom_ (SIZE_MAX:
-  // none looked for yet) lies at nextOther_ (SIZE_MAX: none).
+  // words_ words; the first NUL or tab at or after nulOrTabFrom_ (SIZE_MAX:
+  // none looked for yet) lies at nextNulOrTab_ (SIZE_MAX: none).
   int readError_ = 0;  // the system's reason when the list was not read to its end
   size_t words_ = 0;
-  size_t otherFrom_ = SIZE_MAX;
-  size_t nextOther_ = SIZE_MAX;
+  size_t nulOrTabFrom_ = SIZE_MAX;
+  size_t nextNulOrTab_ = SIZE_MAX;
   uint64_t lineFeeds_[(kBufferSize + 63) / 64];
-  uint64_t others_[(kBufferSize + 63) / 64];
+  uint64_t nulsAndTabs_[(kBufferSize + 63) / 64];
   char buffer_[kBufferSize];
 };
 
@@ -340,8 +340,8 @@ bool filterPointList(const PointRegister& points, FILE* pointList, FILE* segment
     int32_t number = points[i]->number;
     listed[static_cast<size_t>(number)] = isListedPoint(points, number, today, activeDays);
   }
-  // Large enough to be kept off the stack.
   if (keptPoints) keptPoints->reset();
+  // The filter's buffers are far too large for the stack.
   SegmentFilter* filter = new (std::nothrow) SegmentFilter(pointList, segment, listed, keptPoints);
   if (!filter) return false;
   filter->run();

@@ -27,6 +27,12 @@ using PointNumberSet = std::bitset<kMaxPointNumber + 1>;
 // activeDays days before today (a later day counts as seen today or after).
 bool isListedPoint(const PointRegister& points, int32_t number, int32_t today, int32_t activeDays);
 
+// What filterPointList counts of the point list.
+struct FilterCounts {
+  uint64_t read = 0;  // pieces of the point list, every one read
+  uint64_t kept = 0;  // those written to the segment
+};
+
 // Reads the point list from pointList and writes the kept lines, each
 // followed by "\r\n", to segment (opened in binary mode, so that every build
 // writes the same bytes). A piece is prepared as it is judged: its text up to
@@ -50,10 +56,6 @@ bool isListedPoint(const PointRegister& points, int32_t number, int32_t today, i
 // pointList ends the list where it happens, as its end does; the caller
 // tells the two apart by ferror(pointList), and on a true result errno then
 // holds the reason.
-struct FilterCounts {
-  uint64_t read = 0;  // pieces of the point list, every one read
-  uint64_t kept = 0;  // those written to the segment
-};
 bool filterPointList(const PointRegister& points, FILE* pointList, FILE* segment, int32_t today,
                      int32_t activeDays, uint32_t* crc = nullptr,
                      PointNumberSet* keptPoints = nullptr, FilterCounts* counts = nullptr);

@@ -7,7 +7,7 @@
 namespace nw {
 
 // Runs the command for the program at run.selfPath (its configuration and data
-// file lie beside it). Returns an exit status from driver/entry.h.
+// file lie beside it). Returns an exit status (driver/exit_status.h).
 int runSend(RunState& run);
 
 }  // namespace nw
