@@ -47,7 +47,7 @@ void print(const std::string& line) {
 }
 
 // Prints, logs (logText when given, else the printed line) and signals.
-void fail(const char* logText, int error, const char* format, va_list args) {
+void printLogAndSignal(const char* logText, int error, const char* format, va_list args) {
   std::string line = formatted(format, args);
   print(line);
   if (reportLog) logLine('!', logText ? std::string(logText) : line, error);
@@ -59,21 +59,21 @@ void fail(const char* logText, int error, const char* format, va_list args) {
 void reportFailure(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  fail(nullptr, 0, format, args);
+  printLogAndSignal(nullptr, 0, format, args);
   va_end(args);
 }
 
 void reportSystemFailure(int error, const char* format, ...) {
   va_list args;
   va_start(args, format);
-  fail(nullptr, error, format, args);
+  printLogAndSignal(nullptr, error, format, args);
   va_end(args);
 }
 
 void reportFailureLoggedAs(const char* logText, const char* format, ...) {
   va_list args;
   va_start(args, format);
-  fail(logText, 0, format, args);
+  printLogAndSignal(logText, 0, format, args);
   va_end(args);
 }
 
