@@ -60,13 +60,14 @@ NetmailMessage notice(const Settings& settings, const char* subject, const char*
 }
 
 // Writes a notice, logged as `what`; false after its failure has been
-// reported. With later, its directory is flushed by later's flush.
+// reported. With deferredSyncs, its directory is flushed by
+// deferredSyncs.flush().
 bool writeNotice(RunState& run, const char* subject, const char* body, const char* what,
-                 DirectorySyncs* later = nullptr) {
+                 DirectorySyncs* deferredSyncs = nullptr) {
   const Settings& settings = run.node.settings;
   std::string path;
   Outcome written = run.netmail.write(settings.netmailDir.text, notice(settings, subject, body),
-                                      openStream, path, nullptr, nullptr, later);
+                                      openStream, path, nullptr, nullptr, deferredSyncs);
   if (!written.done) {
     reportUnwritten(written, settings.netmailDir);
     return false;
@@ -91,13 +92,13 @@ bool hasText(const Str& value) {
 }
 
 // Reads the first kSegmentTextSize bytes of the segment just written back,
-// as a C string in text (which has room for them and the terminator). False
-// when it cannot be read, errno then holding the reason.
-bool readSegmentText(FILE* segment, char* text) {
+// as a C string in segmentText (which has room for them and the terminator).
+// False when it cannot be read, errno then holding the reason.
+bool readSegmentText(FILE* segment, char* segmentText) {
   errno = 0;
   if (std::fseek(segment, 0, SEEK_SET) != 0) return false;
-  size_t got = std::fread(text, 1, kSegmentTextSize, segment);
-  text[got] = '\0';
+  size_t got = std::fread(segmentText, 1, kSegmentTextSize, segment);
+  segmentText[got] = '\0';
   return std::ferror(segment) == 0;
 }
 
@@ -122,7 +123,7 @@ void notePoints(const NodeState& node, int32_t today) {
 // one that the letters still waiting for the tosser or the mailer attach.
 struct SegmentMove {
   FileReplacement* segment;
-  DirectorySyncs* later;
+  DirectorySyncs* deferredSyncs;
   bool failed = false;
   int error = 0;
 };
@@ -130,7 +131,7 @@ struct SegmentMove {
 bool putSegmentInPlace(void* context) {
   SegmentMove& move = *static_cast<SegmentMove*>(context);
   errno = 0;
-  move.failed = !move.segment->commit(move.later);
+  move.failed = !move.segment->commit(move.deferredSyncs);
   move.error = errno;
   return !move.failed;
 }
@@ -141,7 +142,7 @@ bool putSegmentInPlace(void* context) {
 // each file is flushed as it is written, and the directories that got their
 // names (the segment's, the netmail directory) once each, after the last.
 int sendSegment(RunState& run, const DosStr& dataName, FileReplacement& segment,
-                const char* segmentPath, const char* text, uint32_t crc) {
+                const char* segmentPath, const char* segmentText, uint32_t crc) {
   const Settings& settings = run.node.settings;
   DirectorySyncs names;
   // The tosser opens the attached file from its own working directory and
@@ -195,8 +196,9 @@ int sendSegment(RunState& run, const DosStr& dataName, FileReplacement& segment,
     return kExitFailure;
   }
   // The letter attaches the segment file: it stays for the tosser.
-  int status =
-      writeNotice(run, "Pointlist", text, "copy to the SysOp", &names) ? kExitOk : kExitFailure;
+  int status = writeNotice(run, "Pointlist", segmentText, "copy to the SysOp", &names)
+                   ? kExitOk
+                   : kExitFailure;
   names.flush();
   Outcome stored = storeSentListCrc(dataName.text, crc);
   if (!stored.done) {
@@ -210,7 +212,7 @@ int sendSegment(RunState& run, const DosStr& dataName, FileReplacement& segment,
   return status;
 }
 
-int filterAndSend(RunState& run, const DosStr& dataName, char* text) {
+int filterAndSend(RunState& run, const DosStr& dataName, char* segmentText) {
   const Settings& settings = run.node.settings;
   const PointRegister& points = run.node.points;
   const char* listPath = settings.pointListPath.text;
@@ -268,7 +270,7 @@ int filterAndSend(RunState& run, const DosStr& dataName, char* text) {
              static_cast<unsigned long>(counts.kept), segmentPath);
   notePoints(run.node, today.n);
 
-  if (!readSegmentText(segment, text))
+  if (!readSegmentText(segment, segmentText))
     return fail("Can not read \"SPL\" file %s\n", segmentPath, errno);
   reportNote(kLogDetail, "checksum %08lX, stored %08lX\n", static_cast<unsigned long>(crc),
              static_cast<unsigned long>(points.sentListCrc));
@@ -278,7 +280,7 @@ int filterAndSend(RunState& run, const DosStr& dataName, char* text) {
                ? kExitOk
                : kExitFailure;
   }
-  return sendSegment(run, dataName, replacement, segmentPath, text, crc);
+  return sendSegment(run, dataName, replacement, segmentPath, segmentText, crc);
 }
 
 }  // namespace
@@ -294,13 +296,13 @@ int runSend(RunState& run) {
     return kExitFailure;
   }
   removeLeftovers(run.node.settings, dataName);
-  char* text = static_cast<char*>(std::malloc(kSegmentTextSize + 1));
-  if (!text) {
+  char* segmentText = static_cast<char*>(std::malloc(kSegmentTextSize + 1));
+  if (!segmentText) {
     reportFailure("Not enough memory\n");
     return kExitFailure;
   }
-  int status = filterAndSend(run, dataName, text);
-  std::free(text);
+  int status = filterAndSend(run, dataName, segmentText);
+  std::free(segmentText);
   return status;
 }
 

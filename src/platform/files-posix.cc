@@ -317,7 +317,7 @@ void DirectorySyncs::flush() {
   dirs_.clear();
 }
 
-NewFile::Publication NewFile::publish(const char* path, DirectorySyncs* later) {
+NewFile::Publication NewFile::publish(const char* path, DirectorySyncs* deferredSyncs) {
   if (!stream_ || !flushToDisk()) return kNotPublished;
   bool moved = false;
   int result;
@@ -337,23 +337,23 @@ NewFile::Publication NewFile::publish(const char* path, DirectorySyncs* later) {
   tempPath_.clear();
   std::fclose(stream_);
   stream_ = nullptr;
-  if (later) {
-    later->add(directoryOf(path));
+  if (deferredSyncs) {
+    deferredSyncs->add(directoryOf(path));
   } else {
     syncDirectory(directoryOf(path));
   }
   return kPublished;
 }
 
-bool NewFile::replace(const char* path, DirectorySyncs* later) {
+bool NewFile::replace(const char* path, DirectorySyncs* deferredSyncs) {
   if (!stream_ || !flushToDisk()) return false;
   if (tempPath_.empty() && !nameTemp()) return false;
   if (rename(tempPath_.c_str(), path) != 0) return false;
   tempPath_.clear();
   std::fclose(stream_);
   stream_ = nullptr;
-  if (later) {
-    later->add(directoryOf(path));
+  if (deferredSyncs) {
+    deferredSyncs->add(directoryOf(path));
   } else {
     syncDirectory(directoryOf(path));
   }
@@ -369,8 +369,8 @@ FileReplacement::FileReplacement(const char* path) : path_(followLink(path)) {
   if (file_.create(path_, openStream, "w+bxu")) file_.takeOwnerOf(path_.c_str());
 }
 
-bool FileReplacement::commit(DirectorySyncs* later) {
-  return file_.replace(path_.c_str(), later);
+bool FileReplacement::commit(DirectorySyncs* deferredSyncs) {
+  return file_.replace(path_.c_str(), deferredSyncs);
 }
 
 bool removeFile(const char* path) {

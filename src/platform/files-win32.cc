@@ -234,8 +234,8 @@ FileReplacement::FileReplacement(const char* path) : path_(path) {
   file_.create(path_, openStream, "w+bxu");
 }
 
-bool FileReplacement::commit(DirectorySyncs* later) {
-  return file_.replace(path_.c_str(), later);
+bool FileReplacement::commit(DirectorySyncs* deferredSyncs) {
+  return file_.replace(path_.c_str(), deferredSyncs);
 }
 
 bool removeFile(const char* path) {

@@ -123,14 +123,15 @@ class NewFile {
 
   // Gives the file the name path (in the directory of base) in one step that
   // never replaces a file of that name. kNameTaken when one exists: the file
-  // stays unpublished and may be published under another name. With later,
-  // the directory is flushed by later's flush (here and in replace).
+  // stays unpublished and may be published under another name. With
+  // deferredSyncs, the directory is flushed by deferredSyncs.flush() (here and
+  // in replace).
   enum Publication { kPublished, kNameTaken, kNotPublished };
-  Publication publish(const char* path, DirectorySyncs* later = nullptr);
+  Publication publish(const char* path, DirectorySyncs* deferredSyncs = nullptr);
 
   // Puts the file in place of path in one step, replacing the file there or
   // creating it; false (the old file as it was) on any failure.
-  bool replace(const char* path, DirectorySyncs* later = nullptr);
+  bool replace(const char* path, DirectorySyncs* deferredSyncs = nullptr);
 
   // Gives the file the group and permission bits of the file at path (the
   // group where the system lets this run set it: one of its user's); nothing
@@ -163,8 +164,8 @@ class FileReplacement {
   FILE* stream() const { return file_.stream(); }  // null when it could not be created
   // Flushes, syncs and renames; false (and the old file intact) on any
   // failure, errno then holding the system's reason where it gives one.
-  // With later, the directory is flushed by later's flush.
-  bool commit(DirectorySyncs* later = nullptr);
+  // With deferredSyncs, the directory is flushed by deferredSyncs.flush().
+  bool commit(DirectorySyncs* deferredSyncs = nullptr);
 
  private:
   std::string path_;
