@@ -45,7 +45,8 @@ void markNarrow(const char* data, size_t size, uint64_t* lineFeeds, uint64_t* nu
 }
 
 __attribute__((target("avx512f,avx512bw"))) void markWide(const char* data, size_t size,
-                                                          uint64_t* lineFeeds, uint64_t* nulsAndTabs) {
+                                                          uint64_t* lineFeeds,
+                                                          uint64_t* nulsAndTabs) {
   const __m512i lineFeed = _mm512_set1_epi8('\n');
   const __m512i tab = _mm512_set1_epi8('\t');
   size_t whole = size / 64;

@@ -256,7 +256,8 @@ class SegmentFilter {
     }
     // Any other kept line as a C string: up to the first NUL, trimmed at
     // its end.
-    const char* nul = nulOrTab ? static_cast<const char*>(std::memchr(piece, '\0', length)) : nullptr;
+    const char* nul =
+        nulOrTab ? static_cast<const char*>(std::memchr(piece, '\0', length)) : nullptr;
     size_t last = nul ? static_cast<size_t>(nul - piece) : length;
     while (last > first && isBlank(piece[last - 1]))
       --last;
