@@ -25,9 +25,10 @@ namespace nw {
 // that no other run reads the register in between (platform/lock.h). A lock
 // that another run still holds after registerLockWaitMs, or one that cannot
 // be taken, ends the command.
-// A run that acts as root uses none of these files (nor the log, the serial
-// file, the point list, the segment or the netmail directory) when another
-// user could change it (usableAsRoot).
+// A run that acts as root uses none of these files (nor the serial file, the
+// lock file, nor any path that a keyword of the configuration names: the
+// log, the point list, the segment, the netmail directory; see
+// forEachConfiguredPath) when another user could change it (usableAsRoot).
 // Something other than a regular file at the serial file's name ends the
 // command too.
 // True when the command may go on; false when it must end: the failure has
