@@ -199,6 +199,14 @@ constexpr KeywordRow kKeywords[] = {
 };
 constexpr size_t kKeywordCount = sizeof kKeywords / sizeof kKeywords[0];
 
+constexpr bool pathRowsNameTheirSetting() {
+  for (const KeywordRow& row : kKeywords) {
+    if (row.handle == readPath && !row.path) return false;
+  }
+  return true;
+}
+static_assert(pathRowsNameTheirSetting(), "a keyword read by readPath names the setting it fills");
+
 // Each keyword laid out for one compare of 8 bytes of a line.
 template <size_t... Keywords>
 constexpr std::array<FoldedPrefix, sizeof...(Keywords)> keywordPrefixes(
