@@ -1,11 +1,9 @@
 #include "register/point_memory.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
 
 #include "base/day_number.h"
-#include "platform/files.h"
+#include "register/state_file.h"
 
 namespace nw {
 
@@ -138,29 +136,14 @@ void PointMemory::readText(const char* bytes, size_t size) {
 
 Outcome readPointMemory(const char* path, PointMemory& memory) {
   memory = PointMemory();
-  errno = 0;
-  FILE* file = openStream(path, "rb");
-  if (!file) return Outcome::failure(errno);
-  std::string bytes;
-  char block[4096];
-  size_t got;
-  while ((got = std::fread(block, 1, sizeof block, file)) > 0 && bytes.size() <= kMaxMemorySize)
-    bytes.append(block, got);
-  int error = std::ferror(file) ? errno : 0;
-  std::fclose(file);
-  if (error != 0) return Outcome::failure(error);
-  if (bytes.size() <= kMaxMemorySize) memory.readText(bytes.data(), bytes.size());
-  return Outcome::success();
+  std::string text;
+  Outcome read = readStateFile(path, kMaxMemorySize, text);
+  if (read.done) memory.readText(text.data(), text.size());
+  return read;
 }
 
 Outcome writePointMemory(const char* path, const PointMemory& memory) {
-  std::string text = memory.text();
-  errno = 0;
-  FileReplacement replacement(path);
-  bool written = replacement.stream() &&
-                 std::fwrite(text.data(), 1, text.size(), replacement.stream()) == text.size() &&
-                 replacement.commit();
-  return written ? Outcome::success() : Outcome::failure(errno);
+  return replaceStateFile(path, memory.text());
 }
 
 }  // namespace nw
