@@ -212,7 +212,7 @@ int sendSegment(RunState& run, const DosStr& dataName, FileReplacement& segment,
   return status;
 }
 
-int filterAndSend(RunState& run, const DosStr& dataName, char* segmentText) {
+int filterAndSend(RunState& run, const DosStr& dataName, char* segmentText, bool always) {
   const Settings& settings = run.node.settings;
   const PointRegister& points = run.node.points;
   const char* listPath = settings.pointListPath.text;
@@ -274,18 +274,17 @@ int filterAndSend(RunState& run, const DosStr& dataName, char* segmentText) {
     return fail("Can not read \"SPL\" file %s\n", segmentPath, errno);
   reportNote(kLogDetail, "checksum %08lX, stored %08lX\n", static_cast<unsigned long>(crc),
              static_cast<unsigned long>(points.sentListCrc));
-  if (crc == points.sentListCrc) {
+  if (crc == points.sentListCrc && !always) {
     reportNote(kLogDone, "segment unchanged: no resend\n");
     return writeNotice(run, "Resend pointlist not needed", "See subj...\r", "notice to the SysOp")
                ? kExitOk
                : kExitFailure;
   }
+  if (crc == points.sentListCrc) reportNote(kLogDetail, "segment unchanged: sent again as asked\n");
   return sendSegment(run, dataName, replacement, segmentPath, segmentText, crc);
 }
 
-}  // namespace
-
-int runSend(RunState& run) {
+int sendCommand(RunState& run, bool always) {
   DosStr dataName;
   Outcome dataRead;
   RegisterLock lock;  // held to the end of the command
@@ -301,9 +300,19 @@ int runSend(RunState& run) {
     reportFailure("Not enough memory\n");
     return kExitFailure;
   }
-  int status = filterAndSend(run, dataName, segmentText);
+  int status = filterAndSend(run, dataName, segmentText, always);
   std::free(segmentText);
   return status;
+}
+
+}  // namespace
+
+int runSend(RunState& run) {
+  return sendCommand(run, false);
+}
+
+int runResend(RunState& run) {
+  return sendCommand(run, true);
 }
 
 }  // namespace nw

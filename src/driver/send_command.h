@@ -10,4 +10,8 @@ namespace nw {
 // file lie beside it). Returns an exit status (driver/exit_status.h).
 int runSend(RunState& run);
 
+// send's work, but the segment is sent even when its checksum is the one
+// sent last: the coordinator lost it, or asked for it again.
+int runResend(RunState& run);
+
 }  // namespace nw
