@@ -182,6 +182,63 @@ bool readSysOp(const KeywordRow&, Findings& findings, NodeState& node, const cha
   return assign(node.settings.sysOpName, Str(text)) || findings.outOfMemory();
 }
 
+// The whole number that text is: digits only, at most 5 of them; -1 for
+// anything else.
+int32_t wholeNumber(const char* text) {
+  int32_t number = 0;
+  size_t digits = 0;
+  for (; text[digits]; ++digits) {
+    if (digits == 5 || text[digits] < '0' || text[digits] > '9') return -1;
+    number = number * 10 + (text[digits] - '0');
+  }
+  return digits == 0 ? -1 : number;
+}
+
+// The value of a keyword that takes one of two words (in any letter case):
+// 1 for yes, 0 for no, -1 for another text.
+int chosenWord(const char* text, const char* yes, const char* no) {
+  if (strFoldCmp(text, yes) == 0) return 1;
+  if (strFoldCmp(text, no) == 0) return 0;
+  return -1;
+}
+
+bool invalidValue(Findings& findings, const KeywordRow& row, const char* text) {
+  return findings.fatal("Invalid value %s\n", std::string(row.text) + text);
+}
+
+bool readRemind(const KeywordRow& row, Findings& findings, NodeState& node, const char* text,
+                DayNumber) {
+  // Whether it lies below DAY is judged once the whole file is read.
+  int32_t days = wholeNumber(text);
+  if (days < 1) return invalidValue(findings, row, text);
+  node.settings.remindDays = days;
+  return true;
+}
+
+bool readStrict(const KeywordRow& row, Findings& findings, NodeState& node, const char* text,
+                DayNumber) {
+  int chosen = chosenWord(text, "ON", "OFF");
+  if (chosen < 0) return invalidValue(findings, row, text);
+  node.settings.refuseDroppedLines = chosen == 1;
+  return true;
+}
+
+bool readSegmentName(const KeywordRow& row, Findings& findings, NodeState& node, const char* text,
+                     DayNumber) {
+  int chosen = chosenWord(text, "EACH", "SPL");
+  if (chosen < 0) return invalidValue(findings, row, text);
+  node.settings.attachEachName = chosen == 1;
+  return true;
+}
+
+bool readKeep(const KeywordRow& row, Findings& findings, NodeState& node, const char* text,
+              DayNumber) {
+  int32_t days = wholeNumber(text);
+  if (days < 1) return invalidValue(findings, row, text);
+  node.settings.keepDays = days;
+  return true;
+}
+
 // In matching order. The paths come in the order in which a root run
 // reports those that another user can change.
 constexpr KeywordRow kKeywords[] = {
@@ -196,6 +253,10 @@ constexpr KeywordRow kKeywords[] = {
     {"!Point ", readAlwaysListedPoint, nullptr, false},
     {"SYSOP ", readSysOp, nullptr, false},
     {"LOG ", readPath, &Settings::logPath, false},
+    {"REMIND ", readRemind, nullptr, false},
+    {"STRICT ", readStrict, nullptr, false},
+    {"SPLNAME ", readSegmentName, nullptr, false},
+    {"KEEP ", readKeep, nullptr, false},
 };
 constexpr size_t kKeywordCount = sizeof kKeywords / sizeof kKeywords[0];
 
@@ -293,6 +354,12 @@ Outcome readCfg(const DosStr& name, NodeState& node, ConfigFindingFn onFinding, 
   if (!ok) return Outcome::failure(error);
   if (node.settings.ownAddress.zone == 0) {
     findings.fatal("Your address is absent\n");
+    return Outcome::failure(0);
+  }
+  // A reminder comes while the segment still lists the point.
+  const Settings& settings = node.settings;
+  if (settings.remindDays != 0 && settings.remindDays >= settings.activeDays) {
+    findings.fatal("Invalid value %s\n", "REMIND " + std::to_string(settings.remindDays));
     return Outcome::failure(0);
   }
   return Outcome::success();

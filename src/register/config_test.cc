@@ -166,6 +166,22 @@ TEST_F(ConfigTest, ValueForms) {
 
 // Every message: the configuration, what is printed, the result, how many
 // signals sound.
+TEST_F(ConfigTest, KeywordsOfTheNewerFeatures) {
+  const Settings& settings = node.settings;
+  EXPECT_EQ(settings.remindDays, 0);
+  EXPECT_FALSE(settings.refuseDroppedLines);
+  EXPECT_FALSE(settings.attachEachName);
+  EXPECT_EQ(settings.keepDays, 0);
+  ASSERT_EQ(read("ADDR 2:1/1\nDAY 30\nremind 7\nStrict On\nSPLNAME each\nKEEP 60\n"), 0);
+  EXPECT_EQ(settings.remindDays, 7);
+  EXPECT_TRUE(settings.refuseDroppedLines);
+  EXPECT_TRUE(settings.attachEachName);
+  EXPECT_EQ(settings.keepDays, 60);
+  ASSERT_EQ(read("ADDR 2:1/1\nSTRICT OFF\nSPLNAME SPL\n"), 0);
+  EXPECT_FALSE(settings.refuseDroppedLines);
+  EXPECT_FALSE(settings.attachEachName);
+}
+
 TEST_F(ConfigTest, Messages) {
   struct Case {
     const char* cfg;
@@ -201,6 +217,18 @@ TEST_F(ConfigTest, Messages) {
       {"Bogus\nPoint 7\nBogus again\n", "Invalid string Bogus\nRequired password for point 7\n", 1,
        2},
       {"ADDR *\nADDR 2:1/1\n", "Invalid address *\n", 1, 1},
+      {"ADDR 2:1/1\nREMIND 0\n", "Invalid value REMIND 0\n", 1, 1},
+      {"ADDR 2:1/1\nREMIND 7x\n", "Invalid value REMIND 7x\n", 1, 1},
+      {"ADDR 2:1/1\nREMIND -3\n", "Invalid value REMIND -3\n", 1, 1},
+      // At least one day before the point drops out, and so below DAY,
+      // whichever line comes first.
+      {"ADDR 2:1/1\nREMIND 15\n", "Invalid value REMIND 15\n", 1, 1},
+      {"ADDR 2:1/1\nREMIND 30\nDAY 30\n", "Invalid value REMIND 30\n", 1, 1},
+      {"ADDR 2:1/1\nREMIND 29\nDAY 30\n", "", 0, 0},
+      {"ADDR 2:1/1\nSTRICT yes\n", "Invalid value STRICT yes\n", 1, 1},
+      {"ADDR 2:1/1\nSPLNAME every\n", "Invalid value SPLNAME every\n", 1, 1},
+      {"ADDR 2:1/1\nKEEP 0\n", "Invalid value KEEP 0\n", 1, 1},
+      {"ADDR 2:1/1\nKEEP\n", "Invalid string KEEP\n", 0, 1},
   };
   for (const Case& c : cases) {
     SetUp();
@@ -315,7 +343,8 @@ TEST_F(ConfigTest, AllPointsOfANode) {
 template <typename Fn>
 void forEachSetting(Settings& settings, Fn fn) {
   auto& [netmailDir, pointListPath, segmentListPath, ownAddress, coordAddress, coordName,
-         attrLetters, activeDays, logPath, sysOpName] = settings;
+         attrLetters, activeDays, logPath, sysOpName, remindDays, refuseDroppedLines,
+         attachEachName, keepDays] = settings;
   fn(netmailDir);
   fn(pointListPath);
   fn(segmentListPath);
@@ -326,6 +355,10 @@ void forEachSetting(Settings& settings, Fn fn) {
   fn(activeDays);
   fn(logPath);
   fn(sysOpName);
+  fn(remindDays);
+  fn(refuseDroppedLines);
+  fn(attachEachName);
+  fn(keepDays);
 }
 
 struct WalkedPath {
