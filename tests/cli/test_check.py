@@ -404,17 +404,18 @@ def run_as_node_user(node):
 
 
 def _unreadable_letter(node, kind):
+    """The letter's path and its bytes (None for no file)."""
     if kind == "absent":
-        return node.dir / "absent.msg"
+        return node.dir / "absent.msg", None
     if kind == "cut short":
         path = node.dir / "short.msg"
         path.write_bytes(letter_bytes("Secret")[:189])
-        return path
+        return path, path.read_bytes()
     # Root's letter that its user may not read, or the user's own of mode 0.
     user = run_as_node_user(node)
     path = put_letter(node, "Secret", name="unreadable.msg")
     os.chmod(path, 0o600 if user else 0)
-    return path
+    return path, letter_bytes("Secret")
 
 
 @pytest.mark.parametrize("kind, reason", [
@@ -423,12 +424,13 @@ def _unreadable_letter(node, kind):
 def test_unreadable_letter_is_left_alone(node, kind, reason):
     node.basic_cfg("Point 5 Secret")
     node.dat_path.write_bytes(dat(0, [(5, 100)]))
-    path = _unreadable_letter(node, kind)
-    before = path.read_bytes() if path.exists() else None
+    path, before = _unreadable_letter(node, kind)
     result = check(node, path)
     said = rb"Can not read message %s: (%s)\n" % (re.escape(node.native(path).encode()),
                                                  reason.encode())
     assert result.status == 1 and re.fullmatch(said + re.escape(USAGE), result.out), result
+    if path.exists():
+        os.chmod(path, 0o644)
     assert (path.read_bytes() if path.exists() else None) == before
     assert node.messages() == {} and node.dat() == dat(0, [(5, 100)])
 
