@@ -18,6 +18,7 @@
 #include "netmail/msg_reader.h"
 #include "netmail/msg_writer.h"
 #include "netmail/netmail_message.h"
+#include "platform/deletable.h"
 #include "platform/files.h"
 #include "register/data_file.h"
 #include "register/node_state.h"
@@ -27,13 +28,32 @@ namespace nw {
 namespace {
 
 constexpr uint16_t kAnswerAttribute = kAttrPrivate | kAttrKillSent | kAttrLocal;
-constexpr int16_t kLetterDefaultZone = 2;
 
 // Every answer body is shorter than this.
 constexpr size_t kBodyRoom = 200;
 
 bool fromOwnNode(const FtnAddress& sender, const FtnAddress& own) {
   return sender.zone == own.zone && sender.net == own.net && sender.node == own.node;
+}
+
+// Whether the PID value names this program, alone or before a blank.
+bool writtenByRobot(const NetmailMessage& letter) {
+  size_t length = std::strlen(kRobotPid);
+  return letter.hasPid && std::strncmp(letter.pid, kRobotPid, length) == 0 &&
+         (letter.pid[length] == '\0' || letter.pid[length] == ' ');
+}
+
+// Why the letter gets no answer, or null for one that does. A letter of a
+// robot like this one (its answers and notices, here or on another node) or
+// of the node itself (every answer comes from there) is never answered: the
+// answer would be such a letter too, and two robots would answer each other
+// for ever.
+const char* unanswerable(const NetmailMessage& letter, const FtnAddress& own) {
+  if (writtenByRobot(letter))
+    return "written by a robot (PID RollKeeper): robots never answer robots";
+  if (fromOwnNode(letter.fromAddress, own) && letter.fromAddress.point == 0)
+    return "from the node itself (point 0), not from a point";
+  return nullptr;
 }
 
 // The received subject as the body shows it: a byte below 0x20 becomes '?',
@@ -116,7 +136,8 @@ int runCheck(RunState& run, const char* letterPath) {
   if (!usableAsRoot(letterPath)) return keepLetter(letterPath);
 
   NetmailMessage letter;
-  Outcome letterRead = readNetmail(letterPath, openStream, kLetterDefaultZone, letter);
+  // A letter without an INTL line comes from the node's own zone.
+  Outcome letterRead = readNetmail(letterPath, openStream, settings.ownAddress.zone, letter);
   if (!letterRead.done) {
     noteUnreadable(letterPath, letterRead.error);
     help();
@@ -128,6 +149,12 @@ int runCheck(RunState& run, const char* letterPath) {
   reportNote(kLogDetail, "letter %s from %s \"%s\" to \"%s\", %s%s\n", letterPath,
              formatAddress(letter.fromAddress).c_str(), letter.fromName, letter.toName,
              letter.msgId[0] ? "MSGID " : "no MSGID", letter.msgId);
+  // The letter goes once it is dealt with: one that could not go is refused
+  // before anything is written, or it would be answered again on every run.
+  if (!canDeleteFile(letterPath)) {
+    reportFileFailure(errno, "Can not delete message %s\n", letterPath);
+    return keepLetter(letterPath);
+  }
 
   char body[kBodyRoom];
   // The letter is dealt with when its answer is written and, once accepted,
@@ -137,7 +164,10 @@ int runCheck(RunState& run, const char* letterPath) {
   std::string writtenPath;
   PointEntry* entry = nullptr;
   std::string own = formatAddress(settings.ownAddress);
-  if (!fromOwnNode(letter.fromAddress, settings.ownAddress)) {
+  const char* unanswered = unanswerable(letter, settings.ownAddress);
+  if (unanswered) {
+    reportNote(kLogDone, "not answered: %s\n", unanswered);
+  } else if (!fromOwnNode(letter.fromAddress, settings.ownAddress)) {
     std::snprintf(body, sizeof body, "Your letter is rejected.\rYou [%s] are not point of %s\r\r",
                   formatAddress(letter.fromAddress).c_str(), own.c_str());
     reportNote(kLogDone, "rejected: foreign node, not a point of %s\n", own.c_str());
@@ -178,8 +208,9 @@ int runCheck(RunState& run, const char* letterPath) {
     reportUnwritten(written, settings.netmailDir);
     return keepLetter(letterPath);
   }
-  reportNote(kLogDone, "%s written: %s\n", recorded ? "answer" : "trouble notice to the SysOp",
-             writtenPath.c_str());
+  if (!unanswered)
+    reportNote(kLogDone, "%s written: %s\n", recorded ? "answer" : "trouble notice to the SysOp",
+               writtenPath.c_str());
   if (!recorded) return keepLetter(letterPath);
   if (!removeFile(letterPath)) {
     // Left in place, the letter would be answered again on the next run.

@@ -177,7 +177,7 @@ void deliver(const unsigned char* raw, const char* text, int16_t defaultZone,
 
 Outcome readNetmail(const char* path, OpenFn openFn, int16_t defaultZone, NetmailMessage& message) {
   errno = 0;
-  FILE* stream = openFn(path, "r+b");
+  FILE* stream = openFn(path, "rb");
   if (!stream) return Outcome::failure(errno);
   unsigned char raw[kMsgHeaderSize];
   if (std::fread(raw, 1, kMsgHeaderSize, stream) != kMsgHeaderSize) {

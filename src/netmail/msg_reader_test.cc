@@ -132,7 +132,7 @@ FILE* recordingOpen(const char* name, const char* mode) {
   return openStream(name, mode);
 }
 
-TEST_F(MsgReaderTest, AFileIsOpenedOnceForUpdateAndReadAsItsBytes) {
+TEST_F(MsgReaderTest, AFileIsOpenedOnceForReadingAndReadAsItsBytes) {
   std::string bytes = message("\x01MSGID: 2:5020/2.7 12345678\r\x01PID: Tool\r");
   writeFile(path, bytes);
   openCount = 0;
@@ -140,7 +140,7 @@ TEST_F(MsgReaderTest, AFileIsOpenedOnceForUpdateAndReadAsItsBytes) {
   Read viaOpen;
   viaOpen.result = readNetmail(path.c_str(), recordingOpen, 2, *viaOpen.message);
   EXPECT_TRUE(viaOpen.result.done);
-  EXPECT_EQ(openedMode, "r+b");
+  EXPECT_EQ(openedMode, "rb");
   EXPECT_EQ(openCount, 1);
   Read fromBytes = read(bytes);
   EXPECT_TRUE(sameMessage(*fromFile.message, *fromBytes.message));

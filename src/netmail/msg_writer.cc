@@ -88,6 +88,18 @@ int lineValueLength(const char* text) {
   return length;
 }
 
+// Puts a text into a header field as putMsgText does, each C0 control byte
+// and DEL shown as '?', so that no text of a sender (a name, a subject) can
+// carry a line end or a kludge into the header. Bytes from 0x80 up are kept:
+// they are letters of the message's character set.
+void putHeaderText(char* field, size_t width, const char* text) {
+  putMsgText(field, width, text);
+  for (size_t i = 0; i < width && field[i] != '\0'; ++i) {
+    unsigned char c = static_cast<unsigned char>(field[i]);
+    if (c < 0x20 || c == 0x7f) field[i] = '?';
+  }
+}
+
 // The name of a message while it is written: no tosser takes it for one.
 constexpr const char* kTempStem = "nodeward";
 
@@ -162,9 +174,9 @@ std::string NetmailWriter::writeFile(const char* netmailDir, const NetmailMessag
   const FtnAddress& to = message.toAddress;
   const FtnAddress& from = message.fromAddress;
   MsgHeader header = emptyMsgHeader();
-  putMsgText(header.fromName, kMsgNameWidth, message.fromName);
-  putMsgText(header.toName, kMsgNameWidth, message.toName);
-  putMsgText(header.subject, kMsgSubjectWidth, message.subject);
+  putHeaderText(header.fromName, kMsgNameWidth, message.fromName);
+  putHeaderText(header.toName, kMsgNameWidth, message.toName);
+  putHeaderText(header.subject, kMsgSubjectWidth, message.subject);
   LocalDateTime now = localNow();
   formatMsgDateTime(header.dateTime, now.year, now.month, now.day, now.hour, now.minute,
                     now.second);

@@ -74,7 +74,9 @@ class NetmailWriter {
   // unfinished in netmailDir.
   //
   // The header takes the names, the subject, the addresses' nets and nodes,
-  // cost and attribute, and the local time of writing as its date. Then
+  // cost and attribute, and the local time of writing as its date; in the
+  // names and the subject each control byte below 0x20 and DEL (0x7f) is
+  // written as '?', bytes from 0x80 up as they are. Then
   // follow the kludge lines: TOPT and FMPT for points other than 0, INTL
   // always, FLAGS when flags is not 0, MSGID of fromAddress and the run's
   // next serial, REPLY when replyId holds a character before its first

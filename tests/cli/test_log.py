@@ -220,7 +220,8 @@ def test_letter_that_cannot_be_deleted(node):
         result, lines = run_lines(node, "check", node.native(path))
     message = "Can not delete message %s" % node.native(path)
     assert (result.status, result.out) == (1, message.encode() + b"\n"), result
-    assert lines[-1][0] == "!" and re.fullmatch(re.escape(message) + ": [A-Z][a-z ]+", lines[-1][1]), lines
+    (failure,) = [line for line in lines if line[0] == "!"]
+    assert re.fullmatch(re.escape(message) + ": [A-Z][a-z ]+", failure[1]), lines
 
 
 def test_unreadable_letter(node):

@@ -196,10 +196,12 @@ class TestNetwork:
         self.check_answer(answer, "Ivar Listkeeper", "2:345/1", "MOONRISE",
                           b"Your letter is rejected.\rYou [2:345/1] are not point of 2:345/67\r\r")
 
-    def test_letter_from_the_node_itself_keeps_its_answer(self):
+    def test_letter_from_the_node_itself_is_not_answered(self):
         # The SysOp tries the robot from the node: the scan takes the letter
-        # to the node's own address and imports it, robot-letters answers
-        # the copy on the next run, and the answer's own copy stays.
+        # to the node's own address and imports a copy, which the toss hands
+        # to check. An answer would be a letter from the node to the robot
+        # again, so check deletes the copy unanswered and logs why; only the
+        # SysOp's own letter stays, marked Sent.
         type(self).serial += 1
         msgid = "2:345/67 %08x" % self.serial
         number = max(self.boss.messages(), default=1) + 1
@@ -207,12 +209,15 @@ class TestNetwork:
         path.write_bytes(letter("Node SysOp", "Roll Keeper", "MOONRISE", BOSS, BOSS, msgid,
                                 b"Trying.\r"))
         self.boss.own(path)
+        logged = len(self.boss.log("nodeward.log"))
         for _ in range(2):
             self.after_session()
-        answers = self.answers_to(self.boss, msgid)
-        assert len(answers) == 1, (answers, self.boss.log("after-session.log"))
-        self.check_answer(answers[0], "Node SysOp", "2:345/67", "MOONRISE",
-                          b"Your letter is rejected.\rYou are not in RollKeep list\r")
+        assert not self.answers_to(self.boss, msgid), self.boss.log("after-session.log")
+        log = self.boss.log("nodeward.log")[logged:]
+        assert log.count("check: not answered: from the node itself (point 0)") == 1, log
+        assert "written: " not in log, log
+        waiting = self.waiting(msgid)
+        assert len(waiting) == 1 and waiting[0]["attribute"] & SENT, waiting
 
     def after_session(self):
         """The commands that binkd runs after a session, as binkd runs them."""
