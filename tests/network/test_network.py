@@ -441,6 +441,45 @@ class TestNetwork:
         assert "node 2:345/67.6@fidonet - POINT6PW\n" in (
             self.boss.spool / "etc" / "links.cfg").read_text()
 
+    def test_unlisted_point_without_password_gets_its_answer_with_one(self):
+        # A point that the node's links do not know calls without a
+        # session password: its letter arrives and is answered, but binkd's
+        # send-if-pwd keeps the answer in the outbound. Once the SysOp gives
+        # it a links line with a password and it calls with it, the answer
+        # goes out.
+        stranger = systems.Peer(self.net.top, "point4", "2:345/67.4", "Kari Nordmann",
+                                "2:345/67", "-")
+        stranger.configure_binkd(self.boss.port)
+        type(self).serial += 1
+        msgid = "2:345/67.4 %08x" % self.serial
+        stranger.write(2, letter("Kari Nordmann", "Roll Keeper", "GUESS", (2, 345, 67, 4), BOSS,
+                                 msgid, b"Hello.\r"))
+        stranger.crashmail("SCAN")
+        log = self.boss.spool / "log" / "nodeward.log"
+
+        def answered_at_the_node():
+            stranger.poll()
+            return "rejected: point 4 is not in the list" in log.read_text()
+        wait_for("the node's answer to point 4", answered_at_the_node)
+        wait_for("the end of the hook", lambda: not self.hook_running())
+        for _ in range(3):
+            self.boss.cron_line(2)
+            stranger.poll()
+            stranger.crashmail("TOSS")
+        assert not self.answers_to(stranger, msgid), "an answer went out without a password"
+        assert list((self.boss.spool / "outb").rglob("*")), "no answer waits in the outbound"
+        links = self.boss.spool / "etc" / "links.cfg"
+        links.write_text(links.read_text() + "node 2:345/67.4@fidonet - POINT4PW\n")
+        stranger.password = "POINT4PW"
+        stranger.configure_binkd(self.boss.port)
+        # binkd -C reads the changed links at a session a while later; the
+        # case restarts it instead.
+        self.boss.stop()
+        self.boss.start()
+        answer = self.round_trip(stranger, msgid)
+        self.check_answer(answer, "Kari Nordmann", "2:345/67.4", "GUESS",
+                          b"Your letter is rejected.\rYou are not in RollKeep list\r")
+
     def test_binkd_without_systemd(self):
         # The README's steps for a machine whose init is not systemd: the
         # node's init script in place of Debian's, which is disabled. The
