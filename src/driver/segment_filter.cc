@@ -65,7 +65,8 @@ class SegmentWriter {
   }
 
   // A prepared line: its tabs made blanks, then the segment's line end.
-  void line(const char* text, size_t length) {
+  // Where its text now lies, as it is written (until the next call).
+  const char* line(const char* text, size_t length) {
     char* to = buffer_ + used_;
     for (size_t i = 0; i < length; ++i)
       to[i] = text[i] == '\t' ? ' ' : text[i];
@@ -75,7 +76,9 @@ class SegmentWriter {
       put(buffer_, kSegmentBlock);
       used_ -= kSegmentBlock;
       std::memcpy(buffer_, buffer_ + kSegmentBlock, used_);
+      return buffer_ + used_ - length - kSegmentLineEndLength;
     }
+    return to;
   }
 
   // Writes what is left; false once any block could not be written whole.
@@ -108,8 +111,9 @@ class SegmentWriter {
 // the file.
 class SegmentFilter {
  public:
-  SegmentFilter(FILE* in, FILE* out, const PointNumberSet& listed, PointNumberSet* kept)
-      : in_(in), writer_(out), listed_(listed), kept_(kept) {}
+  SegmentFilter(FILE* in, FILE* out, const PointNumberSet& listed, const ListLineWatch& watch,
+                PointNumberSet& kept)
+      : in_(in), writer_(out), listed_(listed), watch_(watch), kept_(kept) {}
 
   SegmentWriter& writer() { return writer_; }
   const FilterCounts& counts() const { return counts_; }
@@ -222,6 +226,10 @@ class SegmentFilter {
     const char* line = piece + first;
     size_t rest = length - first;
     char lead = static_cast<char>(*line | 0x20);
+    if (*line == ',') {
+      if (watch_.commaLine) watchComma(at, length, first);
+      return;
+    }
     if (lead == 'b') {
       if (!kBoss.begins(line, rest)) return;
     } else if (lead == 'p') {
@@ -240,7 +248,7 @@ class SegmentFilter {
   // starts first bytes in; number is that of its point, 0 for a "Boss," line.
   void keep(size_t at, size_t length, size_t first, uint32_t number) {
     ++counts_.kept;
-    if (number != 0 && kept_) kept_->set(number);
+    if (number != 0) kept_.set(number);
     const char* piece = buffer_ + at;
     // A line that has no NUL, no tab and no blank around its text and ends in
     // the segment's line end goes out as it came, joined to the kept lines
@@ -252,17 +260,42 @@ class SegmentFilter {
         runStart_ = at;
       }
       runEnd_ = at + length;
+      if (watch_.keptLine)
+        watch_.keptLine(
+            {counts_.read, piece, length - kSegmentLineEndLength, static_cast<int32_t>(number)},
+            watch_.context);
       return;
     }
     // Any other kept line as a C string: up to the first NUL, trimmed at
-    // its end.
+    // its end, its tabs made blanks.
+    size_t last = preparedEnd(piece, length, first, nulOrTab);
+    endRun();
+    const char* written = writer_.line(piece + first, last - first);
+    if (watch_.keptLine)
+      watch_.keptLine({counts_.read, written, last - first, static_cast<int32_t>(number)},
+                      watch_.context);
+  }
+
+  // Where the prepared text of the piece of length bytes at piece ends: at
+  // its first NUL (when nulOrTab says it may hold one), less the blanks
+  // before that.
+  static size_t preparedEnd(const char* piece, size_t length, size_t first, bool nulOrTab) {
     const char* nul =
         nulOrTab ? static_cast<const char*>(std::memchr(piece, '\0', length)) : nullptr;
     size_t last = nul ? static_cast<size_t>(nul - piece) : length;
     while (last > first && isBlank(piece[last - 1]))
       --last;
-    endRun();
-    writer_.line(piece + first, last - first);
+    return last;
+  }
+
+  // Hands the dropped line of length bytes at buffer_[at], whose text starts
+  // first bytes in with a comma, to the watch, prepared as a kept line is.
+  void watchComma(size_t at, size_t length, size_t first) {
+    const char* piece = buffer_ + at;
+    size_t last = preparedEnd(piece, length, first, hasNulOrTab(at, length));
+    for (size_t i = first; i < last; ++i)
+      commaLine_[i - first] = piece[i] == '\t' ? ' ' : piece[i];
+    watch_.commaLine({counts_.read, commaLine_, last - first, 0}, watch_.context);
   }
 
   // The number after "Point," (text up to end) when it names a listed point,
@@ -301,7 +334,9 @@ class SegmentFilter {
   FilterCounts counts_;
   SegmentWriter writer_;
   const PointNumberSet& listed_;
-  PointNumberSet* kept_;
+  const ListLineWatch& watch_;
+  PointNumberSet& kept_;
+  char commaLine_[kMaxListPiece];  // a dropped line prepared for the watch
   // Kept lines that go out as they came and lie one after the other.
   size_t runStart_ = 0;
   size_t runEnd_ = 0;
@@ -330,29 +365,42 @@ bool isListedPoint(const PointRegister& points, int32_t number, int32_t today, i
   return entry->alwaysListed != 0 || int64_t(today) - entry->lastSeen.n <= activeDays;
 }
 
-bool filterPointList(const PointRegister& points, FILE* pointList, FILE* segment, int32_t today,
-                     int32_t activeDays, uint32_t* crc, PointNumberSet* keptPoints,
-                     FilterCounts* counts) {
+Outcome scanPointList(const PointRegister& points, ListedDays days, FILE* pointList, FILE* segment,
+                      const ListLineWatch& watch, ListScan& scan) {
+  scan = ListScan();
   // Whether each point number is listed, decided once for the run: 4 KiB that
   // stay in the cache, where judging every line by the register's entries
   // would fetch them from all over the heap.
   PointNumberSet listed;
   for (int32_t i = 0; i < points.count(); ++i) {
     int32_t number = points[i]->number;
-    listed[static_cast<size_t>(number)] = isListedPoint(points, number, today, activeDays);
+    listed[static_cast<size_t>(number)] =
+        isListedPoint(points, number, days.today, days.activeDays);
   }
-  if (keptPoints) keptPoints->reset();
   // The filter's buffers are far too large for the stack.
-  SegmentFilter* filter = new (std::nothrow) SegmentFilter(pointList, segment, listed, keptPoints);
-  if (!filter) return false;
+  SegmentFilter* filter =
+      new (std::nothrow) SegmentFilter(pointList, segment, listed, watch, scan.listedPoints);
+  if (!filter) {
+    scan.fault = ListScan::kNoMemory;
+    return Outcome::failure(ENOMEM);
+  }
+  errno = 0;
   filter->run();
   bool written = filter->writer().finish();
-  if (crc) *crc = filter->writer().crc();
-  if (counts) *counts = filter->counts();
+  int writeError = errno;
+  scan.crc = filter->writer().crc();
+  scan.counts = filter->counts();
   int readError = filter->readError();
   delete filter;
-  if (written && readError != 0) errno = readError;
-  return written;
+  if (!written) {
+    scan.fault = ListScan::kSegmentUnwritten;
+    return Outcome::failure(writeError != 0 ? writeError : EIO);
+  }
+  if (readError != 0) {
+    scan.fault = ListScan::kListUnread;
+    return Outcome::failure(readError);
+  }
+  return Outcome::success();
 }
 
 }  // namespace nw

@@ -212,6 +212,21 @@ int sendSegment(RunState& run, const DosStr& dataName, FileReplacement& segment,
   return status;
 }
 
+// Reports a scan of the point list that was not done; the exit status.
+int reportUnscanned(const ListScan& scan, const Outcome& scanned, const Settings& settings) {
+  switch (scan.fault) {
+    case ListScan::kListUnread:
+      return fail("Can not read \"PL\" file %s\n", settings.pointListPath.text, scanned.error);
+    case ListScan::kSegmentUnwritten:
+      return fail("Can not create \"SPL\" file %s\n", settings.segmentListPath.text, scanned.error);
+    case ListScan::kNoMemory:
+    case ListScan::kNoFault:
+      break;
+  }
+  reportFailure("Not enough memory\n");
+  return kExitFailure;
+}
+
 int filterAndSend(RunState& run, const DosStr& dataName, char* segmentText, bool always) {
   const Settings& settings = run.node.settings;
   const PointRegister& points = run.node.points;
@@ -248,26 +263,21 @@ int filterAndSend(RunState& run, const DosStr& dataName, char* segmentText, bool
   DayNumber today = DayNumber::today();
   // The CRC covers the whole segment. It is taken over the bytes as they are
   // written: the write is checked to the end, so they are the file's bytes.
-  uint32_t crc;
-  FilterCounts counts;
-  errno = 0;
-  bool written = filterPointList(points, pointList, segment, today.n, settings.activeDays, &crc,
-                                 nullptr, &counts);
-  int error = errno;
-  // The filter stops at a read error as at the end of the list: a segment
-  // cut short by one is never sent, nor its checksum stored.
-  bool readToEnd = std::ferror(pointList) == 0;
+  ListScan scan;
+  Outcome scanned = scanPointList(points, {today.n, settings.activeDays}, pointList, segment,
+                                  ListLineWatch(), scan);
   std::fclose(pointList);
-  if (written && !readToEnd) return fail("Can not read \"PL\" file %s\n", listPath, error);
-  if (std::fflush(segment) != 0 && written) {
-    written = false;
-    error = errno;
+  // A segment cut short by a read error of the list, or by a full disk, is
+  // never sent, nor its checksum stored.
+  if (scanned.done && std::fflush(segment) != 0) {
+    scanned = Outcome::failure(errno);
+    scan.fault = ListScan::kSegmentUnwritten;
   }
-  // A segment cut short by a full disk is never sent.
-  if (!written) return fail("Can not create \"SPL\" file %s\n", segmentPath, error);
+  if (!scanned.done) return reportUnscanned(scan, scanned, settings);
+  uint32_t crc = scan.crc;
   reportNote(kLogDetail, "read %lu lines of %s, kept %lu in %s\n",
-             static_cast<unsigned long>(counts.read), listPath,
-             static_cast<unsigned long>(counts.kept), segmentPath);
+             static_cast<unsigned long>(scan.counts.read), listPath,
+             static_cast<unsigned long>(scan.counts.kept), segmentPath);
   notePoints(run.node, today.n);
 
   if (!readSegmentText(segment, segmentText))

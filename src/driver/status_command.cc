@@ -149,21 +149,20 @@ int runStatus(RunState& run) {
   std::setvbuf(pointList, nullptr, _IONBF, 0);
   DayNumber today = DayNumber::today();
   // The segment as send would build it now, into no file: only its CRC.
-  uint32_t crc;
-  PointNumberSet inSegment;
-  bool filtered =
-      filterPointList(points, pointList, nullptr, today.n, settings.activeDays, &crc, &inSegment);
-  int readError = errno;
-  bool readToEnd = std::ferror(pointList) == 0;
+  ListScan scan;
+  Outcome scanned = scanPointList(points, {today.n, settings.activeDays}, pointList, nullptr,
+                                  ListLineWatch(), scan);
   std::fclose(pointList);
-  if (!filtered) {
-    reportFailure("Not enough memory\n");
+  if (!scanned.done) {
+    if (scan.fault == ListScan::kListUnread) {
+      reportSystemFailure(scanned.error, "Can not read \"PL\" file %s\n", listPath);
+    } else {
+      reportFailure("Not enough memory\n");
+    }
     return kExitFailure;
   }
-  if (!readToEnd) {
-    reportSystemFailure(readError, "Can not read \"PL\" file %s\n", listPath);
-    return kExitFailure;
-  }
+  uint32_t crc = scan.crc;
+  const PointNumberSet& inSegment = scan.listedPoints;
 
   std::printf("Node %s, %s, DAY %" PRId32 "\n", formatAddress(settings.ownAddress).c_str(),
               dateText(today.n).c_str(), settings.activeDays);
