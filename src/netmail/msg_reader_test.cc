@@ -297,6 +297,45 @@ TEST_F(MsgReaderTest, PidUpToItsLineEndAnd99Characters) {
   }
 }
 
+TEST_F(MsgReaderTest, CharacterSetKludgesUpToTheirLineEnd) {
+  struct Case {
+    std::string text, chrs, codePage;
+  } cases[] = {
+      {"\x01"
+       "CHRS: CP866 2\r",
+       "CP866 2", ""},
+      {"\x01"
+       "CHRS:UTF-8 4\r\x01"
+       "CODEPAGE: 866\r",
+       "UTF-8 4", "866"},
+      {"\x01"
+       "CODEPAGE:  437\rbody\r",
+       "", "437"},
+      // The older name of the kludge, when CHRS is not there.
+      {"\x01"
+       "CHARSET: LATIN-1 2\r",
+       "LATIN-1 2", ""},
+      {"\x01"
+       "CHARSET: LATIN-1 2\r\x01"
+       "CHRS: CP850 2\r",
+       "CP850 2", ""},
+      {"\x01"
+       "CHRS: " +
+           std::string(60, 'c') + "\r",
+       std::string(39, 'c'), ""},
+      {"\x01"
+       "CHRS: KOI8\x01"
+       "R",
+       "KOI8", ""},
+      {"no kludge\r", "", ""},
+  };
+  for (const Case& c : cases) {
+    Read r = read(message(c.text));
+    EXPECT_EQ(std::string(r->chrs), c.chrs) << c.text;
+    EXPECT_EQ(std::string(r->codePage), c.codePage) << c.text;
+  }
+}
+
 TEST_F(MsgReaderTest, ReadsWhatTheWriterWrote) {
   NetmailMessage sent;
   setMsgText(sent.toName, "Point Seven");
