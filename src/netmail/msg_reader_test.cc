@@ -40,7 +40,7 @@ std::string message(const std::string& text, uint16_t attribute = 0x0101) {
 // A message value whose every place holds a mark that reading replaces.
 NetmailMessage marked() {
   NetmailMessage m;
-  for (char* room : {m.toName, m.fromName, m.subject, m.msgId, m.pid})
+  for (char* room : {m.toName, m.fromName, m.subject, m.msgId, m.pid, m.chrs, m.codePage})
     room[0] = 'x';
   std::memset(m.rawHeader, 0xee, sizeof m.rawHeader);
   std::memset(m.dateTime, 'x', sizeof m.dateTime);
@@ -68,8 +68,8 @@ bool sameMessage(const NetmailMessage& a, const NetmailMessage& b) {
          same(a.dateTime, b.dateTime) && a.toAddress == b.toAddress &&
          a.fromAddress == b.fromAddress && a.attribute == b.attribute && a.flags == b.flags &&
          a.cost == b.cost && same(a.msgId, b.msgId) && same(a.replyId, b.replyId) &&
-         same(a.pid, b.pid) && a.hasPid == b.hasPid && a.body == b.body &&
-         same(a.rawHeader, b.rawHeader);
+         same(a.pid, b.pid) && a.hasPid == b.hasPid && same(a.chrs, b.chrs) &&
+         same(a.codePage, b.codePage) && a.body == b.body && same(a.rawHeader, b.rawHeader);
 }
 
 class MsgReaderTest : public ::testing::Test {
