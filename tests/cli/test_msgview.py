@@ -4,6 +4,7 @@ command line, and what it shows of the files that nodeward writes.
 The viewer is built beside the program (nodeward-msgview, or
 nodeward-msgview.exe for the Windows build)."""
 
+import locale
 import os
 import pathlib
 
@@ -158,6 +159,14 @@ def terminal(node):
 
 
 def view_in_utf8(node, *args):
+    if not node.platform.windows:
+        previous = locale.setlocale(locale.LC_CTYPE)
+        try:  # Debian's C library always has it
+            locale.setlocale(locale.LC_CTYPE, "C.UTF-8")
+        except locale.Error:
+            pytest.skip("no C.UTF-8 locale")
+        finally:
+            locale.setlocale(locale.LC_CTYPE, previous)
     return node.run(*args, exe=viewer(node), env={"LC_ALL": "C.UTF-8"})
 
 
