@@ -15,6 +15,8 @@ bool sameName(const char* a, const char* b) {
   return *a == *b;
 }
 
+constexpr Charset kAscii = {"US-ASCII", 20127};
+
 bool isContinuation(unsigned char c) {
   return (c & 0xc0) == 0x80;
 }
@@ -92,6 +94,10 @@ void encodeText(const Charset& charset, const char* utf8, size_t length, std::st
     out.append(utf8, length);
   } else if (charsetAvailable(charset)) {
     encodeSome(charset, utf8, length, out);
+  } else if (charsetAvailable(kAscii)) {
+    // A set that the system does not convert gets ASCII, with the
+    // converter's stand-ins.
+    encodeSome(kAscii, utf8, length, out);
   } else {
     for (size_t i = 0; i < length;) {
       uint32_t codePoint;

@@ -45,7 +45,7 @@ size_t decodeText(const Charset& charset, const char* text, size_t length, std::
 // Appends utf8[0, length) (UTF-8 as decodeText makes it) to out in the set:
 // a character that the set lacks as the converter's nearest stand-in (a
 // transliteration: "e" for "é" in ASCII) or '?'. A set that the system does
-// not convert gets the ASCII characters as they are and '?' for the others.
+// not convert is given ASCII instead, with the same stand-ins.
 void encodeText(const Charset& charset, const char* utf8, size_t length, std::string& out);
 
 // The character set that the terminal of standard output shows: the

@@ -66,24 +66,25 @@ TEST(CharsetTest, EncodesUtf8IntoASetWithStandIns) {
       {"CP866", kCp866, "\xd0\x98\xd0\xb2\xd0\xb0\xd0\xbd", "\x88\xa2\xa0\xad"},
       {"Latin-1", kLatin1, "Jos\xc3\xa9", "Jos\xe9"},
       {"UTF-8", kUtf8Charset, "\xe2\x82\xac", "\xe2\x82\xac"},
-      // Cyrillic that Latin-1 lacks: a stand-in, never the bytes.
-      {"unknown", kNone, "Jos\xc3\xa9 \xd0\x98", "Jos? ?"},
   };
   for (const Case& c : cases) {
     std::string out;
     encodeText(c.charset, c.utf8.data(), c.utf8.size(), out);
     EXPECT_EQ(out, c.text) << c.what;
   }
-  // Each character that the set lacks stands as one byte, whatever the
-  // converter makes of it (a transliteration or '?').
-  std::string out;
-  std::string cyrillic = "A\xd0\x98\xd0\x96Z";
-  encodeText(kLatin1, cyrillic.data(), cyrillic.size(), out);
-  ASSERT_GE(out.size(), 4u);
-  EXPECT_EQ(out.front(), 'A');
-  EXPECT_EQ(out.back(), 'Z');
-  for (unsigned char c : out)
-    EXPECT_LT(c, 0x80) << out;
+  // Cyrillic that Latin-1 lacks, and a set that the system does not
+  // convert (ASCII in its stead): stand-ins, never the bytes, whatever the
+  // converter makes of them (a transliteration or '?').
+  for (const Charset& charset : {kLatin1, kNone}) {
+    std::string out;
+    std::string cyrillic = "A\xd0\x98\xd0\x96Z";
+    encodeText(charset, cyrillic.data(), cyrillic.size(), out);
+    ASSERT_GE(out.size(), 4u) << charset.iconvName;
+    EXPECT_EQ(out.front(), 'A') << charset.iconvName;
+    EXPECT_EQ(out.back(), 'Z') << charset.iconvName;
+    for (unsigned char c : out)
+      EXPECT_LT(c, 0x80) << out;
+  }
 }
 
 TEST(CharsetTest, Utf8CharactersAndTheNamesOfUtf8) {
