@@ -144,11 +144,7 @@ int runCheck(RunState& run, const char* letterPath) {
     errorBeep();
     return kExitFailure;
   }
-  // The tosser's copy of a letter lies where the SysOp may not find it: the
-  // sender and the MSGID name the letter too.
-  reportNote(kLogDetail, "letter %s from %s \"%s\" to \"%s\", %s%s\n", letterPath,
-             formatAddress(letter.fromAddress).c_str(), letter.fromName, letter.toName,
-             letter.msgId[0] ? "MSGID " : "no MSGID", letter.msgId);
+  noteLetter(letterPath, letter);
   // The letter goes once it is dealt with: one that could not go is refused
   // before anything is written, or it would be answered again on every run.
   if (!canDeleteFile(letterPath)) {

@@ -32,7 +32,8 @@ Outcome readNetmail(const char* path, OpenFn openFn, int16_t defaultZone, Netmai
 // from FMPT and TOPT (else 0). Names of a FLAGS line set their bits in flags
 // and, for the attribute names, in attribute. msgId and pid take the MSGID
 // and PID values (empty without their lines), hasPid whether the PID line is
-// there. replyId is emptied, body set to null.
+// there. chrs and codePage take the CHRS (else CHARSET) and CODEPAGE values.
+// replyId is emptied, body set to null.
 //
 // Not done when size is shorter than the header (reason 0) or no memory for
 // the text could be had (ENOMEM); message is then left as it was.

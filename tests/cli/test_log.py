@@ -13,9 +13,9 @@ import zlib
 
 import pytest
 
-from fidofiles import dat
+from fidofiles import HEADER_SIZE, dat
 from harness import USAGE, posix_only
-from letters import LETTER_MSGID, put_letter
+from letters import LETTER_MSGID, letter_bytes, put_letter
 from locks import locked
 
 LINE = re.compile(rb"([!+ ]) (\d\d) (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) "
@@ -133,6 +133,68 @@ def test_check_lines(node, answer, sender, subject, msgid, judged):
         ("+", judged % {"dat": node.native(node.dat_path)}),
         ("+", "answer written: " + native(node, "netmail", "2.msg")),
         ("+", "letter %s deleted" % letter)], lines
+
+
+IVAN = "\u0418\u0432\u0430\u043d \u0429\u0451\u0433\u043e\u043b\u0435\u0432"  # its capitals in 0x80-0x9F of CP866
+ROBOT = "\u0420\u043e\u0431\u043e\u0442"
+
+
+def shown_bytes(raw):
+    """A name that is not decoded, as the log shows it: each control byte,
+    C1 raw or in UTF-8, as '?'."""
+    return re.sub(rb"\xc2[\x80-\x9f]|[\x00-\x1f\x7f-\x9f]", b"?", raw)
+
+
+# (the CHRS and CODEPAGE kludge lines, the sender's and the addressee's
+# names as stored, the names as the log gives them)
+LOGGED_NAMES = {
+    "CP866": (b"\x01CHRS: CP866 2\r", IVAN.encode("cp866"), ROBOT.encode("cp866"),
+              IVAN.encode(), ROBOT.encode()),
+    "+7_FIDO": (b"\x01CHRS: +7_FIDO 2\r", IVAN.encode("cp866"), b"Roll Keeper", IVAN.encode(),
+                b"Roll Keeper"),
+    "IBMPC with CODEPAGE 866": (b"\x01CHRS: IBMPC 2\r\x01CODEPAGE: 866\r", IVAN.encode("cp866"),
+                                b"Roll Keeper", IVAN.encode(), b"Roll Keeper"),
+    "CP437": (b"\x01CHRS: CP437 2\r", "J\u00fcrgen M\u00fcller".encode("cp437"), b"Roll Keeper",
+              "J\u00fcrgen M\u00fcller".encode(), b"Roll Keeper"),
+    "LATIN-1": (b"\x01CHRS: LATIN-1 2\r", "Jos\u00e9 \u00c7a".encode("latin-1"), b"Roll Keeper",
+                "Jos\u00e9 \u00c7a".encode(), b"Roll Keeper"),
+    "UTF-8": (b"\x01CHRS: UTF-8 4\r", IVAN.encode(), b"Roll Keeper", IVAN.encode(), b"Roll Keeper"),
+    # Controls after decoding: Latin-1's C1 NEL and CSI, CP866's ESC.
+    "LATIN-1 controls": (b"\x01CHRS: LATIN-1 2\r", b"Jos\xe9\x85\x9b2J", b"Roll Keeper",
+                         "Jos\u00e9??2J".encode(), b"Roll Keeper"),
+    "CP866 controls": (b"\x01CHRS: CP866 2\r", b"\x88\x1b[2J", b"Roll Keeper",
+                       "\u0418?[2J".encode(), b"Roll Keeper"),
+    # No set, an unknown one, a lying one (CP866 bytes as UTF-8): the bytes
+    # as they are stored, each control byte '?'.
+    "no CHRS": (b"", IVAN.encode("cp866"), b"Roll Keeper", shown_bytes(IVAN.encode("cp866")),
+                b"Roll Keeper"),
+    "unknown CHRS": (b"\x01CHRS: KLINGON 2\r", IVAN.encode("cp866"), b"Roll Keeper",
+                     shown_bytes(IVAN.encode("cp866")), b"Roll Keeper"),
+    "lying CHRS": (b"\x01CHRS: UTF-8 4\r", IVAN.encode("cp866"), b"Roll Keeper",
+                   shown_bytes(IVAN.encode("cp866")), b"Roll Keeper"),
+}
+
+
+@pytest.mark.parametrize("charset", LOGGED_NAMES)
+def test_letters_names_are_logged_in_utf8(node, charset):
+    kludges, from_name, to_name, logged_from, logged_to = LOGGED_NAMES[charset]
+    log_cfg(node, "Point 5 Secret")
+    node.dat_path.write_bytes(dat(0, [(5, 100)]))
+    letter = put_letter(node, "Secret")
+    raw = letter_bytes("Secret", from_name=from_name, to_name=to_name)
+    letter.write_bytes(raw[:HEADER_SIZE] + kludges + raw[HEADER_SIZE:])
+    result = node.run("check", node.native(letter))
+    assert (result.status, result.out) == (0, b""), result
+    data = log_path(node).read_bytes()
+    named = b' from 2:345/67.5 "%s" to "%s", MSGID ' % (logged_from, logged_to)
+    (line,) = [line for line in data.splitlines() if named in line]
+    # No control in the line, read as UTF-8 (a byte that is none, of a name
+    # not decoded, stands for itself).
+    assert not re.search("[\x00-\x1f\x7f-\x9f]", line.decode("utf-8", "surrogateescape")), line
+    # The answer keeps the names as they are stored.
+    (answer,) = node.messages().values()
+    assert (answer["to_name"], answer["from_name"]) == (from_name.decode("latin-1"),
+                                                         to_name.decode("latin-1")), answer
 
 
 def test_check_that_cannot_store_the_day(node):
