@@ -191,10 +191,13 @@ def test_letters_names_are_logged_in_utf8(node, charset):
     # No control in the line, read as UTF-8 (a byte that is none, of a name
     # not decoded, stands for itself).
     assert not re.search("[\x00-\x1f\x7f-\x9f]", line.decode("utf-8", "surrogateescape")), line
-    # The answer keeps the names as they are stored.
+    # The answer keeps the names' bytes as they came, but for the controls
+    # and DEL, which a header the program writes holds as '?'.
+    def written(name):
+        return re.sub(rb"[\x00-\x1f\x7f]", b"?", name).decode("latin-1")
     (answer,) = node.messages().values()
-    assert (answer["to_name"], answer["from_name"]) == (from_name.decode("latin-1"),
-                                                         to_name.decode("latin-1")), answer
+    assert (answer["to_name"], answer["from_name"]) == (written(from_name),
+                                                         written(to_name)), answer
 
 
 def test_check_that_cannot_store_the_day(node):
