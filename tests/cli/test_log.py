@@ -8,7 +8,10 @@ A password never shows in it, and a log that cannot be written costs the run
 one line on standard output and nothing more."""
 
 import concurrent.futures
+import fcntl
+import os
 import re
+import time
 import zlib
 
 import pytest
@@ -312,3 +315,27 @@ def test_runs_at_once_keep_their_lines_whole(node):
     finally:
         for each in nodes[1:]:
             each.cleanup()
+
+
+@pytest.mark.parametrize("span", [(0, 1), (0, 0)], ids=["one byte", "the whole file"])
+def test_a_reader_holding_a_lock_on_the_log_stalls_no_run(node, span):
+    """Anyone who can read the log can hold a shared lock on it, on one byte
+    or all of it (a lock from a process of the host, which Wine honours as a
+    Windows process's); the run takes the register's lock and its first log
+    line comes with it held. It must end at once all the same, with every
+    line in the log."""
+    log_cfg(node, "Point 5 a")
+    log_path(node).write_bytes(b"")
+    fd = os.open(log_path(node), os.O_RDONLY)
+    try:
+        length, start = span
+        fcntl.lockf(fd, fcntl.LOCK_SH, length, start)
+        began = time.monotonic()
+        result = node.run("create", timeout=30)
+        took = time.monotonic() - began
+    finally:
+        os.close(fd)
+    assert (result.status, result.out) == (0, b""), result
+    assert took < 15, took
+    texts = [text for _, _, _, _, text in entries(node)]
+    assert [text.split(" ")[0] for text in texts] == ["no", "wrote", "added"], texts
