@@ -28,8 +28,8 @@ bool lockWhole(HANDLE file, OVERLAPPED* whole) {
   ULONGLONG start = GetTickCount64();
   for (;;) {
     *whole = OVERLAPPED{};
-    if (LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD,
-                   MAXDWORD, whole))
+    if (LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD,
+                   whole))
       return true;
     if (GetTickCount64() - start >= kLockWaitMs) return false;
     Sleep(kLockRetryMs);
