@@ -208,12 +208,20 @@ int runCheck(RunState& run, const char* letterPath) {
     reportNote(kLogDone, "%s written: %s\n", recorded ? "answer" : "trouble notice to the SysOp",
                writtenPath.c_str());
   if (!recorded) return keepLetter(letterPath);
-  if (!removeFile(letterPath)) {
+  bool deletionFlushed = true;
+  if (!removeFile(letterPath, &deletionFlushed)) {
     // Left in place, the letter would be answered again on the next run.
     reportFileFailure(errno, "Can not delete message %s\n", letterPath);
     return kExitFailure;
   }
   reportNote(kLogDone, "letter %s deleted\n", letterPath);
+  if (!deletionFlushed) {
+    // Answered and gone, but the letter may come back with the power: no
+    // retry may answer it again, so the status says done all the same.
+    reportSystemFailure(errno, "Message %s deleted, but its directory could not be flushed\n",
+                        letterPath);
+    return kExitDoneNotFlushed;
+  }
   return kExitOk;
 }
 

@@ -74,6 +74,8 @@ int runNodeward(int argc, char** argv) {
   RunState run(self, store.setExt(kSerialExt) ? store.text : nullptr);
   run.netmail.seedSerial();
   int status = runCommand(argc, argv, run, user);
+  // Output that could not be written is a failure, told by the log.
+  if (!standardOutputWritten() && status == kExitOk) status = kExitFailure;
   endRunLog();
   run.netmail.endSerials();
   return status;

@@ -87,6 +87,13 @@ void writeFailureNotice(RunState& run) {
   if (written.done) reportNote(kLogDone, "failure notice to the SysOp written: %s\n", path.c_str());
 }
 
+// A directory of the flushes (which only POSIX keeps) as the SysOp names
+// it: without the separator that ends it ("." for the working directory).
+std::string shownDir(std::string dir) {
+  if (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  return dir;
+}
+
 bool hasText(const Str& value) {
   return value.text && value.text[0] != '\0';
 }
@@ -196,10 +203,14 @@ int sendSegment(RunState& run, const DosStr& dataName, FileReplacement& segment,
     return kExitFailure;
   }
   // The letter attaches the segment file: it stays for the tosser.
-  int status = writeNotice(run, "Pointlist", segmentText, "copy to the SysOp", &names)
-                   ? kExitOk
-                   : kExitFailure;
-  names.flush();
+  int status =
+      writeNotice(run, "Pointlist", segmentText, "copy to the SysOp", &names) ? kExitOk : kExitFailure;
+  if (!names.flush()) {
+    // The letter or the segment it attaches may be lost with the power: the
+    // old CRC stays, so the next run sends again.
+    reportSystemFailure(errno, "Can not flush directory %s\n", shownDir(names.failedDir()).c_str());
+    return kExitFailure;
+  }
   Outcome stored = storeSentListCrc(dataName.text, crc);
   if (!stored.done) {
     // The old CRC stays, so the next run sends the segment again.

@@ -8,7 +8,13 @@ A password never shows in it, and a log that cannot be written costs the run
 one line on standard output and nothing more."""
 
 import concurrent.futures
+import contextlib
+import fcntl
+import os
+import pathlib
 import re
+import subprocess
+import time
 import zlib
 
 import pytest
@@ -17,6 +23,7 @@ from fidofiles import HEADER_SIZE, dat
 from harness import USAGE, posix_only
 from letters import LETTER_MSGID, letter_bytes, put_letter
 from locks import locked
+from wine import WINE_RUN_DEBUG, wine_command
 
 LINE = re.compile(rb"([!+ ]) (\d\d) (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) "
                   rb"(\d\d):(\d\d):(\d\d) ([^\s\[\]]+)\[(\d+)\] (create|send|check): ([^\n]*)\n")
@@ -378,3 +385,60 @@ def test_runs_at_once_keep_their_lines_whole(node):
     finally:
         for each in nodes[1:]:
             each.cleanup()
+
+
+@contextlib.contextmanager
+def read_locked(node, length, holder):
+    """Holds a shared lock on length bytes of the log from its start (0: all
+    of it), through a handle or descriptor that may only read it, while the
+    block runs: by a process of the host (which Wine honours as a Windows
+    process's) or by a Windows process under Wine (hold_lock.exe, built
+    beside the program)."""
+    if holder == "host":
+        fd = os.open(log_path(node), os.O_RDONLY)
+        try:
+            fcntl.lockf(fd, fcntl.LOCK_SH, length, 0)
+            yield
+        finally:
+            os.close(fd)
+        return
+    if not node.platform.windows:
+        pytest.skip("a Windows process holds its lock under Wine only")
+    helper = pathlib.Path(node.platform.program).with_name("hold_lock.exe")
+    env = dict(os.environ, WINEDEBUG=WINE_RUN_DEBUG)
+    env.pop("DISPLAY", None)
+    keeper = subprocess.Popen(
+        wine_command(node.platform.wine, helper, node.native(log_path(node)), 0, length),
+        stdin=subprocess.PIPE, stdout=subprocess.PIPE, env=env)
+    try:
+        assert keeper.stdout.readline().strip() == b"locked"
+        yield
+    finally:
+        keeper.stdin.close()
+        keeper.wait(timeout=30)
+
+
+@pytest.mark.parametrize("holder", ["host", "windows"])
+@pytest.mark.parametrize("length", [1, 0], ids=["one byte", "the whole file"])
+def test_a_reader_holding_a_lock_on_the_log_stalls_no_run(node, length, holder):
+    """Anyone who can read the log can hold a shared lock on it, on one byte
+    or all of it; the run takes the register's lock and its first log line
+    comes with it held. It must end at once all the same, with every line in
+    the log (a lock that leaves the end of the log free)."""
+    log_cfg(node, "Point 5 a")
+    log_path(node).write_bytes(b"")
+    with read_locked(node, length, holder):
+        began = time.monotonic()
+        result = node.run("create", timeout=30)
+        took = time.monotonic() - began
+    assert took < 15, took
+    if length == 0 and holder == "windows" and result.out:
+        # Windows itself (not Wine) keeps a locked range from the writes of
+        # every other handle: the log cannot be written, which costs one
+        # line, no more.
+        assert result.status == 0 and node.dat_path.exists(), result
+        assert result.out.startswith(b"Can not write log "), result
+        return
+    assert (result.status, result.out) == (0, b""), result
+    texts = [text for _, _, _, _, text in entries(node)]
+    assert [text.split(" ")[0] for text in texts] == ["no", "wrote", "added"], texts
