@@ -203,8 +203,9 @@ int sendSegment(RunState& run, const DosStr& dataName, FileReplacement& segment,
     return kExitFailure;
   }
   // The letter attaches the segment file: it stays for the tosser.
-  int status =
-      writeNotice(run, "Pointlist", segmentText, "copy to the SysOp", &names) ? kExitOk : kExitFailure;
+  int status = writeNotice(run, "Pointlist", segmentText, "copy to the SysOp", &names)
+                   ? kExitOk
+                   : kExitFailure;
   if (!names.flush()) {
     // The letter or the segment it attaches may be lost with the power: the
     // old CRC stays, so the next run sends again.
