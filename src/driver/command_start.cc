@@ -40,15 +40,10 @@ bool nodePathsUsable(const Settings& settings, const DosStr& dataName) {
   return usable;
 }
 
-// Takes the register's lock (see startCommand); false when the command must
-// end, the failure reported.
-bool lockRegister(const DosStr& dataName, RegisterLock& lock) {
-  DosStr lockName = dataName.text;
-  lockName.setExt(kLockExt);
-  if (lockName.isNull()) {
-    reportFailure("Not enough memory\n");
-    return false;
-  }
+// Takes the register's lock at lockName, the lock file of the data file
+// dataName (see startLockedCommand); false when the command must end, the
+// failure reported.
+bool lockRegister(const DosStr& lockName, const DosStr& dataName, RegisterLock& lock) {
   int waitMs = registerLockWaitMs();
   switch (lock.lockExclusive(lockName.text, waitMs)) {
     case RegisterLock::kLocked:
@@ -60,8 +55,14 @@ bool lockRegister(const DosStr& dataName, RegisterLock& lock) {
       } else {
         std::snprintf(wait, sizeof wait, "%d ms", waitMs);
       }
-      reportFailure("Data file %s is busy: another run has held its lock %s for %s\n",
-                    dataName.c_str(), lockName.c_str(), wait);
+      if (lock.holder() > 0) {
+        reportFailure(
+            "Data file %s is busy: another run has held its lock %s for %s (process %ld)\n",
+            dataName.c_str(), lockName.c_str(), wait, lock.holder());
+      } else {
+        reportFailure("Data file %s is busy: another run has held its lock %s for %s\n",
+                      dataName.c_str(), lockName.c_str(), wait);
+      }
       return false;
     }
     case RegisterLock::kNoFile:
@@ -105,7 +106,7 @@ bool usableAsRoot(const char* path) {
 }
 
 bool startCommand(const char* selfPath, NodeState& node, DosStr& dataName, Outcome* dataRead,
-                  std::vector<int16_t>* recordNumbers, RegisterLock* lock) {
+                  std::vector<int16_t>* recordNumbers) {
   *dataRead = Outcome::failure(0);
   dataName = selfPath;
   if (dataName.isNull()) {
@@ -131,8 +132,60 @@ bool startCommand(const char* selfPath, NodeState& node, DosStr& dataName, Outco
   if (!configRead.done) return false;
   dataName.setExt(kDatExt);  // of the same directory and base name: it fits
   if (!nodePathsUsable(settings, dataName)) return false;
-  if (lock && !lockRegister(dataName, *lock)) return false;
   *dataRead = readDat(dataName, node.points, recordNumbers);
+  return true;
+}
+
+namespace {
+
+void ignoreConfigFinding(const ConfigFinding&, void*) {}
+
+// A run that could not take the lock still logs why, in the log that the
+// configuration names, when that can be found: the configuration is read for
+// that alone (not to work on; what is wrong with it is for a run with the
+// lock to report), and only where a run as root may use it.
+void logWithoutLock(const char* selfPath) {
+  DosStr configName = selfPath;
+  ChangeablePart part;
+  NodeState scratch;
+  const char* logPath = nullptr;
+  if (configName.setExt(kCfgExt) && !changeableByOthers(configName.c_str(), &part)) {
+    readCfg(configName, scratch, ignoreConfigFinding, nullptr);
+    logPath = scratch.settings.logPath.text;
+    if (logPath && *logPath && changeableByOthers(logPath, &part)) logPath = nullptr;
+  }
+  openRunLog(logPath);
+}
+
+}  // namespace
+
+bool startLockedCommand(RunState& run, DosStr& dataName, Outcome* dataRead,
+                        std::vector<int16_t>* recordNumbers) {
+  *dataRead = Outcome::failure(0);
+  // The lock file's name, like the configuration's, comes from the
+  // program's path alone: the lock is taken before anything is read.
+  DosStr lockName = run.selfPath.c_str();
+  dataName = run.selfPath.c_str();
+  if (lockName.isNull() || dataName.isNull()) {
+    reportFailure("Not enough memory\n");
+    return false;
+  }
+  // A name that the build cannot hold is not opened: it could only name
+  // another file.
+  if (!lockName.setExt(kLockExt) || !dataName.setExt(kDatExt)) {
+    reportFailure("Can not open lock file %s\n", lockName.c_str());
+    logWithoutLock(run.selfPath.c_str());
+    return false;
+  }
+  if (!usableAsRoot(lockName.c_str()) || !lockRegister(lockName, dataName, run.lock)) {
+    logWithoutLock(run.selfPath.c_str());
+    return false;
+  }
+  if (!startCommand(run.selfPath.c_str(), run.node, dataName, dataRead, recordNumbers))
+    return false;
+  // The serials of the run's messages start from the clock as it holds the
+  // lock, above those of every run that held it before (msg_writer.h).
+  run.netmail.seedSerial();
   return true;
 }
 

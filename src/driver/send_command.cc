@@ -286,8 +286,7 @@ int filterAndSend(RunState& run, const DosStr& dataName, char* text) {
 int runSend(RunState& run) {
   DosStr dataName;
   Outcome dataRead;
-  RegisterLock lock;  // held to the end of the command
-  if (!startCommand(run.selfPath.c_str(), run.node, dataName, &dataRead, nullptr, &lock))
+  if (!startLockedCommand(run, dataName, &dataRead))
     return kExitFailure;
   if (!dataRead.done) {
     reportUnreadData(dataName, dataRead);
