@@ -103,8 +103,7 @@ int keepLetter(const char* letterPath) {
 int runCheck(RunState& run, const char* letterPath) {
   DosStr dataName;
   Outcome dataRead;
-  if (!startLockedCommand(run, dataName, &dataRead))
-    return kExitFailure;
+  if (!startLockedCommand(run, dataName, &dataRead)) return kExitFailure;
   // A register that is there but cannot be read is never written over.
   if (!dataRead.done && !dataFileMissing(dataRead)) {
     reportUnreadData(dataName, dataRead);

@@ -177,6 +177,12 @@ bool startLockedCommand(RunState& run, DosStr& dataName, Outcome* dataRead,
     logWithoutLock(run.selfPath.c_str());
     return false;
   }
+  // The configuration's path is judged first, as every run judges it.
+  DosStr configName = run.selfPath.c_str();
+  if (configName.setExt(kCfgExt) && !usableAsRoot(configName.c_str())) {
+    openRunLog(nullptr);
+    return false;
+  }
   if (!usableAsRoot(lockName.c_str()) || !lockRegister(lockName, dataName, run.lock)) {
     logWithoutLock(run.selfPath.c_str());
     return false;

@@ -34,8 +34,7 @@ int runCreate(RunState& run) {
   // A missing old data file is normal here: the points then keep the day
   // the configuration gave them. One that is there but cannot be read holds
   // a register that a new file would lose.
-  if (!startLockedCommand(run, dataName, &dataRead, &stored))
-    return kExitFailure;
+  if (!startLockedCommand(run, dataName, &dataRead, &stored)) return kExitFailure;
   if (!dataRead.done) {
     if (!dataFileMissing(dataRead)) {
       reportUnreadData(dataName, dataRead);

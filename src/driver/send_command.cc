@@ -286,8 +286,7 @@ int filterAndSend(RunState& run, const DosStr& dataName, char* text) {
 int runSend(RunState& run) {
   DosStr dataName;
   Outcome dataRead;
-  if (!startLockedCommand(run, dataName, &dataRead))
-    return kExitFailure;
+  if (!startLockedCommand(run, dataName, &dataRead)) return kExitFailure;
   if (!dataRead.done) {
     reportUnreadData(dataName, dataRead);
     return kExitFailure;

@@ -144,7 +144,13 @@ RegisterLock::Attempt RegisterLock::tryLock(const char* path) {
   // lock file takes its place, locked before it has the name.
   std::string name;
   int fresh = newLockedFile(path, &name);
-  if (fresh < 0 || !putInPlace(fresh, name, path)) return kRefused;
+  if (fresh < 0 || !putInPlace(fresh, name, path)) {
+    // No new file can be put beside it (a directory that takes no new
+    // names): the lock held is sound all the same, and the file at least
+    // admits no one new.
+    if (locked.st_uid == geteuid()) fchmod(fd, 0600);
+    return kTaken;
+  }
   close();
   handle_ = fresh;
   return atName(fresh, path, &locked) ? kTaken : (open(path) ? kAgain : kReopenFailed);
