@@ -112,6 +112,20 @@ def test_run_gives_up_when_the_lock_stays_held(node, command):
     assert took >= 0.3, took
 
 
+def test_busy_run_logs_why_it_ended(node):
+    """The configuration is read under the lock, but a run that never got
+    the lock still finds its log there and says why it ended."""
+    args = node_for(node, "check")
+    log = node.dir / "node.log"
+    with open(node.cfg_path, "ab") as cfg:
+        cfg.write(b"LOG " + node.native(log).encode() + b"\r\n")
+    with held(node):
+        result = node.run(*args, env=SHORT)
+    assert result.status == 1, result
+    lines = log.read_bytes().splitlines()
+    assert lines[-1].startswith(b"! ") and lines[-1].endswith(b" check: " + result.out.rstrip(b"\n")), lines
+
+
 def test_busy_names_the_run_that_holds_the_lock(node):
     """A run that holds the lock (a create held up in its write of the data
     file) is the process that the busy one names."""
@@ -120,9 +134,13 @@ def test_busy_names_the_run_that_holds_the_lock(node):
         missing("strace", "strace")
     node_for(node, "create")
     renames = "rename,renameat,renameat2"
+    env = dict(os.environ)
+    # The sanitizers' leak check cannot run under a tracer.
+    env["ASAN_OPTIONS"] = (env.get("ASAN_OPTIONS", "") + ":detect_leaks=0").lstrip(":")
     first = subprocess.Popen(["strace", "-qq", "-o", os.devnull, "-e", "trace=" + renames,
                               "-e", "inject=%s:delay_enter=3000000:when=1" % renames,
-                              str(node.exe), "create"], cwd=node.dir, stdout=subprocess.PIPE)
+                              str(node.exe), "create"], cwd=node.dir, env=env,
+                             stdout=subprocess.PIPE)
     try:
         for _ in range(200):
             holder = node.lock_path.exists() and lock_holder(node.lock_path)
