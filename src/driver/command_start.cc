@@ -20,14 +20,10 @@ namespace {
 bool nodePathsUsable(const Settings& settings, const DosStr& dataName) {
   DosStr serialName = dataName.text;
   serialName.setExt(kSerialExt);  // of the same directory and base name: it fits
-  DosStr lockName = dataName.text;
-  lockName.setExt(kLockExt);  // of the same directory and base name: it fits
-  const char* paths[] = {dataName.text,
-                         serialName.text,
-                         lockName.text,
-                         settings.pointListPath.text,
-                         settings.segmentListPath.text,
-                         settings.netmailDir.text};
+  // The lock file's path is judged before the lock is taken, and not again:
+  // nothing but the lock opens that file (platform/lock.h).
+  const char* paths[] = {dataName.text, serialName.text, settings.pointListPath.text,
+                         settings.segmentListPath.text, settings.netmailDir.text};
   bool usable = true;
   for (const char* path : paths)
     usable = usableAsRoot(path) && usable;
@@ -209,6 +205,9 @@ void reportUnwrittenData(const DosStr& dataName, const Outcome& dataWritten) {
 
 void removeLeftovers(const Settings& settings, const DosStr& dataName) {
   removeStaleTempFiles(dataName.text);
+  // A run that ended while it put a new lock file in place.
+  DosStr lockName = dataName.text;
+  if (lockName.setExt(kLockExt)) removeStaleTempFiles(lockName.text);
   const char* segmentPath = settings.segmentListPath.text;
   if (segmentPath && *segmentPath) removeStaleTempFiles(segmentPath);
 }

@@ -20,8 +20,8 @@ namespace nw {
 // recordNumbers the point numbers of the records read. The log that the
 // configuration names is opened once it has been read (driver/run_log.h).
 // A run that acts as root uses none of these files (nor the log, the serial
-// file, the lock file, the point list, the segment or the netmail directory)
-// when another user could change it (usableAsRoot).
+// file, the point list, the segment or the netmail directory) when another
+// user could change it (usableAsRoot).
 // Something other than a regular file at the serial file's name ends the
 // command too.
 // True when the command may go on; false when it must end: the failure has
@@ -65,7 +65,8 @@ void reportUnwrittenData(const DosStr& dataName, const Outcome& dataWritten);
 bool usableAsRoot(const char* path);
 
 // Removes the temporary files that ended runs left beside the data file
-// dataName and beside the segment that settings name (removeStaleTempFiles);
+// dataName, its lock file and the segment that settings name
+// (removeStaleTempFiles);
 // the files of runs still at work stay. The commands that write call it once started; the
 // message writer clears the netmail directory itself, in the listing that
 // numbers the first message of a run.

@@ -23,6 +23,10 @@
 // only: a read lock that keeps a run out is another user's, and the run then
 // puts a new lock file in place (see lock-posix.cc for the steps that keep
 // two runs from both holding the lock meanwhile).
+//
+// The lock is the process's record lock on POSIX (so that a run kept out
+// can name the process that holds it), which any close of any descriptor of
+// the file in the process drops: nothing but this class opens the lock file.
 #pragma once
 
 namespace nw {
