@@ -123,9 +123,7 @@ int keepLetter(const char* letterPath) {
 int runCheck(RunState& run, const char* letterPath) {
   DosStr dataName;
   Outcome dataRead;
-  RegisterLock lock;  // held to the end of the command
-  if (!startCommand(run.selfPath.c_str(), run.node, dataName, &dataRead, nullptr, &lock))
-    return kExitFailure;
+  if (!startLockedCommand(run, dataName, &dataRead)) return kExitFailure;
   // A register that is there but cannot be read is never written over.
   if (!dataRead.done && !dataFileMissing(dataRead)) {
     reportUnreadData(dataName, dataRead);

@@ -46,9 +46,7 @@ int runSeen(RunState& run, const char* pointText, const char* dayText) {
   DosStr dataName;
   Outcome dataRead;
   std::vector<int16_t> records;
-  RegisterLock lock;  // held to the end of the command
-  if (!startCommand(run.selfPath.c_str(), run.node, dataName, &dataRead, &records, &lock))
-    return kExitFailure;
+  if (!startLockedCommand(run, dataName, &dataRead, &records)) return kExitFailure;
   // A register that is there but cannot be read is never written over.
   if (!dataRead.done && !dataFileMissing(dataRead)) {
     reportUnreadData(dataName, dataRead);

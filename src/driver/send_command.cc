@@ -309,9 +309,7 @@ int filterAndSend(RunState& run, const DosStr& dataName, char* segmentText, bool
 int sendCommand(RunState& run, bool always) {
   DosStr dataName;
   Outcome dataRead;
-  RegisterLock lock;  // held to the end of the command
-  if (!startCommand(run.selfPath.c_str(), run.node, dataName, &dataRead, nullptr, &lock))
-    return kExitFailure;
+  if (!startLockedCommand(run, dataName, &dataRead)) return kExitFailure;
   if (!dataRead.done) {
     reportUnreadData(dataName, dataRead);
     return kExitFailure;
