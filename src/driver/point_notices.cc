@@ -50,6 +50,43 @@ void addLine(std::string& summary, const char* what, const std::vector<std::stri
 
 }  // namespace
 
+std::string sysopNameOfLine(const char* text, size_t length) {
+  size_t field = 1;
+  size_t start = 0;
+  for (size_t i = 0; i < length; ++i) {
+    if (text[i] != ',') continue;
+    if (field == 5) return std::string(text + start, i - start);
+    ++field;
+    start = i + 1;
+  }
+  return field == 5 ? std::string(text + start, length - start) : std::string();
+}
+
+DueReminders::DueReminders(const NodeState& node, int32_t today, const PointMemory& memory) {
+  const Settings& settings = node.settings;
+  if (settings.remindDays <= 0) return;
+  for (int32_t i = 0; i < node.points.count(); ++i) {
+    const PointEntry* entry = node.points[i];
+    // The first entry of a number is the one that counts, as everywhere.
+    if (node.points.findPoint(entry->number) != entry) continue;
+    if (!dueReminder(*entry, today, settings.activeDays, settings.remindDays, memory)) continue;
+    isDue_.set(static_cast<size_t>(entry->number));
+    due_.push_back({entry, std::string()});
+  }
+  if (due_.empty()) return;
+  placeOf_.assign(kMaxPointNumber + 1, 0);
+  for (size_t i = 0; i < due_.size(); ++i)
+    placeOf_[static_cast<size_t>(due_[i].entry->number)] = i + 1;
+}
+
+void DueReminders::seeLine(const ListLine& line) {
+  if (line.point <= 0 || line.point > kMaxPointNumber) return;
+  size_t number = static_cast<size_t>(line.point);
+  if (!isDue_[number] || named_[number]) return;
+  named_.set(number);
+  due_[placeOf_[number] - 1].sysopName = sysopNameOfLine(line.text, line.length);
+}
+
 const char kReminderSubject[] = "Your point leaves the point list soon";
 
 bool dueReminder(const PointEntry& entry, int32_t today, int32_t activeDays, int32_t remindDays,

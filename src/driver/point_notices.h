@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/segment_filter.h"
 #include "netmail/netmail_message.h"
 #include "register/node_state.h"
 #include "register/point_memory.h"
@@ -29,6 +30,35 @@ bool dueReminder(const PointEntry& entry, int32_t today, int32_t activeDays, int
 // then). The letter keeps its body in body, which must outlive it.
 NetmailMessage reminderLetter(const Settings& settings, const PointEntry& entry,
                               const char* sysopName, std::string& body);
+
+// The SysOp name of a point list line: its fifth field, as the line holds
+// it (underscores and all); empty when the line has fewer fields.
+std::string sysopNameOfLine(const char* text, size_t length);
+
+// The reminders that one send owes: the points due one (dueReminder) when
+// it starts, and the SysOp name of each from its line in the point list, as
+// the scan meets it.
+class DueReminders {
+ public:
+  DueReminders(const NodeState& node, int32_t today, const PointMemory& memory);
+
+  bool any() const { return !due_.empty(); }
+  // Takes the name of a due point from its line (the first one met).
+  void seeLine(const ListLine& line);
+  // The due points, in the order of the configuration, each with the name
+  // its line gave (empty when none was met).
+  struct Due {
+    const PointEntry* entry;
+    std::string sysopName;
+  };
+  const std::vector<Due>& due() const { return due_; }
+
+ private:
+  ListedPoints isDue_;
+  ListedPoints named_;
+  std::vector<Due> due_;
+  std::vector<size_t> placeOf_;  // by point number: 1 + the place in due_
+};
 
 // The subject of every reminder.
 extern const char kReminderSubject[];

@@ -104,5 +104,37 @@ TEST_F(PointNoticesTest, LongListsAreCounted) {
   EXPECT_LT(summary.size(), 3000u);
 }
 
+TEST(SysopNameOfLine, IsTheFifthField) {
+  struct Case {
+    const char* line;
+    const char* name;
+  } cases[] = {
+      {"Point,5,Sys,Place,Ivan_Petrov,-Unpublished-,300", "Ivan_Petrov"},
+      {"Point,5,Sys,Place,Ivan_Petrov", "Ivan_Petrov"},
+      {"Point,5,Sys,Place,,-Unpublished-,300", ""},
+      {"Point,5,Sys,Place", ""},
+      {"Point,5", ""},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(sysopNameOfLine(c.line, std::strlen(c.line)), c.name) << c.line;
+}
+
+TEST_F(PointNoticesTest, DuePointsTakeTheirNamesFromTheirFirstLine) {
+  node.settings.remindDays = 7;
+  DueReminders none(node, day("2026-12-01"), PointMemory());
+  EXPECT_FALSE(none.any());
+  DueReminders reminders(node, day("2026-12-20"), PointMemory());
+  ASSERT_TRUE(reminders.any());
+  ASSERT_EQ(reminders.due().size(), 1u);
+  const char first[] = "Point,5,S,P,First_Name,-Unpublished-,300";
+  const char second[] = "Point,5,S,P,Second,-Unpublished-,300";
+  const char other[] = "Point,3,S,P,Other,-Unpublished-,300";
+  reminders.seeLine({3, other, sizeof other - 1, 3});
+  reminders.seeLine({4, first, sizeof first - 1, 5});
+  reminders.seeLine({5, second, sizeof second - 1, 5});
+  EXPECT_EQ(reminders.due()[0].entry->number, 5);
+  EXPECT_EQ(reminders.due()[0].sysopName, "First_Name");
+}
+
 }  // namespace
 }  // namespace nw

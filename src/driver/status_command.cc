@@ -13,8 +13,10 @@
 #include "driver/segment_filter.h"
 #include "netmail/address.h"
 #include "platform/files.h"
+#include "platform/paths.h"
 #include "register/data_file.h"
 #include "register/node_state.h"
+#include "register/point_memory.h"
 #include "register/point_table.h"
 
 namespace nw {
@@ -120,6 +122,21 @@ void showPoint(const NodeState& node, const PointEntry& entry, bool recorded, bo
   printRow([&point](const Column& column) { return column.cell(point); });
 }
 
+// The reminders that send sent in the points' present silences, a line
+// each after the table, whose columns stay as scripts read them. What send
+// remembers is read as it is: a memory that cannot be read tells nothing.
+void showReminders(const NodeState& node, const DosStr& dataName) {
+  DosStr memoryName = dataName.text;
+  PointMemory memory;
+  if (!memoryName.setExt(kMemoryExt) || !readPointMemory(memoryName.text, memory).done) return;
+  for (int32_t i = 0; i < node.points.count(); ++i) {
+    const PointEntry* entry = node.points[i];
+    if (!memory.remindedIn(entry->number, entry->lastSeen.n)) continue;
+    std::printf("Point %d was reminded on %s that it drops out\n", entry->number,
+                dateText(memory.reminderOf(entry->number)->sentOn).c_str());
+  }
+}
+
 }  // namespace
 
 int runStatus(RunState& run) {
@@ -175,6 +192,7 @@ int runStatus(RunState& run) {
     showPoint(run.node, *entry, recorded.has(entry->number),
               inSegment[static_cast<size_t>(entry->number)], today.n);
   }
+  showReminders(run.node, dataName);
   for (int32_t i = 0; i < points.count(); ++i) {
     int16_t number = points[i]->number;
     if (isListedPoint(points, number, today.n, settings.activeDays) &&

@@ -13,6 +13,7 @@ extern const char* const kCfgExt;
 extern const char* const kDatExt;
 extern const char* const kSerialExt;
 extern const char* const kLockExt;
+extern const char* const kMemoryExt;  // what send remembers of the points
 
 // Whether a changed file name writes every separator ('\\' or '/') of its
 // directory as the first one the directory holds: true on Windows, where both

@@ -127,3 +127,19 @@ def test_failure(node, lines, data, message):
         node.dat_path.write_bytes(data)
     result = status(node)
     assert (result.status, result.out) == (1, message.format(**paths).encode("latin-1")), result
+
+
+def test_reminders_of_the_present_silences_follow_the_table(node):
+    t = today()
+    setup(node, b"Boss,2:345/67\r\nPoint,2,p\r\nPoint,3,p\r\n", extra=["DAY 30", "REMIND 7"],
+          points=["Point 2 b", "Point 3 c"], records=[(2, t - 25), (3, t - 26)])
+    mem = node.dir / ("nodeward." + ("MEM" if node.platform.windows else "mem"))
+    # Point 3 was reminded in an earlier silence: it wrote since.
+    mem.write_bytes(b"nodeward point memory 1\nsent 2 3\n"
+                    b"reminded 2 %s %s\nreminded 3 %s %s\n"
+                    % (date(t - 25), date(t - 1), date(t - 40), date(t - 35)))
+    result = status(node)
+    assert result.status == 0, result
+    lines = result.out.split(b"\n")
+    assert lines[4] == b"Point 2 was reminded on %s that it drops out" % date(t - 1), result.out
+    assert b"Point 3 was reminded" not in result.out
