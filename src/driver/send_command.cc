@@ -1,9 +1,11 @@
 #include "driver/send_command.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "driver/netmail_report.h"
 #include "driver/run_log.h"
 #include "driver/segment_filter.h"
+#include "driver/send_points.h"
 #include "netmail/address.h"
 #include "netmail/attributes.h"
 #include "netmail/msg_writer.h"
@@ -148,8 +151,11 @@ bool putSegmentInPlace(void* context) {
 // is stored only once the letter and the segment it attaches are on disk:
 // each file is flushed as it is written, and the directories that got their
 // names (the segment's, the netmail directory) once each, after the last.
+// copyBody is the copy notice's text; stored tells whether the CRC went into
+// the data file.
 int sendSegment(RunState& run, const DosStr& dataName, FileReplacement& segment,
-                const char* segmentPath, const char* segmentText, uint32_t crc) {
+                const char* segmentPath, const char* copyBody, uint32_t crc, bool& stored) {
+  stored = false;
   const Settings& settings = run.node.settings;
   DirectorySyncs names;
   // The tosser opens the attached file from its own working directory and
@@ -203,21 +209,22 @@ int sendSegment(RunState& run, const DosStr& dataName, FileReplacement& segment,
     return kExitFailure;
   }
   // The letter attaches the segment file: it stays for the tosser.
-  int status = writeNotice(run, "Pointlist", segmentText, "copy to the SysOp", &names)
-                   ? kExitOk
-                   : kExitFailure;
+  int status =
+      writeNotice(run, "Pointlist", copyBody, "copy to the SysOp", &names) ? kExitOk : kExitFailure;
   if (!names.flush()) {
     // The letter or the segment it attaches may be lost with the power: the
     // old CRC stays, so the next run sends again.
     reportSystemFailure(errno, "Can not flush directory %s\n", shownDir(names.failedDir()).c_str());
     return kExitFailure;
   }
-  Outcome stored = storeSentListCrc(dataName.text, crc);
-  if (!stored.done) {
+  Outcome checksumStored = storeSentListCrc(dataName.text, crc);
+  if (!checksumStored.done) {
     // The old CRC stays, so the next run sends the segment again.
-    reportFileFailure(stored.error, "Can not store checksum in DAT file %s\n", dataName.c_str());
+    reportFileFailure(checksumStored.error, "Can not store checksum in DAT file %s\n",
+                      dataName.c_str());
     status = kExitFailure;
   } else {
+    stored = true;
     reportNote(kLogDone, "checksum %08lX stored in %s\n", static_cast<unsigned long>(crc),
                dataName.c_str());
   }
@@ -273,11 +280,17 @@ int filterAndSend(RunState& run, const DosStr& dataName, char* segmentText, bool
   std::setvbuf(pointList, nullptr, _IONBF, 0);
   std::setvbuf(segment, nullptr, _IONBF, 0);
   DayNumber today = DayNumber::today();
+  SendPoints pointsOfSend(run, dataName, today.n);
+  ListLineWatch watch;
+  watch.context = &pointsOfSend;
+  watch.keptLine = [](const ListLine& line, void* context) {
+    static_cast<SendPoints*>(context)->seeLine(line);
+  };
   // The CRC covers the whole segment. It is taken over the bytes as they are
   // written: the write is checked to the end, so they are the file's bytes.
   ListScan scan;
-  Outcome scanned = scanPointList(points, {today.n, settings.activeDays}, pointList, segment,
-                                  ListLineWatch(), scan);
+  Outcome scanned =
+      scanPointList(points, {today.n, settings.activeDays}, pointList, segment, watch, scan);
   std::fclose(pointList);
   // A segment cut short by a read error of the list, or by a full disk, is
   // never sent, nor its checksum stored.
@@ -296,14 +309,32 @@ int filterAndSend(RunState& run, const DosStr& dataName, char* segmentText, bool
     return fail("Can not read \"SPL\" file %s\n", segmentPath, errno);
   reportNote(kLogDetail, "checksum %08lX, stored %08lX\n", static_cast<unsigned long>(crc),
              static_cast<unsigned long>(points.sentListCrc));
-  if (crc == points.sentListCrc && !always) {
+  // The reminders go whether the segment goes or not; the SysOp's notice
+  // begins with who came and went, and who was reminded.
+  int status = pointsOfSend.sendReminders(run) ? kExitOk : kExitFailure;
+  std::string head = pointsOfSend.summary(scan.listedPoints);
+  pointsOfSend.noteSummary(scan.listedPoints);
+  bool unchanged = crc == points.sentListCrc;
+  bool sent = false;
+  if (unchanged && !always) {
     reportNote(kLogDone, "segment unchanged: no resend\n");
-    return writeNotice(run, "Resend pointlist not needed", "See subj...\r", "notice to the SysOp")
-               ? kExitOk
-               : kExitFailure;
+    std::string body = head + "See subj...\r";
+    if (!writeNotice(run, "Resend pointlist not needed", body.c_str(), "notice to the SysOp"))
+      status = kExitFailure;
+  } else {
+    if (unchanged) reportNote(kLogDetail, "segment unchanged: sent again as asked\n");
+    // The copy's text stays within its kSegmentTextSize bytes: the segment's
+    // text is cut to leave the head its room.
+    std::string copyBody = head;
+    copyBody.append(segmentText,
+                    std::min(std::strlen(segmentText),
+                             kSegmentTextSize - std::min(head.size(), kSegmentTextSize)));
+    if (sendSegment(run, dataName, replacement, segmentPath, copyBody.c_str(), crc, sent) !=
+        kExitOk)
+      status = kExitFailure;
   }
-  if (crc == points.sentListCrc) reportNote(kLogDetail, "segment unchanged: sent again as asked\n");
-  return sendSegment(run, dataName, replacement, segmentPath, segmentText, crc);
+  if (!pointsOfSend.remember(sent, unchanged, scan.listedPoints)) status = kExitFailure;
+  return status;
 }
 
 int sendCommand(RunState& run, bool always) {

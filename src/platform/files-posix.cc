@@ -279,8 +279,8 @@ void NewFile::takeOwnerOf(const char* path) {
 
 bool NewFile::flushToDisk() {
   if (flushed_) return true;
-  flushed_ =
-      stream_ && std::fflush(stream_) == 0 && !std::ferror(stream_) && fsync(fileno(stream_)) == 0;
+  flushed_ = stream_ && std::fflush(stream_) == 0 && !std::ferror(stream_) &&
+             (!durable_ || fsync(fileno(stream_)) == 0);
   return flushed_;
 }
 
@@ -385,6 +385,7 @@ bool NewFile::replace(const char* path, DirectorySyncs* deferredSyncs) {
   tempPath_.clear();
   std::fclose(stream_);
   stream_ = nullptr;
+  if (!durable_) return true;
   if (deferredSyncs) {
     deferredSyncs->add(directoryOf(path));
     return true;

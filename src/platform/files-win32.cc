@@ -162,7 +162,8 @@ void NewFile::takeOwnerOf(const char*) {}
 bool NewFile::flushToDisk() {
   if (flushed_) return true;
   if (!stream_) return false;
-  bool ok = std::fflush(stream_) == 0 && !std::ferror(stream_) && _commit(_fileno(stream_)) == 0;
+  bool ok = std::fflush(stream_) == 0 && !std::ferror(stream_) &&
+            (!durable_ || _commit(_fileno(stream_)) == 0);
   ok = std::fclose(stream_) == 0 && ok;
   stream_ = nullptr;
   flushed_ = ok;
@@ -195,7 +196,8 @@ NewFile::Publication NewFile::publish(const char* path, DirectorySyncs*) {
 
 bool NewFile::replace(const char* path, DirectorySyncs*) {
   if (!flushToDisk() || !nameTemp()) return false;
-  if (!MoveFileExA(tempPath_.c_str(), path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+  DWORD through = durable_ ? MOVEFILE_WRITE_THROUGH : 0;
+  if (!MoveFileExA(tempPath_.c_str(), path, MOVEFILE_REPLACE_EXISTING | through)) {
     errno = errnoOf(GetLastError());
     return false;
   }

@@ -143,6 +143,12 @@ class NewFile {
   // the step, the new file then in place but not sure to survive the power.
   bool replace(const char* path, DirectorySyncs* deferredSyncs = nullptr);
 
+  // Makes the steps below leave the bytes and the name to the system's own
+  // time to reach the disk: for a file that may be lost with the power (what
+  // the program remembers only to spare some work), where a flush costs more
+  // than losing it.
+  void skipFlushes() { durable_ = false; }
+
   // Gives the file the group and permission bits of the file at path (the
   // group where the system lets this run set it: one of its user's); nothing
   // when there is none. Used before replace, so that a replacement keeps them
@@ -156,6 +162,7 @@ class NewFile {
   std::string tempPath_;  // empty while the file has no name
   FILE* stream_ = nullptr;
   bool flushed_ = false;
+  bool durable_ = true;
 };
 
 // A file that replaces another in one step: written beside it, flushed to
@@ -177,6 +184,8 @@ class FileReplacement {
   // With deferredSyncs, the directory is flushed by deferredSyncs's flush; without it, false
   // also when that flush fails after the rename (see NewFile::replace).
   bool commit(DirectorySyncs* deferredSyncs = nullptr);
+  // The file may be lost with the power (see NewFile::skipFlushes).
+  void skipFlushes() { file_.skipFlushes(); }
 
  private:
   std::string path_;

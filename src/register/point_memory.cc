@@ -143,7 +143,9 @@ Outcome readPointMemory(const char* path, PointMemory& memory) {
 }
 
 Outcome writePointMemory(const char* path, const PointMemory& memory) {
-  return replaceStateFile(path, memory.text());
+  // Losing the memory costs a repeated reminder at most: it is not worth a
+  // flush of its own in every send.
+  return replaceStateFile(path, memory.text(), false);
 }
 
 }  // namespace nw

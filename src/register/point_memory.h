@@ -69,8 +69,9 @@ class PointMemory {
 // read: the caller then goes on as if it were lost.
 Outcome readPointMemory(const char* path, PointMemory& memory);
 
-// Replaces the memory at path with memory in one step, flushed to disk; the
-// old file as it was on failure, with the system's reason.
+// Replaces the memory at path with memory in one step, not flushed to disk
+// (what a power cut takes costs one repeated reminder at most); the old file
+// as it was on failure, with the system's reason.
 Outcome writePointMemory(const char* path, const PointMemory& memory);
 
 }  // namespace nw

@@ -26,9 +26,10 @@ Outcome readStateFile(const char* path, size_t maxSize, std::string& text) {
   return Outcome::success();
 }
 
-Outcome replaceStateFile(const char* path, const std::string& text) {
+Outcome replaceStateFile(const char* path, const std::string& text, bool durable) {
   errno = 0;
   FileReplacement replacement(path);
+  if (!durable) replacement.skipFlushes();
   bool written = replacement.stream() &&
                  std::fwrite(text.data(), 1, text.size(), replacement.stream()) == text.size() &&
                  replacement.commit();

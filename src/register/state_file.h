@@ -14,8 +14,10 @@ namespace nw {
 // maxSize (EFBIG: no file of this program's).
 Outcome readStateFile(const char* path, size_t maxSize, std::string& text);
 
-// Replaces the file at path with text in one step, flushed to disk; the old
-// file as it was on failure, with the system's reason.
-Outcome replaceStateFile(const char* path, const std::string& text);
+// Replaces the file at path with text in one step; the old file as it was
+// on failure, with the system's reason. Flushed to disk when durable;
+// otherwise left to the system's own time (a state that may be lost with the
+// power).
+Outcome replaceStateFile(const char* path, const std::string& text, bool durable = true);
 
 }  // namespace nw

@@ -100,7 +100,7 @@ def test_runs_and_another_writer_share_the_netmail_directory(node):
 
     def leftovers(n):
         own = {n.exe.name, n.cfg_path.name, n.dat_path.name, n.serial_path.name,
-               n.lock_path.name, "pl.txt", "netmail"}
+               n.lock_path.name, n.memory_path.name, "pl.txt", "netmail"}
         return [p for p in n.dir.iterdir() if p.name not in own]
 
     def n_native_segment(index):

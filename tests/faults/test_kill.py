@@ -104,7 +104,7 @@ def leftovers(node):
     """Every file that is neither the node's own nor a message: temporary
     files of any kind, wherever the program writes."""
     own = {node.exe.name, node.cfg_path.name, node.dat_path.name, node.serial_path.name,
-           node.lock_path.name, "pl.txt", "seg.txt", "netmail", "inbound"}
+           node.lock_path.name, node.memory_path.name, "pl.txt", "seg.txt", "netmail", "inbound"}
     found = [p.name for p in node.dir.iterdir() if p.name not in own]
     found += [p.name for p in node.netmail.iterdir() if not MESSAGE_NAME.match(p.name)]
     inbound = node.dir / "inbound"

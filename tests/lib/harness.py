@@ -66,6 +66,7 @@ class Platform:
         self.dat_ext = "DAT" if self.windows else "dat"
         self.serial_ext = "SID" if self.windows else "sid"
         self.lock_ext = "LCK" if self.windows else "lck"
+        self.memory_ext = "MEM" if self.windows else "mem"
 
     @contextlib.contextmanager
     def session(self):
@@ -126,6 +127,8 @@ class Node:
         self.serial_path = self.dir / (name + "." + platform.serial_ext)
         # The lock file of the register, made by the first command that writes.
         self.lock_path = self.dir / (name + "." + platform.lock_ext)
+        # What send remembers of the points: reminders, the segment sent last.
+        self.memory_path = self.dir / (name + "." + platform.memory_ext)
         self.netmail = self.dir / "netmail"
         self.netmail.mkdir()
 

@@ -1,0 +1,98 @@
+#include "driver/send_points.h"
+
+#include <cerrno>
+
+#include "base/report.h"
+#include "driver/netmail_report.h"
+#include "driver/run_log.h"
+#include "netmail/msg_writer.h"
+#include "platform/files.h"
+#include "platform/paths.h"
+
+namespace nw {
+
+namespace {
+
+// The path of the memory beside the data file; empty when none can be made.
+std::string memoryPath(const DosStr& dataName) {
+  DosStr name = dataName.text;
+  return name.setExt(kMemoryExt) ? std::string(name.text) : std::string();
+}
+
+PointMemory readMemory(const std::string& path) {
+  PointMemory memory;
+  if (path.empty()) return memory;
+  Outcome read = readPointMemory(path.c_str(), memory);
+  if (!read.done && read.error != ENOENT)
+    reportNote(kLogDetail, "point memory %s not read, taken as lost: %s\n", path.c_str(),
+               reasonText(read.error));
+  return memory;
+}
+
+}  // namespace
+
+SendPoints::SendPoints(const RunState& run, const DosStr& dataName, int32_t today)
+    : node_(run.node),
+      path_(memoryPath(dataName)),
+      today_(today),
+      memory_(readMemory(path_)),
+      memoryText_(memory_.text()),
+      due_(run.node, today, memory_) {}
+
+bool SendPoints::sendReminders(RunState& run) {
+  const Settings& settings = run.node.settings;
+  bool allWritten = true;
+  for (const DueReminders::Due& due : due_.due()) {
+    std::string body;
+    NetmailMessage letter = reminderLetter(settings, *due.entry, due.sysopName.c_str(), body);
+    std::string path;
+    Outcome written = run.netmail.write(settings.netmailDir.text, letter, openStream, path);
+    if (!written.done) {
+      reportUnwritten(written, settings.netmailDir);
+      allWritten = false;
+      continue;
+    }
+    sent_.push_back({due.entry->number, due.entry->lastSeen.n, today_});
+    reportNote(kLogDone, "reminder to point %d written: %s\n", due.entry->number, path.c_str());
+  }
+  return allWritten;
+}
+
+std::string SendPoints::summary(const PointNumberSet& listedNow) const {
+  return pointSummary(node_, memory_, listedNow, sent_, "\r");
+}
+
+void SendPoints::noteSummary(const PointNumberSet& listedNow) const {
+  std::string lines = pointSummary(node_, memory_, listedNow, sent_, "\n");
+  for (size_t at = 0; at < lines.size();) {
+    size_t end = lines.find('\n', at);
+    reportNote(kLogDone, "%s\n", lines.substr(at, end - at).c_str());
+    at = end + 1;
+  }
+}
+
+bool SendPoints::remember(bool segmentSent, bool segmentUnchanged,
+                          const PointNumberSet& listedNow) {
+  for (const PointReminder& reminder : sent_)
+    memory_.rememberReminder(reminder);
+  if (segmentSent || (segmentUnchanged && !memory_.knowsSentSegment()))
+    memory_.rememberSentSegment(listedNow);
+  if (path_.empty() || memory_.text() == memoryText_) return true;
+  Outcome written = writePointMemory(path_.c_str(), memory_);
+  if (!written.done) {
+    // Without the reminders of this run, the next one would send them again:
+    // a failure. The points of the segment are only for the summary, which
+    // then tells less once: the log says so.
+    if (!sent_.empty()) {
+      reportFileFailure(written.error, "Can not write point memory %s\n", path_.c_str());
+      return false;
+    }
+    reportNote(kLogFailure, "Can not write point memory %s: %s\n", path_.c_str(),
+               reasonText(written.error));
+    return true;
+  }
+  memoryText_ = memory_.text();
+  return true;
+}
+
+}  // namespace nw
