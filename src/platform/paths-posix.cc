@@ -12,6 +12,7 @@ const char* const kCfgExt = "cfg";
 const char* const kDatExt = "dat";
 const char* const kSerialExt = "sid";
 const char* const kLockExt = "lck";
+const char* const kNoticeFileName = "nodeward.ntc";
 
 const bool kUnifyDirSeparators = false;
 

@@ -11,6 +11,7 @@ const char* const kCfgExt = "CFG";
 const char* const kDatExt = "DAT";
 const char* const kSerialExt = "SID";
 const char* const kLockExt = "LCK";
+const char* const kNoticeFileName = "NODEWARD.NTC";
 
 const bool kUnifyDirSeparators = true;
 
