@@ -417,6 +417,27 @@ def test_one_trouble_notice_a_letter_until_it_is_answered(node, kind):
         memory.name]
 
 
+def test_temp_files_of_the_notice_memory_of_ended_runs_go_with_its_next_write(node):
+    # Only the memory's own temporary files of ended runs: no message's, no
+    # live run's, and none is taken for a letter or a message.
+    node.basic_cfg("Point 5 Secret")
+    node.dat_path.write_bytes(dat(0, [(5, 100)]))
+    memory = notice_memory(node)
+    dead = 2147483646  # no process has this id
+    stale = node.netmail / ("%s.%d-3.tmp" % (memory.name, dead))
+    kept = [node.netmail / ("%s.%d.tmp" % (memory.name, dead))]
+    if not node.platform.windows:
+        kept.append(node.netmail / ("%s.%d-0.tmp" % (memory.name, os.getpid())))
+    for p in [stale] + kept:
+        p.write_bytes(b"half written")
+    path = put_letter(node, "Secret")
+    with _unstorable(node, "read-only data file"):
+        assert check(node, path).status == 1
+    assert not stale.exists() and all(p.read_bytes() == b"half written" for p in kept)
+    assert memory.read_bytes().startswith(b"nodeward notices 1\n")
+    assert [m["body"] for m in node.messages().values()] == [TROUBLE]
+
+
 def test_a_file_that_is_no_notice_memory_is_never_written_over(node):
     # Somebody's file of that name: every run notices, the file stays as it
     # was, and the log says why.
