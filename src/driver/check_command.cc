@@ -20,8 +20,10 @@
 #include "netmail/netmail_message.h"
 #include "platform/deletable.h"
 #include "platform/files.h"
+#include "platform/paths.h"
 #include "register/data_file.h"
 #include "register/node_state.h"
+#include "register/notice_memory.h"
 
 namespace nw {
 
@@ -102,6 +104,55 @@ Outcome noticeTrouble(RunState& run, const NetmailMessage& letter, std::string& 
   notice.toAddress = settings.ownAddress;
   setMsgText(notice.fromName, letter.fromName);
   return run.netmail.write(settings.netmailDir.text, notice, openStream, path);
+}
+
+// The notices given before (register/notice_memory.h), in the netmail
+// directory: it stays writable when the node's directory is not, the very
+// case of the trouble notice. A memory that cannot be read or written costs
+// at most a notice more; it is logged and the command goes on.
+struct Notices {
+  std::string path;
+  uint64_t letter = 0;
+  NoticeMemory memory;
+  bool usable = false;  // read, or not there: a file that cannot be read is never written over
+};
+
+Notices readNotices(const Settings& settings, const NetmailMessage& letter) {
+  Notices notices;
+  // Without a netmail directory no notice is written either.
+  const char* dir = settings.netmailDir.text;
+  if (!dir || !*dir) return notices;
+  notices.path = withDirSeparator(dir) + kNoticeFileName;
+  notices.letter = letterKey(formatAddress(letter.fromAddress), letter.msgId, letter.dateTime);
+  Outcome read = readNoticeMemory(notices.path.c_str(), notices.memory);
+  notices.usable = read.done || read.error == ENOENT;
+  if (!notices.usable)
+    reportNote(kLogFailure, "Can not read notice memory %s: %s\n", notices.path.c_str(),
+               read.error != 0 ? reasonText(read.error) : "not a notice memory");
+  return notices;
+}
+
+// Replaces the memory, or removes it once it holds nothing. A temporary file
+// that an ended run left beside it goes first.
+void writeNotices(const Notices& notices) {
+  if (!notices.usable) return;
+  removeStaleTempFiles(notices.path);
+  Outcome written = Outcome::success();
+  if (!notices.memory.empty()) {
+    written = writeNoticeMemory(notices.path.c_str(), notices.memory);
+  } else if (!removeFile(notices.path.c_str()) && errno != ENOENT) {
+    written = Outcome::failure(errno);
+  }
+  if (!written.done)
+    reportNote(kLogFailure, "Can not write notice memory %s: %s\n", notices.path.c_str(),
+               reasonText(written.error));
+}
+
+// The letter is answered: a notice about it may come again. The memory is
+// read only where it is there, and written only when it held the letter.
+void forgetNotices(const Settings& settings, const NetmailMessage& letter) {
+  Notices notices = readNotices(settings, letter);
+  if (notices.usable && notices.memory.forget(notices.letter)) writeNotices(notices);
 }
 
 // Names a letter that could not be read and why, on standard output and in
@@ -194,7 +245,18 @@ int runCheck(RunState& run, const char* letterPath) {
     } else {
       reportUnwrittenData(dataName, stored);
       reportNote(kLogDone, "accepted: point %d, but its day is not stored\n", entry->number);
+      // One notice a letter until it is answered: the tosser's and the
+      // hook's retries go to the log only.
+      Notices notices = readNotices(settings, letter);
+      if (notices.memory.has(notices.letter, "trouble")) {
+        reportNote(kLogDetail, "trouble notice for this letter written before: not again\n");
+        return keepLetter(letterPath);
+      }
       written = noticeTrouble(run, letter, writtenPath);
+      if (written.done) {
+        notices.memory.remember(notices.letter, "trouble");
+        writeNotices(notices);
+      }
     }
   }
 
@@ -218,8 +280,10 @@ int runCheck(RunState& run, const char* letterPath) {
     // retry may answer it again, so the status says done all the same.
     reportSystemFailure(errno, "Message %s deleted, but its directory could not be flushed\n",
                         letterPath);
+    forgetNotices(settings, letter);
     return kExitDoneNotFlushed;
   }
+  forgetNotices(settings, letter);
   return kExitOk;
 }
 

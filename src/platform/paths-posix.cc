@@ -13,6 +13,7 @@ const char* const kDatExt = "dat";
 const char* const kSerialExt = "sid";
 const char* const kLockExt = "lck";
 const char* const kMemoryExt = "mem";
+const char* const kNoticeFileName = "nodeward.ntc";
 
 const bool kUnifyDirSeparators = false;
 

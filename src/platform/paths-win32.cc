@@ -12,6 +12,7 @@ const char* const kDatExt = "DAT";
 const char* const kSerialExt = "SID";
 const char* const kLockExt = "LCK";
 const char* const kMemoryExt = "MEM";
+const char* const kNoticeFileName = "NODEWARD.NTC";
 
 const bool kUnifyDirSeparators = true;
 

@@ -15,6 +15,10 @@ extern const char* const kSerialExt;
 extern const char* const kLockExt;
 extern const char* const kMemoryExt;  // what send remembers of the points
 
+// The name of the file in the netmail directory that keeps the notices to
+// the SysOp that check gave (register/notice_memory.h).
+extern const char* const kNoticeFileName;
+
 // Whether a changed file name writes every separator ('\\' or '/') of its
 // directory as the first one the directory holds: true on Windows, where both
 // separate directories; false on POSIX, where a backslash is an ordinary

@@ -72,7 +72,7 @@ std::string NoticeMemory::text() const {
   return text;
 }
 
-void NoticeMemory::readText(const char* bytes, size_t size) {
+bool NoticeMemory::readText(const char* bytes, size_t size) {
   notices_.clear();
   std::string all(bytes, size);
   size_t at = 0;
@@ -83,7 +83,7 @@ void NoticeMemory::readText(const char* bytes, size_t size) {
     std::string line = all.substr(at, end - at);
     at = end + 1;
     if (first) {
-      if (line != kFirstLine) return;
+      if (line != kFirstLine) return false;
       first = false;
       continue;
     }
@@ -99,13 +99,14 @@ void NoticeMemory::readText(const char* bytes, size_t size) {
     std::string cause = line.substr(17);
     if (hex && isCauseWord(cause)) remember(letter, cause.c_str());
   }
+  return true;
 }
 
 Outcome readNoticeMemory(const char* path, NoticeMemory& memory) {
   memory = NoticeMemory();
   std::string text;
   Outcome read = readStateFile(path, kMaxMemorySize, text);
-  if (read.done) memory.readText(text.data(), text.size());
+  if (read.done && !memory.readText(text.data(), text.size())) return Outcome::failure(0);
   return read;
 }
 

@@ -36,9 +36,12 @@ class NoticeMemory {
   void remember(uint64_t letter, const char* cause);
   // Forgets every notice about letter; true when there was one.
   bool forget(uint64_t letter);
+  bool empty() const { return notices_.empty(); }
 
   std::string text() const;
-  void readText(const char* bytes, size_t size);
+  // False, the memory left empty, when the text is none of this memory's:
+  // its first line is another one. The empty text is an empty memory.
+  bool readText(const char* bytes, size_t size);
 
  private:
   struct Notice {
@@ -49,7 +52,8 @@ class NoticeMemory {
 };
 
 // Reads the memory at path (empty when it does not exist or cannot be read:
-// then the outcome says why).
+// then the outcome says why, ENOENT when there is none; 0 for a file that
+// holds no notice memory, which must not be written over).
 Outcome readNoticeMemory(const char* path, NoticeMemory& memory);
 
 // Replaces the memory at path in one step, flushed to disk.

@@ -43,8 +43,9 @@ TEST(NoticeMemory, KeepsTheNewestAndPassesOverWhatItCannotRead) {
   back.readText(text, sizeof text - 1);
   EXPECT_EQ(back.text(), "nodeward notices 1\n00000000000000ff trouble\n");
   const char foreign[] = "something\n00000000000000ff trouble\n";
-  back.readText(foreign, sizeof foreign - 1);
+  EXPECT_FALSE(back.readText(foreign, sizeof foreign - 1));
   EXPECT_EQ(back.text(), "nodeward notices 1\n");
+  EXPECT_TRUE(back.readText("", 0));
 }
 
 TEST(NoticeMemory, FileReadsBack) {
@@ -58,6 +59,14 @@ TEST(NoticeMemory, FileReadsBack) {
   NoticeMemory back;
   ASSERT_TRUE(readNoticeMemory(path.c_str(), back).done);
   EXPECT_TRUE(back.has(42, "trouble"));
+  // A file of another kind is refused, never taken for an empty memory.
+  std::FILE* other = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(other, nullptr);
+  std::fputs("somebody's notes\n", other);
+  std::fclose(other);
+  read = readNoticeMemory(path.c_str(), back);
+  EXPECT_FALSE(read.done);
+  EXPECT_EQ(read.error, 0);
   std::remove(path.c_str());
 }
 

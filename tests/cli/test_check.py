@@ -350,6 +350,114 @@ def test_trouble_notice_to_the_configured_sysop(node):
                        (345, 67), reply_kludges(), ACCEPTED)
 
 
+def notice_memory(node):
+    return node.netmail / ("NODEWARD.NTC" if node.platform.windows else "nodeward.ntc")
+
+
+def trouble_notices(node):
+    return [m for m in node.messages().values() if m["body"] == TROUBLE]
+
+
+@contextlib.contextmanager
+def _unstorable(node, kind):
+    """The data file as one that check cannot replace while the block runs."""
+    if kind == "read-only data file":
+        os.chmod(node.dat_path, 0o444)
+        try:
+            yield
+        finally:
+            os.chmod(node.dat_path, 0o644)
+        return
+    # The lock file is there from the runs before.
+    node.lock_path.touch()
+    with locked(node.dir):
+        yield
+
+
+@pytest.mark.parametrize("kind", ["read-only data file", "locked node directory"])
+def test_one_trouble_notice_a_letter_until_it_is_answered(node, kind):
+    # The tosser's filter checks its copy of the letter, then the hook tries
+    # the stored N.msg again, and so does every session after: one notice
+    # for the SysOp, the same failure on standard output every time. Another
+    # letter gets a notice of its own.
+    node.basic_cfg("Point 5 Secret", "Point 7 Other")
+    node.dat_path.write_bytes(dat(0, [(5, 100), (7, 100)]))
+    copy = put_letter(node, "Secret")
+    other = put_letter(node, "Other", name="other.msg", sender=(2, 345, 67, 7),
+                       msgid="2:345/67.7 0000beef")
+    stored = node.netmail / "9.msg"
+    memory = notice_memory(node)
+    failed = b"Can not create data file " + node.native(node.dat_path).encode() + b"\n"
+    with _unstorable(node, kind):
+        results = [check(node, copy)]
+        shutil.copyfile(copy, stored)
+        copy.unlink()
+        results += [check(node, stored), check(node, stored)]
+        assert [(r.status, r.out) for r in results] == [(1, failed)] * 3, results
+        assert stored.read_bytes() == letter_bytes("Secret")
+        assert [m["subject"] for m in trouble_notices(node)] == ["Secret"]
+        assert check(node, other).status == 1
+        assert check(node, other).status == 1
+        assert [m["subject"] for m in trouble_notices(node)] == ["Secret", "Other"]
+    assert node.dat() == dat(0, [(5, 100), (7, 100)])
+    # Answered at last, each letter is forgotten, and the memory goes with
+    # the last one.
+    assert check(node, stored).status == 0
+    assert memory.exists() and not stored.exists()
+    assert check(node, other).status == 0
+    assert not memory.exists()
+    assert len(trouble_notices(node)) == 2
+    # The same letter failing once more is noticed again.
+    again = put_letter(node, "Secret")
+    with _unstorable(node, kind):
+        assert check(node, again).status == 1
+        assert check(node, again).status == 1
+    assert [m["subject"] for m in trouble_notices(node)] == ["Secret", "Other", "Secret"]
+    assert sorted(p.name for p in node.netmail.iterdir() if not p.name.endswith(".msg")) == [
+        memory.name]
+
+
+def test_temp_files_of_the_notice_memory_of_ended_runs_go_with_its_next_write(node):
+    # Only the memory's own temporary files of ended runs: no message's, no
+    # live run's, and none is taken for a letter or a message.
+    node.basic_cfg("Point 5 Secret")
+    node.dat_path.write_bytes(dat(0, [(5, 100)]))
+    memory = notice_memory(node)
+    dead = 2147483646  # no process has this id
+    stale = node.netmail / ("%s.%d-3.tmp" % (memory.name, dead))
+    kept = [node.netmail / ("%s.%d.tmp" % (memory.name, dead))]
+    if not node.platform.windows:
+        kept.append(node.netmail / ("%s.%d-0.tmp" % (memory.name, os.getpid())))
+    for p in [stale] + kept:
+        p.write_bytes(b"half written")
+    path = put_letter(node, "Secret")
+    with _unstorable(node, "read-only data file"):
+        assert check(node, path).status == 1
+    assert not stale.exists() and all(p.read_bytes() == b"half written" for p in kept)
+    assert memory.read_bytes().startswith(b"nodeward notices 1\n")
+    assert [m["body"] for m in node.messages().values()] == [TROUBLE]
+
+
+def test_a_file_that_is_no_notice_memory_is_never_written_over(node):
+    # Somebody's file of that name: every run notices, the file stays as it
+    # was, and the log says why.
+    log = node.dir / "node.log"
+    node.basic_cfg("Point 5 Secret", "LOG %s" % node.native(log))
+    node.dat_path.write_bytes(dat(0, [(5, 100)]))
+    memory = notice_memory(node)
+    memory.write_bytes(b"somebody's notes\n")
+    path = put_letter(node, "Secret")
+    with _unstorable(node, "read-only data file"):
+        assert check(node, path).status == 1
+        assert check(node, path).status == 1
+    assert len(trouble_notices(node)) == 2
+    assert check(node, path).status == 0
+    assert memory.read_bytes() == b"somebody's notes\n"
+    logged = log.read_text()
+    assert logged.count("check: Can not read notice memory %s: not a notice memory\n"
+                        % node.native(memory)) == 3, logged
+
+
 def test_no_netmail_directory_keeps_letter(node):
     # The acceptance is stored; the letter stays to be answered later.
     node.write_cfg("ADDR 2:345/67\nPoint 5 Secret\n")

@@ -224,6 +224,13 @@ def test_check_that_cannot_store_the_day(node):
         ("+", "accepted: point 5, but its day is not stored"),
         ("+", "trouble notice to the SysOp written: " + native(node, "netmail", "2.msg")),
         (" ", "letter %s kept for a later run" % letter)], lines
+    # The retry fails alike; its notice was written already.
+    result, lines = run_lines(node, "check", letter)
+    assert (result.status, result.out) == (1, b"Can not create data file %s\n" % data.encode())
+    assert lines[2:] == [
+        ("+", "accepted: point 5, but its day is not stored"),
+        (" ", "trouble notice for this letter written before: not again"),
+        (" ", "letter %s kept for a later run" % letter)], lines
 
 
 def test_send_lines(node):

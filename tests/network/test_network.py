@@ -379,6 +379,41 @@ class TestNetwork:
         # The answer that root wrote went out with it.
         assert self.answers_to(self.point, waiting_id)
 
+    def test_one_trouble_notice_while_the_node_cannot_store(self):
+        # The node's directory read-only: the filter's check of the tosser's
+        # copy, robot-letters' retry of the imported letter and that of the
+        # next session all fail to store the day, and the SysOp gets one
+        # notice. Writable again, the next session answers the letter, and
+        # the notice's memory in the netmail directory goes with it.
+        node = self.boss.node
+        mode = stat.S_IMODE(os.stat(node).st_mode)
+        logged = len(self.boss.log("nodeward.log"))
+        retried = "check: trouble notice for this letter written before: not again"
+        os.chmod(node, mode & ~0o222)
+        try:
+            msgid = self.point_letter("MOONRISE")
+            self.point.poll()
+            wait_for("the hook's retry", lambda: retried in self.boss.log("nodeward.log")[logged:])
+            wait_for("the end of the hook", lambda: not self.hook_running())
+            self.after_session()
+        finally:
+            os.chmod(node, mode)
+        log = self.boss.log("nodeward.log")[logged:]
+        assert log.count("check: trouble notice to the SysOp written") == 1, log
+        assert log.count(retried) == 2, log
+        troubles = [m for m in self.boss.messages().values()
+                    if m["body"].startswith(b"Troubles while data file writing!\r")]
+        assert [(m["subject"], m["to_name"]) for m in troubles] == [("MOONRISE", "SysOp")], troubles
+        assert len(self.waiting(msgid)) == 1
+        memory = self.boss.netmail / "nodeward.ntc"
+        assert memory.exists()
+        self.after_session()
+        assert not self.waiting(msgid) and not memory.exists(), self.boss.log("after-session.log")
+        answer = self.round_trip(self.point, msgid)
+        self.check_answer(answer, "Ola Nordmann", "2:345/67.1", "MOONRISE",
+                          b"Your letter is accepted.\r")
+        assert self.last_seen(1) == today()
+
     def test_each_notice_is_at_the_node_once_and_old_ones_are_cleared(self):
         # A copy that the scan imported again would carry the notice's MSGID.
         for subject in ("Pointlist", "Resend pointlist not needed"):
