@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <grp.h>
 #include <limits.h>
 #include <pwd.h>
@@ -6,8 +7,10 @@
 
 #include <cerrno>
 #include <deque>
+#include <vector>
 
 #include "platform/paths.h"
+#include "platform/regular_file-posix.h"
 #include "platform/run_as.h"
 
 namespace nw {
@@ -61,6 +64,161 @@ void splitInto(const std::string& path, std::deque<std::string>& parts) {
   parts.insert(parts.begin(), front.begin(), front.end());
 }
 
+// Whether a user other than root could make, remove or rename a name in the
+// directory described by info: sticky or not, as a member of a group may
+// still make a name there that nobody has made yet, as a link of his.
+bool othersMayWriteIn(const struct stat& info) {
+  return info.st_uid != 0 || (info.st_mode & S_IWOTH) ||
+         ((info.st_mode & S_IWGRP) && info.st_gid != 0);
+}
+
+bool nodeNamesHeld = false;  // see holdNodeNamesToRootRules
+
+// Where a walk to a name ended.
+struct Walk {
+  int dir = -1;          // the directory that holds the last name, open
+  std::string name;      // the last name in it
+  bool changeable = false;
+  ChangeablePart part;   // when changeable: the first part another user could change
+  int error = 0;         // a walk that could not go on: the system's reason
+};
+
+// Walks to path from the root, one part at a time, each opened without
+// following a link and judged on its own descriptor: a part is fit for root
+// when root owns it and neither its group (unless that is root's) nor other
+// users may write it, or, for a directory on the way, when it is sticky (an
+// entry of root's there stays root's). The directory that holds the last
+// name, and the last name when it is a directory, may be written by nobody
+// but root, sticky or not. Links of root's are followed, each counted as a
+// part, and at the last step only with followLast. A last name that does
+// not exist yet is root's to make.
+void walkPath(const std::string& path, bool followLast, Walk& walk) {
+  std::deque<std::string> parts;
+  splitInto(absolutePath(path.c_str()), parts);
+  std::vector<int> dirs;  // the directories passed, open; the last one is where the walk is
+  std::string at;         // their path, links resolved; "" is the root
+  auto closeFrom = [&dirs](size_t keep) {
+    while (dirs.size() > keep) {
+      close(dirs.back());
+      dirs.pop_back();
+    }
+  };
+  auto changeable = [&walk](const std::string& part, const struct stat& info) {
+    walk.changeable = true;
+    walk.part = {part.empty() ? std::string("/") : part, userName(info.st_uid)};
+  };
+  struct stat info;
+  int root = open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (root < 0 || fstat(root, &info) != 0) {
+    walk.error = errno;
+    if (root >= 0) close(root);
+    return;
+  }
+  dirs.push_back(root);
+  if (othersMayChange(info)) {
+    changeable("/", info);
+    closeFrom(0);
+    return;
+  }
+  int links = 0;
+  while (true) {
+    std::string name = parts.empty() ? std::string(".") : parts.front();
+    if (!parts.empty()) parts.pop_front();
+    if (name == "..") {
+      if (dirs.size() > 1) {
+        closeFrom(dirs.size() - 1);
+        at.erase(at.find_last_of('/'));
+      }
+      name = ".";
+    }
+    bool last = parts.empty();
+    if (name == "." && !last) continue;
+    int here = dirs.back();
+    // The path names the directory that the walk is in: "." names it there.
+    if (name == ".") {
+      if (fstat(here, &info) != 0) {
+        walk.error = errno;
+      } else if (othersMayWriteIn(info)) {
+        changeable(at, info);
+      } else {
+        walk.dir = here;
+        walk.name = name;
+        dirs.pop_back();
+      }
+      break;
+    }
+    std::string next = at + "/" + name;
+    int fd = openat(here, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0 && !(errno == ENOENT && last)) {
+      walk.error = errno;
+      break;
+    }
+    if (fd >= 0 && fstat(fd, &info) != 0) {
+      walk.error = errno;
+      close(fd);
+      break;
+    }
+    if (fd >= 0 && othersMayChange(info)) {
+      changeable(next, info);
+      close(fd);
+      break;
+    }
+    // The last name is made or replaced in the directory that holds it, or,
+    // when it is a directory, names are made in it.
+    bool directory = fd >= 0 && S_ISDIR(info.st_mode);
+    struct stat holder = info;
+    if (last && !directory && fstat(here, &holder) != 0) {
+      walk.error = errno;
+      if (fd >= 0) close(fd);
+      break;
+    }
+    if (last && othersMayWriteIn(holder)) {
+      changeable(directory ? next : at, holder);
+      if (fd >= 0) close(fd);
+      break;
+    }
+    if (fd < 0) {
+      // Not there yet: this run would make it.
+      walk.dir = here;
+      walk.name = name;
+      dirs.pop_back();
+      break;
+    }
+    if (S_ISLNK(info.st_mode) && (!last || followLast)) {
+      char target[PATH_MAX];
+      ssize_t length = readlinkat(fd, "", target, sizeof target - 1);
+      close(fd);
+      // The system gives up on as many links as this as well.
+      if (length <= 0 || ++links > 40) {
+        walk.error = length < 0 ? errno : ELOOP;
+        break;
+      }
+      std::string link(target, static_cast<size_t>(length));
+      if (link[0] == '/') {
+        closeFrom(1);
+        at.clear();
+      }
+      splitInto(link, parts);
+      continue;
+    }
+    if (last) {
+      close(fd);
+      walk.dir = here;
+      walk.name = name;
+      dirs.pop_back();
+      break;
+    }
+    if (!S_ISDIR(info.st_mode)) {
+      close(fd);
+      walk.error = ENOTDIR;
+      break;
+    }
+    dirs.push_back(fd);
+    at = next;
+  }
+  closeFrom(0);
+}
+
 }  // namespace
 
 NodeUser takeOnNodeUser(const std::string& programPath) {
@@ -76,6 +234,7 @@ NodeUser takeOnNodeUser(const std::string& programPath) {
   // A node of root's needs no lookup of the user database, which takes
   // longer than the rest of a short run's start.
   if (info.st_uid == 0) {
+    holdNodeNamesToRootRules();
     result.outcome = NodeUser::kRoot;
     return result;
   }
@@ -96,52 +255,49 @@ NodeUser takeOnNodeUser(const std::string& programPath) {
 
 bool changeableByOthers(const std::string& path, ChangeablePart* part) {
   if (geteuid() != 0) return false;
-  std::deque<std::string> parts;
-  splitInto(absolutePath(path.c_str()), parts);
-  std::string at;  // the parts passed so far, links resolved; "" is the root
-  struct stat info;
-  int links = 0;
-  if (lstat("/", &info) == 0 && othersMayChange(info)) {
-    *part = {"/", userName(info.st_uid)};
-    return true;
+  Walk walk;
+  walkPath(path, true, walk);
+  if (walk.dir >= 0) close(walk.dir);
+  if (walk.changeable) *part = walk.part;
+  return walk.changeable;
+}
+
+void holdNodeNamesToRootRules() {
+  nodeNamesHeld = true;
+}
+
+NodeName::~NodeName() {
+  if (anchored_) close(dir_);
+}
+
+bool NodeName::find(const char* path, bool followLast) {
+  if (anchored_) close(dir_);
+  anchored_ = false;
+  dir_ = AT_FDCWD;
+  name_ = path;
+  if (!nodeNamesHeld) return true;
+  Walk walk;
+  walkPath(path, followLast, walk);
+  if (walk.dir < 0) {
+    errno = walk.changeable ? EPERM : walk.error;
+    return false;
   }
-  while (!parts.empty()) {
-    std::string name = parts.front();
-    parts.pop_front();
-    if (name == ".") continue;
-    if (name == "..") {
-      at.erase(at.empty() ? 0 : at.find_last_of('/'));
-      continue;
-    }
-    std::string next = at + "/" + name;
-    if (lstat(next.c_str(), &info) != 0) {
-      // What does not exist yet, this run would make; but in a directory
-      // that every user may write, such as /tmp, another user could make
-      // it first, as a link of his.
-      struct stat directory;
-      if (lstat(at.empty() ? "/" : at.c_str(), &directory) != 0) return false;
-      if (!(directory.st_mode & S_IWOTH)) return false;
-      *part = {next, userName(directory.st_uid)};
-      return true;
-    }
-    if (othersMayChange(info)) {
-      *part = {next, userName(info.st_uid)};
-      return true;
-    }
-    if (!S_ISLNK(info.st_mode)) {
-      at = next;
-      continue;
-    }
-    // The system gives up on as many links as this as well.
-    if (++links > 40) return false;
-    char target[PATH_MAX];
-    ssize_t length = readlink(next.c_str(), target, sizeof target - 1);
-    if (length <= 0) return false;
-    std::string link(target, static_cast<size_t>(length));
-    if (link[0] == '/') at.clear();
-    splitInto(link, parts);
+  dir_ = walk.dir;
+  name_ = walk.name;
+  anchored_ = true;
+  return true;
+}
+
+DIR* NodeName::openListing() const {
+  int fd = openat(dir_, name_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | noFollow());
+  if (fd < 0) return nullptr;
+  DIR* listing = fdopendir(fd);
+  if (!listing) {
+    int error = errno;
+    close(fd);
+    errno = error;
   }
-  return false;
+  return listing;
 }
 
 }  // namespace nw
