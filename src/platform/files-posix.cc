@@ -49,7 +49,11 @@ void syncDirectory(const std::string& dir) {
 }
 
 // The file that path leads to when it is a symbolic link; path otherwise.
+// A run held to root's rules follows only the links that they allow.
 std::string followLink(const char* path) {
+  NodeName where;
+  if (!where.find(path, true)) return path;
+  if (where.noFollow()) return where.path();
   struct stat info;
   if (lstat(path, &info) != 0 || !S_ISLNK(info.st_mode)) return path;
   char* target = realpath(path, nullptr);
@@ -241,7 +245,8 @@ NewFile::~NewFile() {
   int error = errno;
   if (stream_) std::fclose(stream_);
   NodeName temp;
-  if (!tempPath_.empty() && temp.find(tempPath_.c_str(), false)) unlinkat(temp.dir(), temp.name(), 0);
+  if (!tempPath_.empty() && temp.find(tempPath_.c_str(), false))
+    unlinkat(temp.dir(), temp.name(), 0);
   errno = error;
 }
 
@@ -290,8 +295,8 @@ bool NewFile::nameTemp() {
     std::string name = nextTempFileName(base_);
     NodeName where;
     if (!where.find(name.c_str(), false)) return false;
-    if (linkat(AT_FDCWD, procPath(stream_).c_str(), where.dir(), where.name(),
-               AT_SYMLINK_FOLLOW) == 0) {
+    if (linkat(AT_FDCWD, procPath(stream_).c_str(), where.dir(), where.name(), AT_SYMLINK_FOLLOW) ==
+        0) {
       tempPath_ = name;
       return true;
     }

@@ -50,6 +50,9 @@ class NodeName {
   int dir() const { return dir_; }
   const char* name() const { return name_.c_str(); }
   int noFollow() const { return anchored_ ? O_NOFOLLOW : 0; }
+  // The path of the name found: with its links resolved where the walk
+  // resolved them, else the path as given.
+  const std::string& path() const { return path_; }
 
   // The listing of the directory that the name is (a directory path found
   // with find); null with errno set when it cannot be opened.
@@ -58,6 +61,7 @@ class NodeName {
  private:
   int dir_ = AT_FDCWD;
   std::string name_;
+  std::string path_;
   bool anchored_ = false;
 };
 

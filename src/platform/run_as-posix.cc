@@ -76,11 +76,12 @@ bool nodeNamesHeld = false;  // see holdNodeNamesToRootRules
 
 // Where a walk to a name ended.
 struct Walk {
-  int dir = -1;          // the directory that holds the last name, open
-  std::string name;      // the last name in it
+  int dir = -1;      // the directory that holds the last name, open
+  std::string name;  // the last name in it
+  std::string path;  // the path of that name, links resolved
   bool changeable = false;
-  ChangeablePart part;   // when changeable: the first part another user could change
-  int error = 0;         // a walk that could not go on: the system's reason
+  ChangeablePart part;  // when changeable: the first part another user could change
+  int error = 0;        // a walk that could not go on: the system's reason
 };
 
 // Walks to path from the root, one part at a time, each opened without
@@ -143,6 +144,7 @@ void walkPath(const std::string& path, bool followLast, Walk& walk) {
       } else {
         walk.dir = here;
         walk.name = name;
+        walk.path = at.empty() ? std::string("/") : at;
         dirs.pop_back();
       }
       break;
@@ -181,6 +183,7 @@ void walkPath(const std::string& path, bool followLast, Walk& walk) {
       // Not there yet: this run would make it.
       walk.dir = here;
       walk.name = name;
+      walk.path = next;
       dirs.pop_back();
       break;
     }
@@ -205,6 +208,7 @@ void walkPath(const std::string& path, bool followLast, Walk& walk) {
       close(fd);
       walk.dir = here;
       walk.name = name;
+      walk.path = next;
       dirs.pop_back();
       break;
     }
@@ -275,6 +279,7 @@ bool NodeName::find(const char* path, bool followLast) {
   anchored_ = false;
   dir_ = AT_FDCWD;
   name_ = path;
+  path_ = path;
   if (!nodeNamesHeld) return true;
   Walk walk;
   walkPath(path, followLast, walk);
@@ -284,6 +289,7 @@ bool NodeName::find(const char* path, bool followLast) {
   }
   dir_ = walk.dir;
   name_ = walk.name;
+  path_ = walk.path;
   anchored_ = true;
   return true;
 }
