@@ -32,7 +32,9 @@ void holdNodeNamesToRootRules();
 // changes after a check cannot lead the run elsewhere. A link that root owns
 // is followed where root's rules allow it (at the last step only with
 // followLast), so the name is then the file that it leads to, in its own
-// directory; noFollow() then gives O_NOFOLLOW for the call. Any other run
+// directory; noFollow() then gives O_NOFOLLOW for the call. Without
+// followLast the name is one to make, replace or remove: the file there, of
+// whomever, is not judged, only the directory that holds it. Any other run
 // uses path as the system finds it: dir() is AT_FDCWD, name() the path, and
 // noFollow() 0, so links are followed as they always were.
 class NodeName {

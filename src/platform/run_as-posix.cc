@@ -91,8 +91,9 @@ struct Walk {
 // entry of root's there stays root's). The directory that holds the last
 // name, and the last name when it is a directory, may be written by nobody
 // but root, sticky or not. Links of root's are followed, each counted as a
-// part, and at the last step only with followLast. A last name that does
-// not exist yet is root's to make.
+// part, and at the last step only with followLast; without it, the entry at
+// the last step is not judged, only the directory that holds it. A last
+// name that does not exist yet is root's to make.
 void walkPath(const std::string& path, bool followLast, Walk& walk) {
   std::deque<std::string> parts;
   splitInto(absolutePath(path.c_str()), parts);
@@ -160,7 +161,9 @@ void walkPath(const std::string& path, bool followLast, Walk& walk) {
       close(fd);
       break;
     }
-    if (fd >= 0 && othersMayChange(info)) {
+    // A last name that is not followed is only made, replaced or removed:
+    // whose file was there does not matter, but its directory does.
+    if (fd >= 0 && othersMayChange(info) && (followLast || !last)) {
       changeable(next, info);
       close(fd);
       break;
