@@ -34,7 +34,11 @@ void holdNodeNamesToRootRules();
 // followLast), so the name is then the file that it leads to, in its own
 // directory; noFollow() then gives O_NOFOLLOW for the call. Without
 // followLast the name is one to make, replace or remove: the file there, of
-// whomever, is not judged, only the directory that holds it. Any other run
+// whomever, is not judged, only the directory that holds it. The directory
+// that a walk judged stays open for the run: a later name in it (the next
+// number of a message, a temporary file beside the file it becomes) is found
+// in that directory, without a walk; a file to open there is judged again on
+// it (the directory must still be root's alone, the file fit for root). Any other run
 // uses path as the system finds it: dir() is AT_FDCWD, name() the path, and
 // noFollow() 0, so links are followed as they always were.
 class NodeName {
@@ -65,6 +69,7 @@ class NodeName {
   std::string name_;
   std::string path_;
   bool anchored_ = false;
+  bool owned_ = false;  // dir_ is this name's own to close
 };
 
 }  // namespace nw

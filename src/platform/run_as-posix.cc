@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <deque>
+#include <map>
 #include <vector>
 
 #include "platform/paths.h"
@@ -76,9 +77,10 @@ bool nodeNamesHeld = false;  // see holdNodeNamesToRootRules
 
 // Where a walk to a name ended.
 struct Walk {
-  int dir = -1;      // the directory that holds the last name, open
-  std::string name;  // the last name in it
-  std::string path;  // the path of that name, links resolved
+  int dir = -1;             // the directory that holds the last name, open
+  std::string name;         // the last name in it
+  std::string path;         // the path of that name, links resolved
+  bool linkAtLast = false;  // the name is where a link at the last step led
   bool changeable = false;
   ChangeablePart part;  // when changeable: the first part another user could change
   int error = 0;        // a walk that could not go on: the system's reason
@@ -191,6 +193,7 @@ void walkPath(const std::string& path, bool followLast, Walk& walk) {
       break;
     }
     if (S_ISLNK(info.st_mode) && (!last || followLast)) {
+      walk.linkAtLast = walk.linkAtLast || last;
       char target[PATH_MAX];
       ssize_t length = readlinkat(fd, "", target, sizeof target - 1);
       close(fd);
@@ -273,17 +276,79 @@ void holdNodeNamesToRootRules() {
   nodeNamesHeld = true;
 }
 
+namespace {
+
+// The directories that walks have judged, by the path they were named by (as
+// absolutePath gives it), each open and with its path, links resolved: the
+// names of a directory that the run uses again, such as a message's in the
+// netmail directory, are found in the directory judged before.
+struct HeldDirectory {
+  int fd;
+  std::string path;
+};
+std::map<std::string, HeldDirectory>& heldDirectories() {
+  static std::map<std::string, HeldDirectory> held;
+  return held;
+}
+
+// The path of name in the directory at path.
+std::string pathIn(const std::string& path, const std::string& name) {
+  return path == "/" ? "/" + name : path + "/" + name;
+}
+
+}  // namespace
+
 NodeName::~NodeName() {
-  if (anchored_) close(dir_);
+  if (owned_) close(dir_);
 }
 
 bool NodeName::find(const char* path, bool followLast) {
-  if (anchored_) close(dir_);
-  anchored_ = false;
+  if (owned_) close(dir_);
+  owned_ = anchored_ = false;
   dir_ = AT_FDCWD;
   name_ = path;
   path_ = path;
   if (!nodeNamesHeld) return true;
+  std::string whole = absolutePath(path);
+  size_t slash = whole.find_last_of('/');
+  std::string directory = slash == 0 ? std::string("/") : whole.substr(0, slash);
+  std::string name = whole.substr(slash + 1);
+  // Only a path that ends in a name has a directory that holds it.
+  bool named = !name.empty() && name != "." && name != "..";
+  auto held = named ? heldDirectories().find(directory) : heldDirectories().end();
+  if (held != heldDirectories().end()) {
+    const HeldDirectory& dir = held->second;
+    // A name to make, replace or remove, in the directory judged before:
+    // no call that such a name is given to follows a link there.
+    bool found = !followLast;
+    if (followLast) {
+      // A file to open: judged again as the walk would, in the directory
+      // as it is now (unless a link of root's leads elsewhere).
+      struct stat info;
+      if (fstat(dir.fd, &info) != 0) return false;
+      if (othersMayWriteIn(info)) {
+        errno = EPERM;
+        return false;
+      }
+      int fd = openat(dir.fd, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+      if (fd < 0 && errno != ENOENT) return false;
+      bool fit = fd < 0 || (fstat(fd, &info) == 0 && !othersMayChange(info) &&
+                            !(S_ISDIR(info.st_mode) && othersMayWriteIn(info)));
+      found = fit && (fd < 0 || !S_ISLNK(info.st_mode));
+      if (fd >= 0) close(fd);
+      if (!fit) {
+        errno = EPERM;
+        return false;
+      }
+    }
+    if (found) {
+      dir_ = dir.fd;
+      name_ = name;
+      path_ = pathIn(dir.path, name);
+      anchored_ = true;
+      return true;
+    }
+  }
   Walk walk;
   walkPath(path, followLast, walk);
   if (walk.dir < 0) {
@@ -293,7 +358,13 @@ bool NodeName::find(const char* path, bool followLast) {
   dir_ = walk.dir;
   name_ = walk.name;
   path_ = walk.path;
-  anchored_ = true;
+  owned_ = anchored_ = true;
+  if (named && !walk.linkAtLast && walk.name == name && held == heldDirectories().end()) {
+    // The directory stays open for the run's later names in it.
+    std::string dirPath = walk.path.substr(0, walk.path.find_last_of('/'));
+    heldDirectories()[directory] = {walk.dir, dirPath.empty() ? "/" : dirPath};
+    owned_ = false;
+  }
   return true;
 }
 
