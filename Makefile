@@ -10,7 +10,7 @@ JOBS        ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE       ?= cmake
 BASE_PKGS    = cmake g++ make libgtest-dev python3 e2fsprogs clang-format git
 SUITE_PKGS   = crashmail wine64 g++-mingw-w64-x86-64-posix clang libclang-rt-14-dev man-db groff \
-               valgrind mawk lintian dpkg-dev strace binkd logrotate python3-pytest python3-pytest-xdist
+               valgrind mawk lintian dpkg-dev strace binkd logrotate systemd python3-pytest python3-pytest-xdist
 BENCH_PKGS   = libbenchmark-dev mawk time
 WERROR      ?= OFF
 

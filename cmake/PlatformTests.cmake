@@ -7,3 +7,7 @@ add_subdirectory(${NODEWARD_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE
 
 add_executable(nodeward_platform_tests ${platform_test_sources})
 target_link_libraries(nodeward_platform_tests PRIVATE nodeward_core gtest_main)
+
+# A process that holds a lock on a file through a read-only handle, for the
+# CLI cases under Wine (beside the program, as hold_lock.exe).
+add_executable(hold_lock ${CMAKE_SOURCE_DIR}/tests/windows/hold_lock.cc)

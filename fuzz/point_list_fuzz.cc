@@ -69,8 +69,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size_t writtenSize = 0;
   FILE* out = open_memstream(&written, &writtenSize);
   FUZZ_CHECK(out != nullptr);
-  uint32_t crc = 0;
-  bool ok = nw::filterPointList(points, in, out, kToday, kActiveDays, &crc);
+  nw::ListScan scan;
+  bool ok =
+      nw::scanPointList(points, {kToday, kActiveDays}, in, out, nw::ListLineWatch(), scan).done;
+  uint32_t crc = scan.crc;
   std::fclose(in);
   std::fclose(out);
   std::string segment(written, writtenSize);

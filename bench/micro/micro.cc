@@ -114,9 +114,10 @@ void BM_FilterPointList(benchmark::State& state) {
   for (auto _ : state) {
     std::rewind(in);
     std::rewind(out);
-    uint32_t crc;
-    benchmark::DoNotOptimize(nw::filterPointList(points, in, out, kToday, 15, &crc));
-    benchmark::DoNotOptimize(crc);
+    nw::ListScan scan;
+    benchmark::DoNotOptimize(
+        nw::scanPointList(points, {kToday, 15}, in, out, nw::ListLineWatch(), scan));
+    benchmark::DoNotOptimize(scan.crc);
   }
   std::fclose(in);
   std::fclose(out);

@@ -1,5 +1,7 @@
 #include "base/day_number.h"
 
+#include <cstdio>
+
 #include "platform/clock.h"
 
 namespace nw {
@@ -39,6 +41,49 @@ bool dateOfDayNumber(int32_t dayNumber, CalendarDate& date) {
   date.month = static_cast<int>(j + 2 - 12 * l);
   date.year = static_cast<int>(100 * (n - 49) + i + l);
   return true;
+}
+
+bool parseDateText(const char* text, int32_t& dayNumber) {
+  int fields[3] = {0, 0, 0};
+  const int widths[3] = {4, 2, 2};
+  const char* at = text;
+  for (int f = 0; f < 3; ++f) {
+    if (f > 0 && *at++ != '-') return false;
+    for (int i = 0; i < widths[f]; ++i, ++at) {
+      if (*at < '0' || *at > '9') return false;
+      fields[f] = fields[f] * 10 + (*at - '0');
+    }
+  }
+  if (*at != '\0' || fields[0] < 1 || fields[1] < 1 || fields[1] > 12 || fields[2] < 1 ||
+      fields[2] > 31)
+    return false;
+  // A day the month does not have comes back as another date.
+  int32_t day = DayNumber::fromDate(fields[0], fields[1], fields[2]);
+  CalendarDate date;
+  if (!dateOfDayNumber(day, date) || date.year != fields[0] || date.month != fields[1] ||
+      date.day != fields[2])
+    return false;
+  dayNumber = day;
+  return true;
+}
+
+void formatDateText(int32_t dayNumber, char (&into)[11]) {
+  CalendarDate date;
+  if (!dateOfDayNumber(dayNumber, date)) {
+    std::snprintf(into, sizeof into, "invalid");
+    return;
+  }
+  // Years 1 to 9999, so each field fits its digits.
+  const int fields[3] = {date.year, date.month, date.day};
+  const int widths[3] = {4, 2, 2};
+  char* at = into;
+  for (int f = 0; f < 3; ++f) {
+    if (f > 0) *at++ = '-';
+    for (int i = widths[f] - 1, value = fields[f]; i >= 0; --i, value /= 10)
+      at[i] = static_cast<char>('0' + value % 10);
+    at += widths[f];
+  }
+  *at = '\0';
 }
 
 }  // namespace nw

@@ -29,4 +29,13 @@ struct DayNumber {
 // number outside the years 1 to 9999.
 bool dateOfDayNumber(int32_t dayNumber, CalendarDate& date);
 
+// The day number of a date written YYYY-MM-DD (four, two and two digits,
+// nothing before or after), for a date of the years 1 to 9999 that the
+// calendar has; false for anything else (2026-02-30, 2026-1-5, a blank).
+bool parseDateText(const char* text, int32_t& dayNumber);
+
+// A day number written YYYY-MM-DD; "invalid" outside the years 1 to 9999.
+// into has room for the 10 characters and the terminator.
+void formatDateText(int32_t dayNumber, char (&into)[11]);
+
 }  // namespace nw

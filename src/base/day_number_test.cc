@@ -99,5 +99,38 @@ TEST(DateOfDayNumber, GoesBackToTheDateTheDayNumberCameFrom) {
   }
 }
 
+TEST(DateText, ReadsOnlyWholeCalendarDates) {
+  struct Case {
+    const char* text;
+    bool read;
+  } cases[] = {
+      {"2026-12-31", true},   {"2024-02-29", true},   {"0001-01-01", true},
+      {"9999-12-31", true},   {"2026-02-29", false},  {"2026-02-30", false},
+      {"2026-13-01", false},  {"2026-00-10", false},  {"2026-1-05", false},
+      {"2026-01-5", false},   {" 2026-01-05", false}, {"2026-01-05 ", false},
+      {"0000-01-01", false},  {"2026/01/05", false},  {"", false},
+      {"2026-01-05x", false},
+  };
+  for (const Case& c : cases) {
+    int32_t day = -7;
+    EXPECT_EQ(parseDateText(c.text, day), c.read) << c.text;
+    if (!c.read) {
+      EXPECT_EQ(day, -7) << c.text;
+      continue;
+    }
+    char back[11];
+    formatDateText(day, back);
+    EXPECT_STREQ(back, c.text);
+  }
+}
+
+TEST(DateText, WritesInvalidOutsideTheYears) {
+  char text[11];
+  formatDateText(0, text);
+  EXPECT_STREQ(text, "invalid");
+  formatDateText(DayNumber::fromDate(2026, 12, 31), text);
+  EXPECT_STREQ(text, "2026-12-31");
+}
+
 }  // namespace
 }  // namespace nw

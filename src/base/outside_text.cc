@@ -1,6 +1,9 @@
 #include "base/outside_text.h"
 
+#include <cstdint>
 #include <cstring>
+
+#include "platform/charset.h"
 
 namespace nw {
 
@@ -25,6 +28,25 @@ void appendShownText(std::string& shown, const char* text, size_t length) {
       }
     }
     shown += isControl(c) ? '?' : text[i];
+  }
+}
+
+void appendShownUtf8Text(std::string& shown, const char* text, size_t length) {
+  shown.reserve(shown.size() + length);
+  for (size_t i = 0; i < length;) {
+    uint32_t codePoint;
+    size_t size = utf8CharAt(text + i, length - i, codePoint);
+    if (size > 1) {
+      if (codePoint <= 0x9f) {
+        shown += '?';
+      } else {
+        shown.append(text + i, size);
+      }
+      i += size;
+      continue;
+    }
+    shown += isControl(static_cast<unsigned char>(text[i])) ? '?' : text[i];
+    ++i;
   }
 }
 

@@ -18,6 +18,14 @@ void appendShownText(std::string& shown, const char* text, size_t length);
 // The whole of text, each control as '?'.
 std::string shownText(const char* text);
 
+// As appendShownText, for text in UTF-8 (a letter's name decoded from its
+// character set): a well-formed UTF-8 character from U+00A0 up is kept
+// whole, though its later bytes fall in 0x80-0x9F, and a C1 control
+// U+0080-U+009F is one '?'. A byte of no well-formed character is shown as
+// appendShownText shows it, so that text which that rule has shown already
+// stays as it is.
+void appendShownUtf8Text(std::string& shown, const char* text, size_t length);
+
 // A line as printed: each control as '?', but a "\n" that ends the line is
 // kept as its end.
 std::string shownLine(const std::string& line);

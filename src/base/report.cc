@@ -16,6 +16,12 @@ namespace {
 
 ReportLog reportLog = nullptr;
 
+// What is known of standard output: closed at start, the reason of the
+// first write that failed, whether that loss has been reported.
+bool outputClosedAtStart = false;
+int outputError = 0;
+bool outputLossReported = false;
+
 std::string formatted(const char* format, va_list args) {
   va_list measure;
   va_copy(measure, args);
@@ -43,11 +49,12 @@ void logLine(char mark, std::string line, int error) {
 // '?', the line's own end kept.
 void print(const std::string& line) {
   std::string shown = shownLine(line);
-  std::fwrite(shown.data(), 1, shown.size(), stdout);
+  if (std::fwrite(shown.data(), 1, shown.size(), stdout) != shown.size() && outputError == 0)
+    outputError = errno;
 }
 
 // Prints, logs (logText when given, else the printed line) and signals.
-void fail(const char* logText, int error, const char* format, va_list args) {
+void printLogAndSignal(const char* logText, int error, const char* format, va_list args) {
   std::string line = formatted(format, args);
   print(line);
   if (reportLog) logLine('!', logText ? std::string(logText) : line, error);
@@ -59,21 +66,21 @@ void fail(const char* logText, int error, const char* format, va_list args) {
 void reportFailure(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  fail(nullptr, 0, format, args);
+  printLogAndSignal(nullptr, 0, format, args);
   va_end(args);
 }
 
 void reportSystemFailure(int error, const char* format, ...) {
   va_list args;
   va_start(args, format);
-  fail(nullptr, error, format, args);
+  printLogAndSignal(nullptr, error, format, args);
   va_end(args);
 }
 
 void reportFailureLoggedAs(const char* logText, const char* format, ...) {
   va_list args;
   va_start(args, format);
-  fail(logText, 0, format, args);
+  printLogAndSignal(logText, 0, format, args);
   va_end(args);
 }
 
@@ -100,6 +107,28 @@ void printShown(const char* format, ...) {
   va_start(args, format);
   print(formatted(format, args));
   va_end(args);
+}
+
+void noteStandardOutputClosed() {
+  outputClosedAtStart = true;
+}
+
+bool standardOutputWritten() {
+  errno = 0;
+  if (std::fflush(stdout) != 0 && outputError == 0) outputError = errno;
+  if (!std::ferror(stdout)) return true;
+  if (!outputLossReported) {
+    outputLossReported = true;
+    if (reportLog) {
+      if (outputClosedAtStart) {
+        reportLog('!', "Can not write standard output: closed at the start of the run\n");
+      } else {
+        logLine('!', "Can not write standard output\n", outputError);
+      }
+    }
+    errorBeep();
+  }
+  return false;
 }
 
 void reportNote(char mark, const char* format, ...) {

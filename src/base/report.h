@@ -51,4 +51,18 @@ void printShown(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // without a log nothing happens.
 void reportNote(char mark, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
+// Standard output that cannot be written (a full disk, a closed pipe, a
+// descriptor closed at start) loses what the run tells the SysOp, so the
+// run has failed, whatever its work did; the message cannot be shown, so the
+// exit status and the log tell.
+
+// Remembers that standard output was closed when the run started
+// (platform/standard_streams.h), the reason that its output is lost.
+void noteStandardOutputClosed();
+
+// Flushes standard output; false when anything printed so far could not be
+// written. The first time it finds so, the report log gets the failure line
+// "Can not write standard output: REASON" and the error signal sounds.
+bool standardOutputWritten();
+
 }  // namespace nw

@@ -16,36 +16,37 @@ inline uint64_t bits(__m128i matches, int part) {
 }
 
 // The bits of 64 bytes.
-inline void markChunk(const char* chunk, uint64_t& lineFeeds, uint64_t& others) {
+inline void markChunk(const char* chunk, uint64_t& lineFeeds, uint64_t& nulsAndTabs) {
   const __m128i lineFeed = _mm_set1_epi8('\n');
   const __m128i nul = _mm_setzero_si128();
   const __m128i tab = _mm_set1_epi8('\t');
   uint64_t feeds = 0;
-  uint64_t other = 0;
+  uint64_t nulOrTab = 0;
   for (int part = 0; part < 4; ++part) {
     __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chunk + 16 * part));
     feeds |= bits(_mm_cmpeq_epi8(bytes, lineFeed), part);
-    other |= bits(_mm_or_si128(_mm_cmpeq_epi8(bytes, nul), _mm_cmpeq_epi8(bytes, tab)), part);
+    nulOrTab |= bits(_mm_or_si128(_mm_cmpeq_epi8(bytes, nul), _mm_cmpeq_epi8(bytes, tab)), part);
   }
   lineFeeds = feeds;
-  others = other;
+  nulsAndTabs = nulOrTab;
 }
 
-void markNarrow(const char* data, size_t size, uint64_t* lineFeeds, uint64_t* others) {
+void markNarrow(const char* data, size_t size, uint64_t* lineFeeds, uint64_t* nulsAndTabs) {
   size_t whole = size / 64;
   for (size_t word = 0; word < whole; ++word)
-    markChunk(data + 64 * word, lineFeeds[word], others[word]);
+    markChunk(data + 64 * word, lineFeeds[word], nulsAndTabs[word]);
   if (size_t rest = size % 64) {
     // The last bytes, padded with a byte that is none of the three.
     char chunk[64];
     std::memset(chunk, 'x', sizeof chunk);
     std::memcpy(chunk, data + 64 * whole, rest);
-    markChunk(chunk, lineFeeds[whole], others[whole]);
+    markChunk(chunk, lineFeeds[whole], nulsAndTabs[whole]);
   }
 }
 
 __attribute__((target("avx512f,avx512bw"))) void markWide(const char* data, size_t size,
-                                                          uint64_t* lineFeeds, uint64_t* others) {
+                                                          uint64_t* lineFeeds,
+                                                          uint64_t* nulsAndTabs) {
   const __m512i lineFeed = _mm512_set1_epi8('\n');
   const __m512i tab = _mm512_set1_epi8('\t');
   size_t whole = size / 64;
@@ -53,7 +54,7 @@ __attribute__((target("avx512f,avx512bw"))) void markWide(const char* data, size
     __m512i bytes = _mm512_loadu_si512(data + 64 * word);
     lineFeeds[word] = _mm512_cmpeq_epi8_mask(bytes, lineFeed);
     // A NUL is a byte whose test against itself gives no bit.
-    others[word] = ~_mm512_test_epi8_mask(bytes, bytes) | _mm512_cmpeq_epi8_mask(bytes, tab);
+    nulsAndTabs[word] = ~_mm512_test_epi8_mask(bytes, bytes) | _mm512_cmpeq_epi8_mask(bytes, tab);
   }
   if (size_t rest = size % 64) {
     // The last bytes alone are loaded: the rest of the register stays zero
@@ -61,7 +62,7 @@ __attribute__((target("avx512f,avx512bw"))) void markWide(const char* data, size
     __mmask64 valid = ~uint64_t(0) >> (64 - rest);
     __m512i bytes = _mm512_maskz_loadu_epi8(valid, data + 64 * whole);
     lineFeeds[whole] = _mm512_cmpeq_epi8_mask(bytes, lineFeed);
-    others[whole] =
+    nulsAndTabs[whole] =
         (~_mm512_test_epi8_mask(bytes, bytes) | _mm512_cmpeq_epi8_mask(bytes, tab)) & valid;
   }
   _mm256_zeroupper();
@@ -79,16 +80,16 @@ bool isByteScanSupported(ByteScan way) {
 }
 
 void markLineFeedsWith(ByteScan way, const char* data, size_t size, uint64_t* lineFeeds,
-                       uint64_t* others) {
+                       uint64_t* nulsAndTabs) {
   if (way == ByteScan::kWide) {
-    markWide(data, size, lineFeeds, others);
+    markWide(data, size, lineFeeds, nulsAndTabs);
   } else {
-    markNarrow(data, size, lineFeeds, others);
+    markNarrow(data, size, lineFeeds, nulsAndTabs);
   }
 }
 
-void markLineFeeds(const char* data, size_t size, uint64_t* lineFeeds, uint64_t* others) {
-  markLineFeedsWith(bestByteScan(), data, size, lineFeeds, others);
+void markLineFeeds(const char* data, size_t size, uint64_t* lineFeeds, uint64_t* nulsAndTabs) {
+  markLineFeedsWith(bestByteScan(), data, size, lineFeeds, nulsAndTabs);
 }
 
 }  // namespace nw

@@ -24,17 +24,17 @@ void marksEveryLineFeedNulAndTab(ByteScan way) {
         std::string bytes = data.substr(offset, size);
         if (size > 0) bytes[size / 2] = extra;
         size_t words = (size + 63) / 64;
-        std::vector<uint64_t> feeds(words + 1, ~uint64_t(0)), others(words + 1, ~uint64_t(0));
-        markLineFeedsWith(way, bytes.data(), size, feeds.data(), others.data());
+        std::vector<uint64_t> feeds(words + 1, ~uint64_t(0)), nulsAndTabs(words + 1, ~uint64_t(0));
+        markLineFeedsWith(way, bytes.data(), size, feeds.data(), nulsAndTabs.data());
         for (size_t i = 0; i < words * 64; ++i) {
           bool feed = (feeds[i / 64] >> (i % 64)) & 1u;
-          bool other = (others[i / 64] >> (i % 64)) & 1u;
+          bool nulOrTab = (nulsAndTabs[i / 64] >> (i % 64)) & 1u;
           ASSERT_EQ(feed, i < size && bytes[i] == '\n') << "size " << size << " at " << i;
-          ASSERT_EQ(other, i < size && (bytes[i] == '\0' || bytes[i] == '\t'))
+          ASSERT_EQ(nulOrTab, i < size && (bytes[i] == '\0' || bytes[i] == '\t'))
               << "size " << size << " at " << i;
         }
         EXPECT_EQ(feeds[words], ~uint64_t(0)) << "written past the words";
-        EXPECT_EQ(others[words], ~uint64_t(0)) << "written past the words";
+        EXPECT_EQ(nulsAndTabs[words], ~uint64_t(0)) << "written past the words";
       }
     }
   }

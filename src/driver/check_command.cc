@@ -18,6 +18,7 @@
 #include "netmail/msg_reader.h"
 #include "netmail/msg_writer.h"
 #include "netmail/netmail_message.h"
+#include "platform/deletable.h"
 #include "platform/files.h"
 #include "register/data_file.h"
 #include "register/node_state.h"
@@ -27,13 +28,32 @@ namespace nw {
 namespace {
 
 constexpr uint16_t kAnswerAttribute = kAttrPrivate | kAttrKillSent | kAttrLocal;
-constexpr int16_t kLetterDefaultZone = 2;
 
 // Every answer body is shorter than this.
 constexpr size_t kBodyRoom = 200;
 
 bool fromOwnNode(const FtnAddress& sender, const FtnAddress& own) {
   return sender.zone == own.zone && sender.net == own.net && sender.node == own.node;
+}
+
+// Whether the PID value names this program, alone or before a blank.
+bool writtenByRobot(const NetmailMessage& letter) {
+  size_t length = std::strlen(kRobotPid);
+  return letter.hasPid && std::strncmp(letter.pid, kRobotPid, length) == 0 &&
+         (letter.pid[length] == '\0' || letter.pid[length] == ' ');
+}
+
+// Why the letter gets no answer, or null for one that does. A letter of a
+// robot like this one (its answers and notices, here or on another node) or
+// of the node itself (every answer comes from there) is never answered: the
+// answer would be such a letter too, and two robots would answer each other
+// for ever.
+const char* unanswerable(const NetmailMessage& letter, const FtnAddress& own) {
+  if (writtenByRobot(letter))
+    return "written by a robot (PID RollKeeper): robots never answer robots";
+  if (fromOwnNode(letter.fromAddress, own) && letter.fromAddress.point == 0)
+    return "from the node itself (point 0), not from a point";
+  return nullptr;
 }
 
 // The received subject as the body shows it: a byte below 0x20 becomes '?',
@@ -103,9 +123,7 @@ int keepLetter(const char* letterPath) {
 int runCheck(RunState& run, const char* letterPath) {
   DosStr dataName;
   Outcome dataRead;
-  RegisterLock lock;  // held to the end of the command
-  if (!startCommand(run.selfPath.c_str(), run.node, dataName, &dataRead, nullptr, &lock))
-    return kExitFailure;
+  if (!startLockedCommand(run, dataName, &dataRead)) return kExitFailure;
   // A register that is there but cannot be read is never written over.
   if (!dataRead.done && !dataFileMissing(dataRead)) {
     reportUnreadData(dataName, dataRead);
@@ -116,18 +134,21 @@ int runCheck(RunState& run, const char* letterPath) {
   if (!usableAsRoot(letterPath)) return keepLetter(letterPath);
 
   NetmailMessage letter;
-  Outcome letterRead = readNetmail(letterPath, openStream, kLetterDefaultZone, letter);
+  // A letter without an INTL line comes from the node's own zone.
+  Outcome letterRead = readNetmail(letterPath, openStream, settings.ownAddress.zone, letter);
   if (!letterRead.done) {
     noteUnreadable(letterPath, letterRead.error);
     help();
     errorBeep();
     return kExitFailure;
   }
-  // The tosser's copy of a letter lies where the SysOp may not find it: the
-  // sender and the MSGID name the letter too.
-  reportNote(kLogDetail, "letter %s from %s \"%s\" to \"%s\", %s%s\n", letterPath,
-             formatAddress(letter.fromAddress).c_str(), letter.fromName, letter.toName,
-             letter.msgId[0] ? "MSGID " : "no MSGID", letter.msgId);
+  noteLetter(letterPath, letter);
+  // The letter goes once it is dealt with: one that could not go is refused
+  // before anything is written, or it would be answered again on every run.
+  if (!canDeleteFile(letterPath)) {
+    reportFileFailure(errno, "Can not delete message %s\n", letterPath);
+    return keepLetter(letterPath);
+  }
 
   char body[kBodyRoom];
   // The letter is dealt with when its answer is written and, once accepted,
@@ -137,7 +158,10 @@ int runCheck(RunState& run, const char* letterPath) {
   std::string writtenPath;
   PointEntry* entry = nullptr;
   std::string own = formatAddress(settings.ownAddress);
-  if (!fromOwnNode(letter.fromAddress, settings.ownAddress)) {
+  const char* unanswered = unanswerable(letter, settings.ownAddress);
+  if (unanswered) {
+    reportNote(kLogDone, "not answered: %s\n", unanswered);
+  } else if (!fromOwnNode(letter.fromAddress, settings.ownAddress)) {
     std::snprintf(body, sizeof body, "Your letter is rejected.\rYou [%s] are not point of %s\r\r",
                   formatAddress(letter.fromAddress).c_str(), own.c_str());
     reportNote(kLogDone, "rejected: foreign node, not a point of %s\n", own.c_str());
@@ -178,15 +202,24 @@ int runCheck(RunState& run, const char* letterPath) {
     reportUnwritten(written, settings.netmailDir);
     return keepLetter(letterPath);
   }
-  reportNote(kLogDone, "%s written: %s\n", recorded ? "answer" : "trouble notice to the SysOp",
-             writtenPath.c_str());
+  if (!unanswered)
+    reportNote(kLogDone, "%s written: %s\n", recorded ? "answer" : "trouble notice to the SysOp",
+               writtenPath.c_str());
   if (!recorded) return keepLetter(letterPath);
-  if (!removeFile(letterPath)) {
+  bool deletionFlushed = true;
+  if (!removeFile(letterPath, &deletionFlushed)) {
     // Left in place, the letter would be answered again on the next run.
     reportFileFailure(errno, "Can not delete message %s\n", letterPath);
     return kExitFailure;
   }
   reportNote(kLogDone, "letter %s deleted\n", letterPath);
+  if (!deletionFlushed) {
+    // Answered and gone, but the letter may come back with the power: no
+    // retry may answer it again, so the status says done all the same.
+    reportSystemFailure(errno, "Message %s deleted, but its directory could not be flushed\n",
+                        letterPath);
+    return kExitDoneNotFlushed;
+  }
   return kExitOk;
 }
 

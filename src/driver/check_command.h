@@ -7,7 +7,7 @@ namespace nw {
 
 // Runs the command on the message file letterPath for the program at run.selfPath
 // (its configuration and data file lie beside it). Returns an exit status
-// from driver/entry.h.
+// (driver/exit_status.h).
 int runCheck(RunState& run, const char* letterPath);
 
 }  // namespace nw

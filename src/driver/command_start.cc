@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <initializer_list>
 
 #include "base/report.h"
 #include "driver/run_log.h"
@@ -15,22 +16,30 @@ namespace nw {
 
 namespace {
 
-// The files and directories that the configuration names, and the serial
-// file beside the data file: all usable as root, each reported when not.
+// The data file, the serial file beside it, and the files and
+// directories that the configuration names (forEachConfiguredPath): all
+// usable as root, each reported when not.
 bool nodePathsUsable(const Settings& settings, const DosStr& dataName) {
   DosStr serialName = dataName.text;
   serialName.setExt(kSerialExt);  // of the same directory and base name: it fits
-  DosStr lockName = dataName.text;
-  lockName.setExt(kLockExt);  // of the same directory and base name: it fits
-  const char* paths[] = {dataName.text,
-                         serialName.text,
-                         lockName.text,
-                         settings.pointListPath.text,
-                         settings.segmentListPath.text,
-                         settings.netmailDir.text};
+  // The lock file's path is judged before the lock is taken, and not again:
+  // nothing but the lock opens that file (platform/lock.h).
   bool usable = true;
-  for (const char* path : paths)
+  for (const char* path : {dataName.text, serialName.text})
     usable = usableAsRoot(path) && usable;
+  // The log is left out: it was checked before it was opened.
+  struct Check {
+    const DosStr* log;
+    bool usable;
+  } check{&settings.logPath, usable};
+  forEachConfiguredPath(
+      settings,
+      [](const ConfiguredPath& path, void* context) {
+        Check& check = *static_cast<Check*>(context);
+        if (&path.value != check.log) check.usable = usableAsRoot(path.value.text) && check.usable;
+      },
+      &check);
+  usable = check.usable;
   // The serial file is read and written only by the message writer, which
   // reports nothing: something other than a file there is reported here.
   if (usable && isSpecialFile(serialName.text)) {
@@ -40,15 +49,10 @@ bool nodePathsUsable(const Settings& settings, const DosStr& dataName) {
   return usable;
 }
 
-// Takes the register's lock (see startCommand); false when the command must
-// end, the failure reported.
-bool lockRegister(const DosStr& dataName, RegisterLock& lock) {
-  DosStr lockName = dataName.text;
-  lockName.setExt(kLockExt);
-  if (lockName.isNull()) {
-    reportFailure("Not enough memory\n");
-    return false;
-  }
+// Takes the register's lock at lockName, the lock file of the data file
+// dataName (see startLockedCommand); false when the command must end, the
+// failure reported.
+bool lockRegister(const DosStr& lockName, const DosStr& dataName, RegisterLock& lock) {
   int waitMs = registerLockWaitMs();
   switch (lock.lockExclusive(lockName.text, waitMs)) {
     case RegisterLock::kLocked:
@@ -60,8 +64,14 @@ bool lockRegister(const DosStr& dataName, RegisterLock& lock) {
       } else {
         std::snprintf(wait, sizeof wait, "%d ms", waitMs);
       }
-      reportFailure("Data file %s is busy: another run has held its lock %s for %s\n",
-                    dataName.c_str(), lockName.c_str(), wait);
+      if (lock.holder() > 0) {
+        reportFailure(
+            "Data file %s is busy: another run has held its lock %s for %s (process %ld)\n",
+            dataName.c_str(), lockName.c_str(), wait, lock.holder());
+      } else {
+        reportFailure("Data file %s is busy: another run has held its lock %s for %s\n",
+                      dataName.c_str(), lockName.c_str(), wait);
+      }
       return false;
     }
     case RegisterLock::kNoFile:
@@ -105,7 +115,7 @@ bool usableAsRoot(const char* path) {
 }
 
 bool startCommand(const char* selfPath, NodeState& node, DosStr& dataName, Outcome* dataRead,
-                  std::vector<int16_t>* recordNumbers, RegisterLock* lock) {
+                  std::vector<int16_t>* recordNumbers) {
   *dataRead = Outcome::failure(0);
   dataName = selfPath;
   if (dataName.isNull()) {
@@ -131,8 +141,66 @@ bool startCommand(const char* selfPath, NodeState& node, DosStr& dataName, Outco
   if (!configRead.done) return false;
   dataName.setExt(kDatExt);  // of the same directory and base name: it fits
   if (!nodePathsUsable(settings, dataName)) return false;
-  if (lock && !lockRegister(dataName, *lock)) return false;
   *dataRead = readDat(dataName, node.points, recordNumbers);
+  return true;
+}
+
+namespace {
+
+void ignoreConfigFinding(const ConfigFinding&, void*) {}
+
+// A run that could not take the lock still logs why, in the log that the
+// configuration names, when that can be found: the configuration is read for
+// that alone (not to work on; what is wrong with it is for a run with the
+// lock to report), and only where a run as root may use it.
+void logWithoutLock(const char* selfPath) {
+  DosStr configName = selfPath;
+  ChangeablePart part;
+  NodeState scratch;
+  const char* logPath = nullptr;
+  if (configName.setExt(kCfgExt) && !changeableByOthers(configName.c_str(), &part)) {
+    readCfg(configName, scratch, ignoreConfigFinding, nullptr);
+    logPath = scratch.settings.logPath.text;
+    if (logPath && *logPath && changeableByOthers(logPath, &part)) logPath = nullptr;
+  }
+  openRunLog(logPath);
+}
+
+}  // namespace
+
+bool startLockedCommand(RunState& run, DosStr& dataName, Outcome* dataRead,
+                        std::vector<int16_t>* recordNumbers) {
+  *dataRead = Outcome::failure(0);
+  // The lock file's name, like the configuration's, comes from the
+  // program's path alone: the lock is taken before anything is read.
+  DosStr lockName = run.selfPath.c_str();
+  dataName = run.selfPath.c_str();
+  if (lockName.isNull() || dataName.isNull()) {
+    reportFailure("Not enough memory\n");
+    return false;
+  }
+  // A name that the build cannot hold is not opened: it could only name
+  // another file.
+  if (!lockName.setExt(kLockExt) || !dataName.setExt(kDatExt)) {
+    reportFailure("Can not open lock file %s\n", lockName.c_str());
+    logWithoutLock(run.selfPath.c_str());
+    return false;
+  }
+  // The configuration's path is judged first, as every run judges it.
+  DosStr configName = run.selfPath.c_str();
+  if (configName.setExt(kCfgExt) && !usableAsRoot(configName.c_str())) {
+    openRunLog(nullptr);
+    return false;
+  }
+  if (!usableAsRoot(lockName.c_str()) || !lockRegister(lockName, dataName, run.lock)) {
+    logWithoutLock(run.selfPath.c_str());
+    return false;
+  }
+  if (!startCommand(run.selfPath.c_str(), run.node, dataName, dataRead, recordNumbers))
+    return false;
+  // The serials of the run's messages start from the clock as it holds the
+  // lock, above those of every run that held it before (msg_writer.h).
+  run.netmail.seedSerial();
   return true;
 }
 
@@ -150,8 +218,16 @@ void reportUnwrittenData(const DosStr& dataName, const Outcome& dataWritten) {
 
 void removeLeftovers(const Settings& settings, const DosStr& dataName) {
   removeStaleTempFiles(dataName.text);
-  const char* segmentPath = settings.segmentListPath.text;
-  if (segmentPath && *segmentPath) removeStaleTempFiles(segmentPath);
+  // A run that ended while it put a new lock file in place.
+  DosStr lockName = dataName.text;
+  if (lockName.setExt(kLockExt)) removeStaleTempFiles(lockName.text);
+  forEachConfiguredPath(
+      settings,
+      [](const ConfiguredPath& path, void*) {
+        const char* text = path.value.text;
+        if (path.tempFilesBeside && text && *text) removeStaleTempFiles(text);
+      },
+      nullptr);
 }
 
 }  // namespace nw

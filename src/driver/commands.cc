@@ -3,6 +3,7 @@
 #include "base/str.h"
 #include "driver/check_command.h"
 #include "driver/create_command.h"
+#include "driver/seen_command.h"
 #include "driver/send_command.h"
 #include "driver/status_command.h"
 
@@ -26,6 +27,14 @@ int status(RunState& run, char**) {
   return runStatus(run);
 }
 
+int resend(RunState& run, char**) {
+  return runResend(run);
+}
+
+int seen(RunState& run, char** operands) {
+  return runSeen(run, operands[0], operands[1]);
+}
+
 }  // namespace
 
 const Command kCommands[] = {
@@ -33,6 +42,8 @@ const Command kCommands[] = {
     {"send", "send         - send point-list to PC", 0, true, send},
     {"check", "check msg    - add point from msg file", 1, true, check},
     {"status", "status       - show points and segment", 0, false, status},
+    {"resend", "resend       - send point-list again", 0, true, resend},
+    {"seen", "seen N [day] - record point's letter of day", 1, true, seen},
 };
 const size_t kCommandCount = sizeof kCommands / sizeof kCommands[0];
 

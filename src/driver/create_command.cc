@@ -34,9 +34,7 @@ int runCreate(RunState& run) {
   // A missing old data file is normal here: the points then keep the day
   // the configuration gave them. One that is there but cannot be read holds
   // a register that a new file would lose.
-  RegisterLock lock;  // held to the end of the command
-  if (!startCommand(run.selfPath.c_str(), run.node, dataName, &dataRead, &stored, &lock))
-    return kExitFailure;
+  if (!startLockedCommand(run, dataName, &dataRead, &stored)) return kExitFailure;
   if (!dataRead.done) {
     if (!dataFileMissing(dataRead)) {
       reportUnreadData(dataName, dataRead);

@@ -67,13 +67,15 @@ int runNodeward(int argc, char** argv) {
   std::string self = programPath(argv[0]);
   NodeUser user;
   if (!takeOnRights(self, &user)) return kExitFailure;
-  // The serials of the messages a command writes start from the clock as it
-  // starts, and the next run may only start from a later one: the store
-  // beside the data file tells it where.
+  // The serials of the messages a command writes start from the clock once
+  // it holds the register's lock (driver/command_start.h), and the next run
+  // may only start from a later one: the store beside the data file tells it
+  // where, written before the lock goes with the run.
   DosStr store = self.c_str();
   RunState run(self, store.setExt(kSerialExt) ? store.text : nullptr);
-  run.netmail.seedSerial();
   int status = runCommand(argc, argv, run, user);
+  // Output that could not be written is a failure, told by the log.
+  if (!standardOutputWritten() && status == kExitOk) status = kExitFailure;
   endRunLog();
   run.netmail.endSerials();
   return status;

@@ -179,6 +179,31 @@ TEST_F(MsgViewTest, ACrLfPairInTheBodyEndsOneLine) {
       << shown.out;
 }
 
+TEST_F(MsgViewTest, ALongLineIsDecodedWholeAcrossThePiecesItIsReadIn) {
+  // "a" and 3000 times "Ж": the pieces of 4096 bytes end within a character.
+  std::string line = "a";
+  for (int i = 0; i < 3000; ++i)
+    line += "\xd0\x96";
+  std::string h = header("A", "B", "C", "01 Jan 00  00:00:00", 0) +
+                  "\x01"
+                  "CHRS: UTF-8 4\r";
+  writeFile(dir.file("2.msg"), h + line + "\r" + std::string(1, '\0'));
+  Shown shown = show(dir.file("2.msg"));
+  EXPECT_EQ(shown.result, 0);
+  EXPECT_NE(shown.out.find("Charset:    UTF-8, named by CHRS: UTF-8 4\n"), std::string::npos)
+      << shown.out;
+  EXPECT_NE(shown.out.find("\n  " + line + "\n"), std::string::npos);
+  // One invalid byte far past the reader's window gives the set the lie.
+  writeFile(dir.file("3.msg"), h + line + "\xff\r" + std::string(1, '\0'));
+  Shown lying = show(dir.file("3.msg"));
+  EXPECT_EQ(lying.result, 0);
+  EXPECT_NE(lying.out.find("Charset:    UTF-8, named by CHRS: UTF-8 4, but the text is not valid "
+                           "UTF-8; bytes from 0x80 up shown as \\xNN\n"),
+            std::string::npos)
+      << lying.out.substr(0, 600);
+  EXPECT_NE(lying.out.find("\n  a\\xD0\\x96\\xD0"), std::string::npos);
+}
+
 TEST_F(MsgViewTest, FilesThatAreNoMessagesGiveALineAndResultOne) {
   const std::string unterminated(36, 'N');
   struct Case {

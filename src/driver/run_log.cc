@@ -50,9 +50,9 @@ void writeLine(const std::string& line) {
   stopLogging();
 }
 
-void keepLine(char mark, const char* text) {
+void putLine(char mark, const char* text, bool utf8Text) {
   std::string line = formatLogLine(mark, localNow(), runLog.program.c_str(), runLog.pid,
-                                   runLog.command.c_str(), text);
+                                   runLog.command.c_str(), text, utf8Text);
   if (runLog.holding) {
     runLog.held.push_back(line);
   } else if (runLog.file.isOpen()) {
@@ -60,10 +60,14 @@ void keepLine(char mark, const char* text) {
   }
 }
 
+void keepLine(char mark, const char* text) {
+  putLine(mark, text, false);
+}
+
 }  // namespace
 
 std::string formatLogLine(char mark, const LocalDateTime& when, const char* program,
-                          unsigned long pid, const char* command, const char* text) {
+                          unsigned long pid, const char* command, const char* text, bool utf8Text) {
   const char* month = when.month >= 1 && when.month <= 12 ? kMonths[when.month - 1] : "???";
   // The name the program was started by is outside text as well.
   std::string name = shownText(program);
@@ -74,7 +78,11 @@ std::string formatLogLine(char mark, const LocalDateTime& when, const char* prog
   std::string line(head);
   size_t length = std::strlen(text);
   if (length > 0 && text[length - 1] == '\n') --length;
-  appendShownText(line, text, length);
+  if (utf8Text) {
+    appendShownUtf8Text(line, text, length);
+  } else {
+    appendShownText(line, text, length);
+  }
   line += '\n';
   return line;
 }
@@ -120,6 +128,18 @@ void openRunLog(const char* path) {
   for (const std::string& line : held) {
     if (!runLog.file.isOpen()) break;
     writeLine(line);
+  }
+}
+
+void noteUtf8Text(char mark, const std::string& text) {
+  // The run's log takes the line while it is the report log; another report
+  // log gets it as any reported line.
+  ReportLog reportLog = setReportLog(nullptr);
+  setReportLog(reportLog);
+  if (runLog.active && reportLog == keepLine) {
+    putLine(mark, text.c_str(), true);
+  } else {
+    reportNote(mark, "%s", text.c_str());
   }
 }
 

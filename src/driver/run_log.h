@@ -26,8 +26,11 @@ constexpr char kLogDetail = ' ';
 // program's name (its first 40 bytes) and the text with each control byte
 // shown as '?' (base/outside_text.h), so that nothing a letter, the
 // configuration or the program's name carries can start a line of its own.
+// With utf8Text, text is shown by the rule for UTF-8 instead, which keeps
+// its well-formed characters whole (appendShownUtf8Text).
 std::string formatLogLine(char mark, const LocalDateTime& when, const char* program,
-                          unsigned long pid, const char* command, const char* text);
+                          unsigned long pid, const char* command, const char* text,
+                          bool utf8Text = false);
 
 // The program's name as the log gives it: the last part of its path,
 // without an ".exe" at its end.
@@ -43,6 +46,13 @@ void beginRunLog(const std::string& program, const char* command);
 // written costs the run one line on standard output and nothing more: no
 // signal, no change of the outcome; the run logs nothing further then.
 void openRunLog(const char* path);
+
+// A line for the log, as reportNote hands one, whose text holds UTF-8 (a
+// letter's names decoded from its character set): its outside parts shown
+// already, by shownText or as decoded text by appendShownUtf8Text, the line
+// keeps its UTF-8 characters whole. Another report log than the run's gets it
+// as reportNote's.
+void noteUtf8Text(char mark, const std::string& text);
 
 // Closes the log; nothing more is kept.
 void endRunLog();

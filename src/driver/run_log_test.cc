@@ -62,6 +62,18 @@ TEST_F(RunLogTest, LineForm) {
     EXPECT_EQ(formatLogLine(c.mark, c.when, c.program, 42, "check", c.text), c.line) << c.text;
 }
 
+TEST_F(RunLogTest, ALineOfDecodedTextKeepsItsUtf8Characters) {
+  LocalDateTime when{2026, 12, 25, 2, 30, 1};
+  // "Иван" holds 0x98 as a later byte of its first letter; C1 controls,
+  // raw or in UTF-8, and the other controls are '?' all the same.
+  EXPECT_EQ(formatLogLine(' ', when, "nw", 42, "check",
+                          "\xd0\x98\xd0\xb2\xd0\xb0\xd0\xbd \xc2\x85\x9b\x1b\n", true),
+            "  25 Dec 02:30:01 nw[42] check: \xd0\x98\xd0\xb2\xd0\xb0\xd0\xbd ???\n");
+  // Without, the rule of bytes: the later byte is a control.
+  EXPECT_EQ(formatLogLine(' ', when, "nw", 42, "check", "\xd0\x98", false),
+            "  25 Dec 02:30:01 nw[42] check: \xd0?\n");
+}
+
 TEST_F(RunLogTest, ProgramName) {
   EXPECT_EQ(logProgramName("/usr/bin/nodeward"), "nodeward");
   EXPECT_EQ(logProgramName("C:\\FIDO\\NODEWARD.EXE"), "NODEWARD");

@@ -65,7 +65,8 @@ class SegmentWriter {
   }
 
   // A prepared line: its tabs made blanks, then the segment's line end.
-  void line(const char* text, size_t length) {
+  // Where its text now lies, as it is written (until the next call).
+  const char* line(const char* text, size_t length) {
     char* to = buffer_ + used_;
     for (size_t i = 0; i < length; ++i)
       to[i] = text[i] == '\t' ? ' ' : text[i];
@@ -75,7 +76,9 @@ class SegmentWriter {
       put(buffer_, kSegmentBlock);
       used_ -= kSegmentBlock;
       std::memcpy(buffer_, buffer_ + kSegmentBlock, used_);
+      return buffer_ + used_ - length - kSegmentLineEndLength;
     }
+    return to;
   }
 
   // Writes what is left; false once any block could not be written whole.
@@ -108,8 +111,9 @@ class SegmentWriter {
 // the file.
 class SegmentFilter {
  public:
-  SegmentFilter(FILE* in, FILE* out, const PointNumberSet& listed, PointNumberSet* kept)
-      : in_(in), writer_(out), listed_(listed), kept_(kept) {}
+  SegmentFilter(FILE* in, FILE* out, const PointNumberSet& listed, const ListLineWatch& watch,
+                PointNumberSet& kept)
+      : in_(in), writer_(out), listed_(listed), watch_(watch), kept_(kept) {}
 
   SegmentWriter& writer() { return writer_; }
   const FilterCounts& counts() const { return counts_; }
@@ -126,11 +130,11 @@ class SegmentFilter {
       bool failed = std::ferror(in_) != 0;
       if (failed) readError_ = errno != 0 ? errno : EIO;
       bool atEnd = got == 0 || failed;
-      markLineFeeds(buffer_, end, lineFeeds_, others_);
+      markLineFeeds(buffer_, end, lineFeeds_, nulsAndTabs_);
       size_t start = 0;
       size_t words = (end + 63) / 64;
       words_ = words;
-      otherFrom_ = SIZE_MAX;
+      nulOrTabFrom_ = SIZE_MAX;
       for (size_t word = 0; word < words; word += kWordsAtOnce) {
         size_t count = listLineEnds(word, std::min(words, word + kWordsAtOnce));
         // The numbers of the "Point," lines that need no other look: such a
@@ -222,6 +226,10 @@ class SegmentFilter {
     const char* line = piece + first;
     size_t rest = length - first;
     char lead = static_cast<char>(*line | 0x20);
+    if (*line == ',') {
+      if (watch_.commaLine) watchComma(at, length, first);
+      return;
+    }
     if (lead == 'b') {
       if (!kBoss.begins(line, rest)) return;
     } else if (lead == 'p') {
@@ -240,28 +248,54 @@ class SegmentFilter {
   // starts first bytes in; number is that of its point, 0 for a "Boss," line.
   void keep(size_t at, size_t length, size_t first, uint32_t number) {
     ++counts_.kept;
-    if (number != 0 && kept_) kept_->set(number);
+    if (number != 0) kept_.set(number);
     const char* piece = buffer_ + at;
     // A line that has no NUL, no tab and no blank around its text and ends in
     // the segment's line end goes out as it came, joined to the kept lines
     // before it.
-    bool others = hasOthers(at, length);
-    if (!others && first == 0 && endsAsSegmentLine(piece, length)) {
+    bool nulOrTab = hasNulOrTab(at, length);
+    if (!nulOrTab && first == 0 && endsAsSegmentLine(piece, length)) {
       if (runEnd_ != at) {
         endRun();
         runStart_ = at;
       }
       runEnd_ = at + length;
+      if (watch_.keptLine)
+        watch_.keptLine(
+            {counts_.read, piece, length - kSegmentLineEndLength, static_cast<int32_t>(number)},
+            watch_.context);
       return;
     }
     // Any other kept line as a C string: up to the first NUL, trimmed at
-    // its end.
-    const char* nul = others ? static_cast<const char*>(std::memchr(piece, '\0', length)) : nullptr;
+    // its end, its tabs made blanks.
+    size_t last = preparedEnd(piece, length, first, nulOrTab);
+    endRun();
+    const char* written = writer_.line(piece + first, last - first);
+    if (watch_.keptLine)
+      watch_.keptLine({counts_.read, written, last - first, static_cast<int32_t>(number)},
+                      watch_.context);
+  }
+
+  // Where the prepared text of the piece of length bytes at piece ends: at
+  // its first NUL (when nulOrTab says it may hold one), less the blanks
+  // before that.
+  static size_t preparedEnd(const char* piece, size_t length, size_t first, bool nulOrTab) {
+    const char* nul =
+        nulOrTab ? static_cast<const char*>(std::memchr(piece, '\0', length)) : nullptr;
     size_t last = nul ? static_cast<size_t>(nul - piece) : length;
     while (last > first && isBlank(piece[last - 1]))
       --last;
-    endRun();
-    writer_.line(piece + first, last - first);
+    return last;
+  }
+
+  // Hands the dropped line of length bytes at buffer_[at], whose text starts
+  // first bytes in with a comma, to the watch, prepared as a kept line is.
+  void watchComma(size_t at, size_t length, size_t first) {
+    const char* piece = buffer_ + at;
+    size_t last = preparedEnd(piece, length, first, hasNulOrTab(at, length));
+    for (size_t i = first; i < last; ++i)
+      commaLine_[i - first] = piece[i] == '\t' ? ' ' : piece[i];
+    watch_.commaLine({counts_.read, commaLine_, last - first, 0}, watch_.context);
   }
 
   // The number after "Point," (text up to end) when it names a listed point,
@@ -279,16 +313,16 @@ class SegmentFilter {
   // Whether the piece of length bytes at buffer_[at] holds a NUL or a tab.
   // They are rare: the first one at or after a place is looked for once and
   // kept, and serves every piece up to it.
-  bool hasOthers(size_t at, size_t length) {
-    if (otherFrom_ > at || nextOther_ < at) {
+  bool hasNulOrTab(size_t at, size_t length) {
+    if (nulOrTabFrom_ > at || nextNulOrTab_ < at) {
       size_t word = at / 64;
-      uint64_t bits = others_[word] & (~uint64_t(0) << (at % 64));
+      uint64_t bits = nulsAndTabs_[word] & (~uint64_t(0) << (at % 64));
       while (bits == 0 && ++word < words_)
-        bits = others_[word];
-      otherFrom_ = at;
-      nextOther_ = bits ? word * 64 + static_cast<size_t>(__builtin_ctzll(bits)) : SIZE_MAX;
+        bits = nulsAndTabs_[word];
+      nulOrTabFrom_ = at;
+      nextNulOrTab_ = bits ? word * 64 + static_cast<size_t>(__builtin_ctzll(bits)) : SIZE_MAX;
     }
-    return nextOther_ < at + length;
+    return nextNulOrTab_ < at + length;
   }
 
   void endRun() {
@@ -300,7 +334,9 @@ class SegmentFilter {
   FilterCounts counts_;
   SegmentWriter writer_;
   const PointNumberSet& listed_;
-  PointNumberSet* kept_;
+  const ListLineWatch& watch_;
+  PointNumberSet& kept_;
+  char commaLine_[kMaxListPiece];  // a dropped line prepared for the watch
   // Kept lines that go out as they came and lie one after the other.
   size_t runStart_ = 0;
   size_t runEnd_ = 0;
@@ -309,14 +345,14 @@ class SegmentFilter {
   uint32_t lineEnds_[kWordsAtOnce * 64 + 2];
   uint32_t numbers_[kWordsAtOnce * 64];
   // Where the line feeds, and the NULs and tabs, of the buffer lie, in
-  // words_ words; the first NUL or tab at or after otherFrom_ (SIZE_MAX:
-  // none looked for yet) lies at nextOther_ (SIZE_MAX: none).
+  // words_ words; the first NUL or tab at or after nulOrTabFrom_ (SIZE_MAX:
+  // none looked for yet) lies at nextNulOrTab_ (SIZE_MAX: none).
   int readError_ = 0;  // the system's reason when the list was not read to its end
   size_t words_ = 0;
-  size_t otherFrom_ = SIZE_MAX;
-  size_t nextOther_ = SIZE_MAX;
+  size_t nulOrTabFrom_ = SIZE_MAX;
+  size_t nextNulOrTab_ = SIZE_MAX;
   uint64_t lineFeeds_[(kBufferSize + 63) / 64];
-  uint64_t others_[(kBufferSize + 63) / 64];
+  uint64_t nulsAndTabs_[(kBufferSize + 63) / 64];
   char buffer_[kBufferSize];
 };
 
@@ -329,29 +365,42 @@ bool isListedPoint(const PointRegister& points, int32_t number, int32_t today, i
   return entry->alwaysListed != 0 || int64_t(today) - entry->lastSeen.n <= activeDays;
 }
 
-bool filterPointList(const PointRegister& points, FILE* pointList, FILE* segment, int32_t today,
-                     int32_t activeDays, uint32_t* crc, PointNumberSet* keptPoints,
-                     FilterCounts* counts) {
+Outcome scanPointList(const PointRegister& points, ListedDays days, FILE* pointList, FILE* segment,
+                      const ListLineWatch& watch, ListScan& scan) {
+  scan = ListScan();
   // Whether each point number is listed, decided once for the run: 4 KiB that
   // stay in the cache, where judging every line by the register's entries
   // would fetch them from all over the heap.
   PointNumberSet listed;
   for (int32_t i = 0; i < points.count(); ++i) {
     int32_t number = points[i]->number;
-    listed[static_cast<size_t>(number)] = isListedPoint(points, number, today, activeDays);
+    listed[static_cast<size_t>(number)] =
+        isListedPoint(points, number, days.today, days.activeDays);
   }
-  // Large enough to be kept off the stack.
-  if (keptPoints) keptPoints->reset();
-  SegmentFilter* filter = new (std::nothrow) SegmentFilter(pointList, segment, listed, keptPoints);
-  if (!filter) return false;
+  // The filter's buffers are far too large for the stack.
+  SegmentFilter* filter =
+      new (std::nothrow) SegmentFilter(pointList, segment, listed, watch, scan.listedPoints);
+  if (!filter) {
+    scan.fault = ListScan::kNoMemory;
+    return Outcome::failure(ENOMEM);
+  }
+  errno = 0;
   filter->run();
   bool written = filter->writer().finish();
-  if (crc) *crc = filter->writer().crc();
-  if (counts) *counts = filter->counts();
+  int writeError = errno;
+  scan.crc = filter->writer().crc();
+  scan.counts = filter->counts();
   int readError = filter->readError();
   delete filter;
-  if (written && readError != 0) errno = readError;
-  return written;
+  if (!written) {
+    scan.fault = ListScan::kSegmentUnwritten;
+    return Outcome::failure(writeError != 0 ? writeError : EIO);
+  }
+  if (readError != 0) {
+    scan.fault = ListScan::kListUnread;
+    return Outcome::failure(readError);
+  }
+  return Outcome::success();
 }
 
 }  // namespace nw

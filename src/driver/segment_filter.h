@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "base/line_pieces.h"
+#include "base/outcome.h"
 #include "register/point_table.h"
 
 namespace nw {
@@ -27,35 +28,67 @@ using PointNumberSet = std::bitset<kMaxPointNumber + 1>;
 // activeDays days before today (a later day counts as seen today or after).
 bool isListedPoint(const PointRegister& points, int32_t number, int32_t today, int32_t activeDays);
 
-// Reads the point list from pointList and writes the kept lines, each
-// followed by "\r\n", to segment (opened in binary mode, so that every build
-// writes the same bytes). A piece is prepared as it is judged: its text up to
-// the first NUL byte, without the blanks, tabs, CR and LF at both ends, and
-// with its tabs made blanks. Empty lines and ";" comments are dropped, as is
-// every line that begins neither with "Boss," nor with "Point," (letters A
-// to Z in any case). The number after "Point," is read by readDecimal
-// (base/decimal.h) in its signed form, saturated at the 32-bit limits, as the
-// standard conversion of a 32-bit long reads it.
-// When crc is given, it receives the CRC register (started at 0xFFFFFFFF)
-// over every byte written, so that the segment need not be read back for it.
-// With segment null nothing is written anywhere: crc then receives the
-// register over the segment that would have been written.
-// When keptPoints is given, it receives the numbers of the points whose
-// "Point," lines were kept (at least one); when counts is given, the number
-// of pieces read and kept.
-// The list is read in blocks of 128 KiB and the segment written in whole
-// blocks of kSegmentBlock bytes (the last one excepted), so a file stream
-// gains from being made unbuffered before the first call.
-// False when the segment could not be written in full. A read error of
-// pointList ends the list where it happens, as its end does; the caller
-// tells the two apart by ferror(pointList), and on a true result errno then
-// holds the reason.
+// The days by which a point is listed: today, and DAY.
+struct ListedDays {
+  int32_t today;
+  int32_t activeDays;
+};
+
+// What the scan counts of the point list.
 struct FilterCounts {
   uint64_t read = 0;  // pieces of the point list, every one read
   uint64_t kept = 0;  // those written to the segment
 };
-bool filterPointList(const PointRegister& points, FILE* pointList, FILE* segment, int32_t today,
-                     int32_t activeDays, uint32_t* crc = nullptr,
-                     PointNumberSet* keptPoints = nullptr, FilterCounts* counts = nullptr);
+
+// A line of the point list as the scan hands it on.
+struct ListLine {
+  uint64_t number;   // its place in the point list, from 1 (a piece counts as a line)
+  const char* text;  // its text, without a line end
+  size_t length;
+  int32_t point;  // the number of a kept "Point," line; 0 for any other line
+};
+
+// What a caller of the scan looks at, line by line, as the lines are met:
+// nothing of them is kept.
+struct ListLineWatch {
+  // Each line the segment holds, as it is written there.
+  void (*keptLine)(const ListLine& line, void* context) = nullptr;
+  // Each line the segment drops whose text begins with a comma (the point
+  // list form without a keyword), trimmed as a kept line is.
+  void (*commaLine)(const ListLine& line, void* context) = nullptr;
+  void* context = nullptr;
+};
+
+// What one scan of the point list gives.
+struct ListScan {
+  // The CRC register (started at 0xFFFFFFFF) over every byte of the segment.
+  uint32_t crc = 0xFFFFFFFFu;
+  FilterCounts counts;
+  PointNumberSet listedPoints;  // the points whose "Point," lines the segment holds
+  // What kept the scan from being done.
+  enum Fault { kNoFault, kNoMemory, kListUnread, kSegmentUnwritten };
+  Fault fault = kNoFault;
+};
+
+// Reads the point list from pointList once, and writes the segment's lines,
+// each followed by "\r\n", to segment (opened in binary mode, so that every
+// build writes the same bytes; null: nothing is written, the scan gives the
+// CRC of what would be). A piece is prepared as it is judged: its text up to
+// the first NUL byte, without the blanks, tabs, CR and LF at both ends, and
+// with its tabs made blanks. Empty lines and ";" comments are dropped, as is
+// every line that begins neither with "Boss," nor with "Point," (letters A
+// to Z in any case); a "Point," line is kept when its point is listed
+// (isListedPoint). The number after "Point," is read by readDecimal
+// (base/decimal.h) in its signed form, saturated at the 32-bit limits, as the
+// standard conversion of a 32-bit long reads it.
+// The list is read in blocks of 128 KiB and the segment written in whole
+// blocks of kSegmentBlock bytes (the last one excepted), so a file stream
+// gains from being made unbuffered before the call.
+// Done, scan holding what it found; or not done, scan.fault saying why and
+// the outcome holding the system's reason: the scan's buffers could not be
+// had (ENOMEM), the list could not be read to its end (a read error ends the
+// list, nothing after it is judged), or the segment not written in full.
+Outcome scanPointList(const PointRegister& points, ListedDays days, FILE* pointList, FILE* segment,
+                      const ListLineWatch& watch, ListScan& scan);
 
 }  // namespace nw

@@ -22,6 +22,15 @@
 namespace nw {
 namespace {
 
+// One scan that must be done; what it gave.
+ListScan scanned(const PointRegister& points, FILE* in, FILE* out, int32_t today = 0,
+                 int32_t activeDays = 0) {
+  ListScan scan;
+  Outcome outcome = scanPointList(points, {today, activeDays}, in, out, ListLineWatch(), scan);
+  EXPECT_TRUE(outcome.done) << outcome.error;
+  return scan;
+}
+
 // The CRC handed back covers exactly the bytes written, across the blocks
 // in which they go out; with no segment stream, the bytes that would be.
 TEST(FilterPointListTest, GivesTheCrcOfTheSegmentWritten) {
@@ -33,8 +42,7 @@ TEST(FilterPointListTest, GivesTheCrcOfTheSegmentWritten) {
     FILE* in = streamOf(list);
     FILE* out = std::tmpfile();
     ASSERT_TRUE(in && out);
-    uint32_t crc = 0;
-    ASSERT_TRUE(filterPointList(points, in, out, 0, 0, &crc));
+    uint32_t crc = scanned(points, in, out).crc;
     std::string written(static_cast<size_t>(std::ftell(out)), '\0');
     std::rewind(out);
     ASSERT_EQ(std::fread(&written[0], 1, written.size(), out), written.size());
@@ -47,9 +55,7 @@ TEST(FilterPointListTest, GivesTheCrcOfTheSegmentWritten) {
     EXPECT_EQ(crc, updateCrc(0xFFFFFFFFu, crcTable.data(), written.data(),
                              static_cast<int32_t>(written.size())));
     std::rewind(in);
-    uint32_t unwritten = 0;
-    ASSERT_TRUE(filterPointList(points, in, nullptr, 0, 0, &unwritten));
-    EXPECT_EQ(unwritten, crc);
+    EXPECT_EQ(scanned(points, in, nullptr).crc, crc);
     std::fclose(in);
     std::fclose(out);
   }
@@ -108,8 +114,7 @@ TEST(FilterPointListTest, WritesWholeBlocksAtEverySize) {
       FILE* in = streamOf(list);
       FILE* out = loggedStream(log);
       ASSERT_TRUE(in && out);
-      uint32_t crc = 0;
-      ASSERT_TRUE(filterPointList(points, in, out, 0, 0, &crc));
+      uint32_t crc = scanned(points, in, out).crc;
       std::fclose(in);
       std::fclose(out);
       ASSERT_EQ(log.bytes.size(), target) << "mix " << mix;
@@ -182,9 +187,9 @@ TEST(FilterPointListTest, KeepsWhatLineReadsKeepAcrossBlocks) {
       FILE* in = streamOf(list);
       FILE* out = std::tmpfile();
       ASSERT_TRUE(in && out);
-      uint32_t crc = 0;
-      PointNumberSet kept;
-      ASSERT_TRUE(filterPointList(points, in, out, kToday, activeDays, &crc, &kept));
+      ListScan scan = scanned(points, in, out, kToday, activeDays);
+      uint32_t crc = scan.crc;
+      const PointNumberSet& kept = scan.listedPoints;
       std::string written(static_cast<size_t>(std::ftell(out)), '\0');
       std::rewind(out);
       ASSERT_EQ(std::fread(&written[0], 1, written.size(), out), written.size());
@@ -212,9 +217,8 @@ TEST(FilterPointListTest, KeepsWhatLineReadsKeepAcrossBlocks) {
 }
 
 // A read error of the list, at its first block or a later one, stops the
-// filter where it happens, as the end of the list would; the caller tells
-// the two apart by the stream's error, and errno gives the reason. The list
-// read in full gives no error.
+// scan where it happens, as the end of the list would, and the scan is not
+// done, with the reason. The list read in full gives no error.
 TEST(FilterPointListTest, AReadErrorIsToldApartFromTheEndOfTheList) {
   PointRegister points;  // none configured: only the Boss lines are kept
   std::string list;
@@ -224,22 +228,66 @@ TEST(FilterPointListTest, AReadErrorIsToldApartFromTheEndOfTheList) {
     FILE* in = good < list.size() ? streamFailingAfter(list, good) : streamOf(list);
     FILE* out = std::tmpfile();
     ASSERT_TRUE(in && out);
-    errno = 0;
-    uint32_t crc;
-    FilterCounts counts;
-    EXPECT_TRUE(filterPointList(points, in, out, 2460000, 15, &crc, nullptr, &counts)) << good;
+    ListScan scan;
+    Outcome outcome = scanPointList(points, {2460000, 15}, in, out, ListLineWatch(), scan);
     if (good < list.size()) {
-      EXPECT_NE(std::ferror(in), 0) << good;
-      EXPECT_EQ(errno, EIO) << good;
+      EXPECT_FALSE(outcome.done) << good;
+      EXPECT_EQ(outcome.error, EIO) << good;
+      EXPECT_EQ(scan.fault, ListScan::kListUnread) << good;
       // Nothing from beyond the error (the piece it cut takes a line end).
       EXPECT_LE(static_cast<size_t>(std::ftell(out)), good + 2);
     } else {
-      EXPECT_EQ(std::ferror(in), 0);
+      EXPECT_TRUE(outcome.done);
       EXPECT_EQ(static_cast<size_t>(std::ftell(out)), list.size());
     }
     std::fclose(in);
     std::fclose(out);
   }
+}
+
+// The watch sees each line of the segment as it is written, and each
+// dropped line in the keyword-less form, numbered by its place in the list.
+TEST(ScanPointListTest, TheWatchSeesTheLinesWhereTheyAre) {
+  PointRegister points;
+  points.addPoint(points.newPoint(7, true, "pw", DayNumber(0)));
+  std::string list =
+      "; head\r\n"
+      "Boss,2:345/67\r\n"
+      "  Point,7,Sys\tName,Place,Op,-Unpublished-,300  \r\n"
+      ",7,Other,Place,Op,-Unpublished-,300\r\n"
+      "Point,8,Not,Listed,Op,-Unpublished-,300\r\n"
+      "Point,7,Again,Place,Op,-Unpublished-,300\r\n";
+  struct Seen {
+    std::vector<std::string> kept;
+    std::vector<std::string> comma;
+  } seen;
+  ListLineWatch watch;
+  watch.context = &seen;
+  watch.keptLine = [](const ListLine& line, void* context) {
+    static_cast<Seen*>(context)->kept.push_back(std::to_string(line.number) + ":" +
+                                                std::to_string(line.point) + ":" +
+                                                std::string(line.text, line.length));
+  };
+  watch.commaLine = [](const ListLine& line, void* context) {
+    static_cast<Seen*>(context)->comma.push_back(std::to_string(line.number) + ":" +
+                                                 std::string(line.text, line.length));
+  };
+  FILE* in = streamOf(list);
+  FILE* out = std::tmpfile();
+  ListScan scan;
+  ASSERT_TRUE(scanPointList(points, {0, 0}, in, out, watch, scan).done);
+  EXPECT_EQ(seen.kept, (std::vector<std::string>{
+                           "2:0:Boss,2:345/67",
+                           "3:7:Point,7,Sys Name,Place,Op,-Unpublished-,300",
+                           "6:7:Point,7,Again,Place,Op,-Unpublished-,300",
+                       }));
+  EXPECT_EQ(seen.comma, (std::vector<std::string>{"4:,7,Other,Place,Op,-Unpublished-,300"}));
+  EXPECT_EQ(scan.counts.read, 6u);
+  EXPECT_EQ(scan.counts.kept, 3u);
+  EXPECT_TRUE(scan.listedPoints[7]);
+  EXPECT_FALSE(scan.listedPoints[8]);
+  std::fclose(in);
+  std::fclose(out);
 }
 
 }  // namespace

@@ -60,13 +60,14 @@ NetmailMessage notice(const Settings& settings, const char* subject, const char*
 }
 
 // Writes a notice, logged as `what`; false after its failure has been
-// reported. With later, its directory is flushed by later's flush.
+// reported. With deferredSyncs, its directory is flushed by
+// deferredSyncs.flush().
 bool writeNotice(RunState& run, const char* subject, const char* body, const char* what,
-                 DirectorySyncs* later = nullptr) {
+                 DirectorySyncs* deferredSyncs = nullptr) {
   const Settings& settings = run.node.settings;
   std::string path;
   Outcome written = run.netmail.write(settings.netmailDir.text, notice(settings, subject, body),
-                                      openStream, path, nullptr, nullptr, later);
+                                      openStream, path, nullptr, nullptr, deferredSyncs);
   if (!written.done) {
     reportUnwritten(written, settings.netmailDir);
     return false;
@@ -86,18 +87,25 @@ void writeFailureNotice(RunState& run) {
   if (written.done) reportNote(kLogDone, "failure notice to the SysOp written: %s\n", path.c_str());
 }
 
+// A directory of the flushes (which only POSIX keeps) as the SysOp names
+// it: without the separator that ends it ("." for the working directory).
+std::string shownDir(std::string dir) {
+  if (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  return dir;
+}
+
 bool hasText(const Str& value) {
   return value.text && value.text[0] != '\0';
 }
 
 // Reads the first kSegmentTextSize bytes of the segment just written back,
-// as a C string in text (which has room for them and the terminator). False
-// when it cannot be read, errno then holding the reason.
-bool readSegmentText(FILE* segment, char* text) {
+// as a C string in segmentText (which has room for them and the terminator).
+// False when it cannot be read, errno then holding the reason.
+bool readSegmentText(FILE* segment, char* segmentText) {
   errno = 0;
   if (std::fseek(segment, 0, SEEK_SET) != 0) return false;
-  size_t got = std::fread(text, 1, kSegmentTextSize, segment);
-  text[got] = '\0';
+  size_t got = std::fread(segmentText, 1, kSegmentTextSize, segment);
+  segmentText[got] = '\0';
   return std::ferror(segment) == 0;
 }
 
@@ -122,7 +130,7 @@ void notePoints(const NodeState& node, int32_t today) {
 // one that the letters still waiting for the tosser or the mailer attach.
 struct SegmentMove {
   FileReplacement* segment;
-  DirectorySyncs* later;
+  DirectorySyncs* deferredSyncs;
   bool failed = false;
   int error = 0;
 };
@@ -130,7 +138,7 @@ struct SegmentMove {
 bool putSegmentInPlace(void* context) {
   SegmentMove& move = *static_cast<SegmentMove*>(context);
   errno = 0;
-  move.failed = !move.segment->commit(move.later);
+  move.failed = !move.segment->commit(move.deferredSyncs);
   move.error = errno;
   return !move.failed;
 }
@@ -141,7 +149,7 @@ bool putSegmentInPlace(void* context) {
 // each file is flushed as it is written, and the directories that got their
 // names (the segment's, the netmail directory) once each, after the last.
 int sendSegment(RunState& run, const DosStr& dataName, FileReplacement& segment,
-                const char* segmentPath, const char* text, uint32_t crc) {
+                const char* segmentPath, const char* segmentText, uint32_t crc) {
   const Settings& settings = run.node.settings;
   DirectorySyncs names;
   // The tosser opens the attached file from its own working directory and
@@ -195,9 +203,15 @@ int sendSegment(RunState& run, const DosStr& dataName, FileReplacement& segment,
     return kExitFailure;
   }
   // The letter attaches the segment file: it stays for the tosser.
-  int status =
-      writeNotice(run, "Pointlist", text, "copy to the SysOp", &names) ? kExitOk : kExitFailure;
-  names.flush();
+  int status = writeNotice(run, "Pointlist", segmentText, "copy to the SysOp", &names)
+                   ? kExitOk
+                   : kExitFailure;
+  if (!names.flush()) {
+    // The letter or the segment it attaches may be lost with the power: the
+    // old CRC stays, so the next run sends again.
+    reportSystemFailure(errno, "Can not flush directory %s\n", shownDir(names.failedDir()).c_str());
+    return kExitFailure;
+  }
   Outcome stored = storeSentListCrc(dataName.text, crc);
   if (!stored.done) {
     // The old CRC stays, so the next run sends the segment again.
@@ -210,7 +224,22 @@ int sendSegment(RunState& run, const DosStr& dataName, FileReplacement& segment,
   return status;
 }
 
-int filterAndSend(RunState& run, const DosStr& dataName, char* text) {
+// Reports a scan of the point list that was not done; the exit status.
+int reportUnscanned(const ListScan& scan, const Outcome& scanned, const Settings& settings) {
+  switch (scan.fault) {
+    case ListScan::kListUnread:
+      return fail("Can not read \"PL\" file %s\n", settings.pointListPath.text, scanned.error);
+    case ListScan::kSegmentUnwritten:
+      return fail("Can not create \"SPL\" file %s\n", settings.segmentListPath.text, scanned.error);
+    case ListScan::kNoMemory:
+    case ListScan::kNoFault:
+      break;
+  }
+  reportFailure("Not enough memory\n");
+  return kExitFailure;
+}
+
+int filterAndSend(RunState& run, const DosStr& dataName, char* segmentText, bool always) {
   const Settings& settings = run.node.settings;
   const PointRegister& points = run.node.points;
   const char* listPath = settings.pointListPath.text;
@@ -246,62 +275,64 @@ int filterAndSend(RunState& run, const DosStr& dataName, char* text) {
   DayNumber today = DayNumber::today();
   // The CRC covers the whole segment. It is taken over the bytes as they are
   // written: the write is checked to the end, so they are the file's bytes.
-  uint32_t crc;
-  FilterCounts counts;
-  errno = 0;
-  bool written = filterPointList(points, pointList, segment, today.n, settings.activeDays, &crc,
-                                 nullptr, &counts);
-  int error = errno;
-  // The filter stops at a read error as at the end of the list: a segment
-  // cut short by one is never sent, nor its checksum stored.
-  bool readToEnd = std::ferror(pointList) == 0;
+  ListScan scan;
+  Outcome scanned = scanPointList(points, {today.n, settings.activeDays}, pointList, segment,
+                                  ListLineWatch(), scan);
   std::fclose(pointList);
-  if (written && !readToEnd) return fail("Can not read \"PL\" file %s\n", listPath, error);
-  if (std::fflush(segment) != 0 && written) {
-    written = false;
-    error = errno;
+  // A segment cut short by a read error of the list, or by a full disk, is
+  // never sent, nor its checksum stored.
+  if (scanned.done && std::fflush(segment) != 0) {
+    scanned = Outcome::failure(errno);
+    scan.fault = ListScan::kSegmentUnwritten;
   }
-  // A segment cut short by a full disk is never sent.
-  if (!written) return fail("Can not create \"SPL\" file %s\n", segmentPath, error);
+  if (!scanned.done) return reportUnscanned(scan, scanned, settings);
+  uint32_t crc = scan.crc;
   reportNote(kLogDetail, "read %lu lines of %s, kept %lu in %s\n",
-             static_cast<unsigned long>(counts.read), listPath,
-             static_cast<unsigned long>(counts.kept), segmentPath);
+             static_cast<unsigned long>(scan.counts.read), listPath,
+             static_cast<unsigned long>(scan.counts.kept), segmentPath);
   notePoints(run.node, today.n);
 
-  if (!readSegmentText(segment, text))
+  if (!readSegmentText(segment, segmentText))
     return fail("Can not read \"SPL\" file %s\n", segmentPath, errno);
   reportNote(kLogDetail, "checksum %08lX, stored %08lX\n", static_cast<unsigned long>(crc),
              static_cast<unsigned long>(points.sentListCrc));
-  if (crc == points.sentListCrc) {
+  if (crc == points.sentListCrc && !always) {
     reportNote(kLogDone, "segment unchanged: no resend\n");
     return writeNotice(run, "Resend pointlist not needed", "See subj...\r", "notice to the SysOp")
                ? kExitOk
                : kExitFailure;
   }
-  return sendSegment(run, dataName, replacement, segmentPath, text, crc);
+  if (crc == points.sentListCrc) reportNote(kLogDetail, "segment unchanged: sent again as asked\n");
+  return sendSegment(run, dataName, replacement, segmentPath, segmentText, crc);
 }
 
-}  // namespace
-
-int runSend(RunState& run) {
+int sendCommand(RunState& run, bool always) {
   DosStr dataName;
   Outcome dataRead;
-  RegisterLock lock;  // held to the end of the command
-  if (!startCommand(run.selfPath.c_str(), run.node, dataName, &dataRead, nullptr, &lock))
-    return kExitFailure;
+  if (!startLockedCommand(run, dataName, &dataRead)) return kExitFailure;
   if (!dataRead.done) {
     reportUnreadData(dataName, dataRead);
     return kExitFailure;
   }
   removeLeftovers(run.node.settings, dataName);
-  char* text = static_cast<char*>(std::malloc(kSegmentTextSize + 1));
-  if (!text) {
+  char* segmentText = static_cast<char*>(std::malloc(kSegmentTextSize + 1));
+  if (!segmentText) {
     reportFailure("Not enough memory\n");
     return kExitFailure;
   }
-  int status = filterAndSend(run, dataName, text);
-  std::free(text);
+  int status = filterAndSend(run, dataName, segmentText, always);
+  std::free(segmentText);
   return status;
+}
+
+}  // namespace
+
+int runSend(RunState& run) {
+  return sendCommand(run, false);
+}
+
+int runResend(RunState& run) {
+  return sendCommand(run, true);
 }
 
 }  // namespace nw

@@ -7,7 +7,11 @@
 namespace nw {
 
 // Runs the command for the program at run.selfPath (its configuration and data
-// file lie beside it). Returns an exit status from driver/entry.h.
+// file lie beside it). Returns an exit status (driver/exit_status.h).
 int runSend(RunState& run);
+
+// send's work, but the segment is sent even when its checksum is the one
+// sent last: the coordinator lost it, or asked for it again.
+int runResend(RunState& run);
 
 }  // namespace nw

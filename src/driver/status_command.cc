@@ -1,6 +1,5 @@
 #include "driver/status_command.h"
 
-#include <array>
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
@@ -22,14 +21,6 @@ namespace nw {
 
 namespace {
 
-int fail(const char* format, const char* value) __attribute__((format(printf, 1, 0)));
-
-// Reports a failure of the command; its exit status.
-int fail(const char* format, const char* value) {
-  reportFailure(format, value);
-  return kExitFailure;
-}
-
 std::string dateText(int32_t dayNumber) {
   CalendarDate date;
   if (!dateOfDayNumber(dayNumber, date)) return "invalid";
@@ -38,39 +29,84 @@ std::string dateText(int32_t dayNumber) {
   return text;
 }
 
-// The columns of the table of points: the title, the width, and whether the
-// cells stand at the right of it. Two blanks part the columns; the last one
-// is not padded, so that no line ends in blanks.
+// What the table of points shows of a configured point.
+struct PointFacts {
+  const PointEntry& entry;
+  bool recorded;   // the data file holds a record of the point
+  bool listed;     // the segment lists the point today
+  bool inSegment;  // the segment holds a line of the point
+  int32_t today;
+  int32_t activeDays;
+};
+
+std::string pointCell(const PointFacts& point) {
+  return std::to_string(point.entry.number);
+}
+
+std::string kindCell(const PointFacts& point) {
+  return point.entry.alwaysListed ? "always" : "dated";
+}
+
+std::string lastLetterCell(const PointFacts& point) {
+  return point.recorded ? dateText(point.entry.lastSeen.n) : "none";
+}
+
+std::string daysAgoCell(const PointFacts& point) {
+  return point.recorded ? std::to_string(int64_t(point.today) - point.entry.lastSeen.n) : "-";
+}
+
+std::string nextSegmentCell(const PointFacts& point) {
+  if (!point.listed) return "dropped";
+  return point.inSegment ? "listed" : "absent";
+}
+
+std::string dropsOutCell(const PointFacts& point) {
+  if (point.entry.alwaysListed) return "never";
+  if (!point.listed) return "-";
+  // The first day on which the point is too old to be listed.
+  int64_t days = int64_t(point.entry.lastSeen.n) + point.activeDays + 1 - point.today;
+  return days == 1 ? "tomorrow" : "in " + std::to_string(days) + " days";
+}
+
+// The columns of the table of points: the title, the width, whether the
+// cells stand at the right of it, and what makes a point's cell. Two blanks
+// part the columns; the last one is not padded, so that no line ends in
+// blanks.
 struct Column {
   const char* title;
-  int width;
+  size_t width;
   bool right;
+  std::string (*cell)(const PointFacts& point);
 };
-constexpr Column kColumns[] = {{"Point", 5, true},          {"Kind", 6, false},
-                               {"Last letter", 11, false},  {"Days ago", 8, true},
-                               {"Next segment", 12, false}, {"Drops out", 0, false}};
+constexpr Column kColumns[] = {
+    {"Point", 5, true, pointCell},
+    {"Kind", 6, false, kindCell},
+    {"Last letter", 11, false, lastLetterCell},
+    {"Days ago", 8, true, daysAgoCell},
+    {"Next segment", 12, false, nextSegmentCell},
+    {"Drops out", 0, false, dropsOutCell},
+};
 constexpr size_t kColumnCount = sizeof kColumns / sizeof kColumns[0];
-using Row = std::array<std::string, kColumnCount>;
 
-void printRow(const Row& cells) {
+// Prints one line of the table: the cell of each column, that cellOf gives.
+template <typename CellOf>
+void printRow(CellOf cellOf) {
   std::string line;
   for (size_t i = 0; i < kColumnCount; ++i) {
     const Column& column = kColumns[i];
-    size_t width = i + 1 < kColumnCount ? static_cast<size_t>(column.width) : 0;
-    size_t pad = cells[i].size() < width ? width - cells[i].size() : 0;
+    std::string cell = cellOf(column);
+    size_t width = i + 1 < kColumnCount ? column.width : 0;
+    size_t pad = cell.size() < width ? width - cell.size() : 0;
     if (i > 0) line += "  ";
     if (column.right) line.append(pad, ' ');
-    line += cells[i];
+    line += cell;
     if (!column.right) line.append(pad, ' ');
   }
   std::printf("%s\n", line.c_str());
 }
 
 void printHead() {
-  Row titles;
-  for (size_t i = 0; i < kColumnCount; ++i)
-    titles[i] = kColumns[i].title;
-  printRow(titles);
+  printRow([](const Column& column) { return std::string(column.title); });
 }
 
 // One line of the table for a configured point. A point that the data file
@@ -80,23 +116,8 @@ void showPoint(const NodeState& node, const PointEntry& entry, bool recorded, bo
                int32_t today) {
   int32_t activeDays = node.settings.activeDays;
   bool listed = isListedPoint(node.points, entry.number, today, activeDays);
-  std::string dropsOut;
-  if (entry.alwaysListed) {
-    dropsOut = "never";
-  } else if (!listed) {
-    dropsOut = "-";
-  } else {
-    // The first day on which the point is too old to be listed.
-    int64_t days = int64_t(entry.lastSeen.n) + activeDays + 1 - today;
-    dropsOut = days == 1 ? "tomorrow" : "in " + std::to_string(days) + " days";
-  }
-  printRow({std::to_string(entry.number), entry.alwaysListed ? "always" : "dated",
-            recorded ? dateText(entry.lastSeen.n) : "none",
-            recorded ? std::to_string(int64_t(today) - entry.lastSeen.n) : "-",
-            !listed     ? "dropped"
-            : inSegment ? "listed"
-                        : "absent",
-            dropsOut});
+  PointFacts point{entry, recorded, listed, inSegment, today, activeDays};
+  printRow([&point](const Column& column) { return column.cell(point); });
 }
 
 }  // namespace
@@ -115,7 +136,10 @@ int runStatus(RunState& run) {
   const Settings& settings = run.node.settings;
   const PointRegister& points = run.node.points;
   const char* listPath = settings.pointListPath.text;
-  if (!listPath || !*listPath) return fail("Can not open \"PL\" file %s\n", "(not set in config)");
+  if (!listPath || !*listPath) {
+    reportFailure("Can not open \"PL\" file %s\n", "(not set in config)");
+    return kExitFailure;
+  }
   FILE* pointList = openStream(listPath, "rt");
   if (!pointList) {
     reportFileFailure(errno, "Can not open \"PL\" file %s\n", listPath);
@@ -125,21 +149,20 @@ int runStatus(RunState& run) {
   std::setvbuf(pointList, nullptr, _IONBF, 0);
   DayNumber today = DayNumber::today();
   // The segment as send would build it now, into no file: only its CRC.
-  uint32_t crc;
-  PointNumberSet inSegment;
-  bool filtered =
-      filterPointList(points, pointList, nullptr, today.n, settings.activeDays, &crc, &inSegment);
-  int readError = errno;
-  bool readToEnd = std::ferror(pointList) == 0;
+  ListScan scan;
+  Outcome scanned = scanPointList(points, {today.n, settings.activeDays}, pointList, nullptr,
+                                  ListLineWatch(), scan);
   std::fclose(pointList);
-  if (!filtered) {
-    reportFailure("Not enough memory\n");
+  if (!scanned.done) {
+    if (scan.fault == ListScan::kListUnread) {
+      reportSystemFailure(scanned.error, "Can not read \"PL\" file %s\n", listPath);
+    } else {
+      reportFailure("Not enough memory\n");
+    }
     return kExitFailure;
   }
-  if (!readToEnd) {
-    reportSystemFailure(readError, "Can not read \"PL\" file %s\n", listPath);
-    return kExitFailure;
-  }
+  uint32_t crc = scan.crc;
+  const PointNumberSet& inSegment = scan.listedPoints;
 
   std::printf("Node %s, %s, DAY %" PRId32 "\n", formatAddress(settings.ownAddress).c_str(),
               dateText(today.n).c_str(), settings.activeDays);

@@ -75,11 +75,4 @@ void putMsgText(char* field, size_t width, const char* text) {
     field[i] = text[i];
 }
 
-void getMsgText(char* out, const char* field, size_t width) {
-  size_t i = 0;
-  for (; i + 1 < width && field[i] != '\0'; ++i)
-    out[i] = field[i];
-  out[i] = '\0';
-}
-
 }  // namespace nw

@@ -64,8 +64,4 @@ void formatMsgDateTime(char out[kMsgDateTimeWidth], int year, int month, int day
 // NUL bytes after them up to the width. A null text gives an empty field.
 void putMsgText(char* field, size_t width, const char* text);
 
-// Copies a field of `width` bytes into out (room for width bytes): the text up
-// to its NUL, at most width - 1 characters, then a NUL.
-void getMsgText(char* out, const char* field, size_t width);
-
 }  // namespace nw

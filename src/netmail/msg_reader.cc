@@ -121,6 +121,20 @@ bool readPid(const char* text, char (&pid)[kPidRoom]) {
   return p != nullptr;
 }
 
+// The value of the kludge line that begins with tag, after its blanks and
+// up to its first control byte; empty without the line.
+template <size_t Room>
+void readKludgeValue(const char* text, const char* tag, char (&value)[Room]) {
+  size_t n = 0;
+  if (const char* p = findAfter(text, tag)) {
+    while (*p == ' ')
+      ++p;
+    while (n + 1 < Room && static_cast<unsigned char>(*p) >= 0x20)
+      value[n++] = *p++;
+  }
+  value[n] = '\0';
+}
+
 // A header text field: up to its NUL, at most its width less one characters.
 template <size_t Width>
 void getField(char (&out)[Width], const char (&field)[Width]) {
@@ -170,6 +184,19 @@ void deliver(const unsigned char* raw, const char* text, int16_t defaultZone,
   readMsgId(text, message.msgId);
   message.replyId[0] = '\0';
   message.hasPid = readPid(text, message.pid);
+  readKludgeValue(text,
+                  "\x01"
+                  "CHRS:",
+                  message.chrs);
+  if (!message.chrs[0])
+    readKludgeValue(text,
+                    "\x01"
+                    "CHARSET:",
+                    message.chrs);
+  readKludgeValue(text,
+                  "\x01"
+                  "CODEPAGE:",
+                  message.codePage);
   message.body = nullptr;
 }
 
@@ -177,7 +204,7 @@ void deliver(const unsigned char* raw, const char* text, int16_t defaultZone,
 
 Outcome readNetmail(const char* path, OpenFn openFn, int16_t defaultZone, NetmailMessage& message) {
   errno = 0;
-  FILE* stream = openFn(path, "r+b");
+  FILE* stream = openFn(path, "rb");
   if (!stream) return Outcome::failure(errno);
   unsigned char raw[kMsgHeaderSize];
   if (std::fread(raw, 1, kMsgHeaderSize, stream) != kMsgHeaderSize) {

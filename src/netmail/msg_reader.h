@@ -14,12 +14,11 @@ namespace nw {
 // The most text after the header that the reader looks at.
 constexpr size_t kNetmailTextWindow = 4000;
 
-// Reads the message file at path, opened once through openFn with "r+b"
-// (nothing is written to it), and delivers it into message as parseNetmail
-// does. Not done when the file cannot be opened, is shorter than the header
-// or meets a read error, or no memory for the text could be had (ENOMEM),
-// with the system's reason (0 for a file cut short); message is then left as
-// it was.
+// Reads the message file at path, opened once through openFn with "rb" (a
+// file that this run may not write is read all the same), and delivers it into message as
+// parseNetmail does. Not done when the file cannot be opened, is shorter than the header or meets a
+// read error, or no memory for the text could be had (ENOMEM), with the system's reason (0 for a
+// file cut short); message is then left as it was.
 Outcome readNetmail(const char* path, OpenFn openFn, int16_t defaultZone, NetmailMessage& message);
 
 // Delivers the message held in the size bytes at bytes into message.
@@ -33,7 +32,8 @@ Outcome readNetmail(const char* path, OpenFn openFn, int16_t defaultZone, Netmai
 // from FMPT and TOPT (else 0). Names of a FLAGS line set their bits in flags
 // and, for the attribute names, in attribute. msgId and pid take the MSGID
 // and PID values (empty without their lines), hasPid whether the PID line is
-// there. replyId is emptied, body set to null.
+// there. chrs and codePage take the CHRS (else CHARSET) and CODEPAGE values.
+// replyId is emptied, body set to null.
 //
 // Not done when size is shorter than the header (reason 0) or no memory for
 // the text could be had (ENOMEM); message is then left as it was.

@@ -40,7 +40,7 @@ std::string message(const std::string& text, uint16_t attribute = 0x0101) {
 // A message value whose every place holds a mark that reading replaces.
 NetmailMessage marked() {
   NetmailMessage m;
-  for (char* room : {m.toName, m.fromName, m.subject, m.msgId, m.pid})
+  for (char* room : {m.toName, m.fromName, m.subject, m.msgId, m.pid, m.chrs, m.codePage})
     room[0] = 'x';
   std::memset(m.rawHeader, 0xee, sizeof m.rawHeader);
   std::memset(m.dateTime, 'x', sizeof m.dateTime);
@@ -68,8 +68,8 @@ bool sameMessage(const NetmailMessage& a, const NetmailMessage& b) {
          same(a.dateTime, b.dateTime) && a.toAddress == b.toAddress &&
          a.fromAddress == b.fromAddress && a.attribute == b.attribute && a.flags == b.flags &&
          a.cost == b.cost && same(a.msgId, b.msgId) && same(a.replyId, b.replyId) &&
-         same(a.pid, b.pid) && a.hasPid == b.hasPid && a.body == b.body &&
-         same(a.rawHeader, b.rawHeader);
+         same(a.pid, b.pid) && a.hasPid == b.hasPid && same(a.chrs, b.chrs) &&
+         same(a.codePage, b.codePage) && a.body == b.body && same(a.rawHeader, b.rawHeader);
 }
 
 class MsgReaderTest : public ::testing::Test {
@@ -132,7 +132,7 @@ FILE* recordingOpen(const char* name, const char* mode) {
   return openStream(name, mode);
 }
 
-TEST_F(MsgReaderTest, AFileIsOpenedOnceForUpdateAndReadAsItsBytes) {
+TEST_F(MsgReaderTest, AFileIsOpenedOnceForReadingAndReadAsItsBytes) {
   std::string bytes = message("\x01MSGID: 2:5020/2.7 12345678\r\x01PID: Tool\r");
   writeFile(path, bytes);
   openCount = 0;
@@ -140,7 +140,7 @@ TEST_F(MsgReaderTest, AFileIsOpenedOnceForUpdateAndReadAsItsBytes) {
   Read viaOpen;
   viaOpen.result = readNetmail(path.c_str(), recordingOpen, 2, *viaOpen.message);
   EXPECT_TRUE(viaOpen.result.done);
-  EXPECT_EQ(openedMode, "r+b");
+  EXPECT_EQ(openedMode, "rb");
   EXPECT_EQ(openCount, 1);
   Read fromBytes = read(bytes);
   EXPECT_TRUE(sameMessage(*fromFile.message, *fromBytes.message));
@@ -294,6 +294,45 @@ TEST_F(MsgReaderTest, PidUpToItsLineEndAnd99Characters) {
   for (const Case& c : cases) {
     Read r = read(message(c.text));
     EXPECT_EQ(std::string(r->pid), c.pid) << c.text;
+  }
+}
+
+TEST_F(MsgReaderTest, CharacterSetKludgesUpToTheirLineEnd) {
+  struct Case {
+    std::string text, chrs, codePage;
+  } cases[] = {
+      {"\x01"
+       "CHRS: CP866 2\r",
+       "CP866 2", ""},
+      {"\x01"
+       "CHRS:UTF-8 4\r\x01"
+       "CODEPAGE: 866\r",
+       "UTF-8 4", "866"},
+      {"\x01"
+       "CODEPAGE:  437\rbody\r",
+       "", "437"},
+      // The older name of the kludge, when CHRS is not there.
+      {"\x01"
+       "CHARSET: LATIN-1 2\r",
+       "LATIN-1 2", ""},
+      {"\x01"
+       "CHARSET: LATIN-1 2\r\x01"
+       "CHRS: CP850 2\r",
+       "CP850 2", ""},
+      {"\x01"
+       "CHRS: " +
+           std::string(60, 'c') + "\r",
+       std::string(39, 'c'), ""},
+      {"\x01"
+       "CHRS: KOI8\x01"
+       "R",
+       "KOI8", ""},
+      {"no kludge\r", "", ""},
+  };
+  for (const Case& c : cases) {
+    Read r = read(message(c.text));
+    EXPECT_EQ(std::string(r->chrs), c.chrs) << c.text;
+    EXPECT_EQ(std::string(r->codePage), c.codePage) << c.text;
   }
 }
 

@@ -88,15 +88,27 @@ int lineValueLength(const char* text) {
   return length;
 }
 
+// Puts a text into a header field as putMsgText does, each C0 control byte
+// and DEL shown as '?', so that no text of a sender (a name, a subject) can
+// carry a line end or a kludge into the header. Bytes from 0x80 up are kept:
+// they are letters of the message's character set.
+void putHeaderText(char* field, size_t width, const char* text) {
+  putMsgText(field, width, text);
+  for (size_t i = 0; i < width && field[i] != '\0'; ++i) {
+    unsigned char c = static_cast<unsigned char>(field[i]);
+    if (c < 0x20 || c == 0x7f) field[i] = '?';
+  }
+}
+
 // The name of a message while it is written: no tosser takes it for one.
 constexpr const char* kTempStem = "nodeward";
 
 // Gives the message the name number.msg in dir, its full path in path;
-// kTaken when another file has that name. With later, the directory is
-// flushed by later's flush.
+// kTaken when another file has that name. With deferredSyncs, the directory
+// is flushed by deferredSyncs.flush().
 enum class Naming { kNamed, kTaken, kFailed };
 Naming nameMessage(NewFile& file, const std::string& dir, int64_t number, std::string& path,
-                   DirectorySyncs* later) {
+                   DirectorySyncs* deferredSyncs) {
   char name[24];
   std::snprintf(name, sizeof name, "%ld.msg", static_cast<long>(number));
   if (dir.size() + std::strlen(name) > static_cast<size_t>(kMaxMsgPath)) {
@@ -105,7 +117,7 @@ Naming nameMessage(NewFile& file, const std::string& dir, int64_t number, std::s
   }
   path = dir + name;
   errno = 0;
-  switch (file.publish(path.c_str(), later)) {
+  switch (file.publish(path.c_str(), deferredSyncs)) {
     case NewFile::kPublished:
       return Naming::kNamed;
     case NewFile::kNameTaken:
@@ -132,9 +144,9 @@ NetmailWriter::NetmailWriter(const char* serialStore)
 
 Outcome NetmailWriter::write(const char* netmailDir, const NetmailMessage& message, OpenFn openFn,
                              std::string& path, bool (*beforePublish)(void* context), void* context,
-                             DirectorySyncs* later) {
+                             DirectorySyncs* deferredSyncs) {
   errno = 0;
-  path = writeFile(netmailDir, message, openFn, beforePublish, context, later);
+  path = writeFile(netmailDir, message, openFn, beforePublish, context, deferredSyncs);
   return path.empty() ? Outcome::failure(errno) : Outcome::success();
 }
 
@@ -142,7 +154,7 @@ Outcome NetmailWriter::write(const char* netmailDir, const NetmailMessage& messa
 // reason in errno.
 std::string NetmailWriter::writeFile(const char* netmailDir, const NetmailMessage& message,
                                      OpenFn openFn, bool (*beforePublish)(void* context),
-                                     void* context, DirectorySyncs* later) {
+                                     void* context, DirectorySyncs* deferredSyncs) {
   if (!netmailDir) {
     errno = 0;
     return std::string();
@@ -162,9 +174,9 @@ std::string NetmailWriter::writeFile(const char* netmailDir, const NetmailMessag
   const FtnAddress& to = message.toAddress;
   const FtnAddress& from = message.fromAddress;
   MsgHeader header = emptyMsgHeader();
-  putMsgText(header.fromName, kMsgNameWidth, message.fromName);
-  putMsgText(header.toName, kMsgNameWidth, message.toName);
-  putMsgText(header.subject, kMsgSubjectWidth, message.subject);
+  putHeaderText(header.fromName, kMsgNameWidth, message.fromName);
+  putHeaderText(header.toName, kMsgNameWidth, message.toName);
+  putHeaderText(header.subject, kMsgSubjectWidth, message.subject);
   LocalDateTime now = localNow();
   formatMsgDateTime(header.dateTime, now.year, now.month, now.day, now.hour, now.minute,
                     now.second);
@@ -205,7 +217,7 @@ std::string NetmailWriter::writeFile(const char* netmailDir, const NetmailMessag
   // What beforePublish does is done for a message that is on disk whole.
   if (!file.flushToDisk()) return std::string();
   if (beforePublish && !beforePublish(context)) return std::string();
-  return publish(file, netmailDir, dir, later);
+  return publish(file, netmailDir, dir, deferredSyncs);
 }
 
 // The serial that the store holds; false when there is none to be read.
@@ -269,7 +281,7 @@ uint32_t NetmailWriter::nextSerial() {
 // meanwhile is passed over: no file is ever replaced. When the numbering ends
 // above the highest number, the lowest free numbers are taken instead.
 std::string NetmailWriter::publish(NewFile& file, const char* netmailDir, const std::string& dir,
-                                   DirectorySyncs* later) {
+                                   DirectorySyncs* deferredSyncs) {
   // The first listing of a run also clears what ended runs left unfinished.
   int32_t highest = highestMsgNumber(netmailDir, !staleCleared_);
   staleCleared_ = true;
@@ -277,7 +289,7 @@ std::string NetmailWriter::publish(NewFile& file, const char* netmailDir, const 
   int tries = 0;
   for (int64_t number = highest < 1 ? kFirstMsgNumber : int64_t(highest) + 1;
        number <= kLastMsgNumber && tries < kMaxNumberTries; ++number, ++tries) {
-    Naming naming = nameMessage(file, dir, number, path, later);
+    Naming naming = nameMessage(file, dir, number, path, deferredSyncs);
     if (naming == Naming::kNamed) return path;
     if (naming == Naming::kFailed) return std::string();
   }
@@ -294,7 +306,7 @@ std::string NetmailWriter::publish(NewFile& file, const char* netmailDir, const 
         ++next;
       if (next != taken.end() && *next == number) continue;
       ++tries;
-      Naming naming = nameMessage(file, dir, number, path, later);
+      Naming naming = nameMessage(file, dir, number, path, deferredSyncs);
       if (naming == Naming::kNamed) return path;
       if (naming == Naming::kFailed) return std::string();
     }

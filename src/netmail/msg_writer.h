@@ -74,7 +74,9 @@ class NetmailWriter {
   // unfinished in netmailDir.
   //
   // The header takes the names, the subject, the addresses' nets and nodes,
-  // cost and attribute, and the local time of writing as its date. Then
+  // cost and attribute, and the local time of writing as its date; in the
+  // names and the subject each control byte below 0x20 and DEL (0x7f) is
+  // written as '?', bytes from 0x80 up as they are. Then
   // follow the kludge lines: TOPT and FMPT for points other than 0, INTL
   // always, FLAGS when flags is not 0, MSGID of fromAddress and the run's
   // next serial, REPLY when replyId holds a character before its first
@@ -86,9 +88,9 @@ class NetmailWriter {
   // flushed to disk, and before it gets its number; when it returns false
   // the message is dropped.
   //
-  // With later, the netmail directory is flushed by later's flush rather
-  // than as the message gets its number, so that the messages of one run
-  // share one flush of it.
+  // With deferredSyncs, the netmail directory is flushed by
+  // deferredSyncs.flush() rather than as the message gets its number, so
+  // that the messages of one run share one flush of it.
   //
   // Done, path holding the full path of the file written; or not done, path
   // empty: netmailDir null (reason 0), the file could not be created or
@@ -97,7 +99,7 @@ class NetmailWriter {
   // written stays behind.
   Outcome write(const char* netmailDir, const NetmailMessage& message, OpenFn openFn,
                 std::string& path, bool (*beforePublish)(void* context) = nullptr,
-                void* context = nullptr, DirectorySyncs* later = nullptr);
+                void* context = nullptr, DirectorySyncs* deferredSyncs = nullptr);
 
   // Takes the clock value for the run's first serial now, unless it has
   // one. A command calls it when it starts, so that the time the run takes
@@ -114,12 +116,13 @@ class NetmailWriter {
 
  private:
   std::string writeFile(const char* netmailDir, const NetmailMessage& message, OpenFn openFn,
-                        bool (*beforePublish)(void* context), void* context, DirectorySyncs* later);
+                        bool (*beforePublish)(void* context), void* context,
+                        DirectorySyncs* deferredSyncs);
   uint32_t nextSerial();
   bool readStoredSerial(uint32_t& serial) const;
   bool storeSerial(uint32_t serial) const;
   std::string publish(NewFile& file, const char* netmailDir, const std::string& dir,
-                      DirectorySyncs* later);
+                      DirectorySyncs* deferredSyncs);
 
   std::string serialStore_;
   uint32_t serial_ = 0;

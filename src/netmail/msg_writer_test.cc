@@ -139,6 +139,28 @@ TEST_F(MsgWriterTest, TextFieldsCutToTheirWidthLessOne) {
   EXPECT_EQ(f.substr(72, 72), std::string(71, 's') + '\0');
 }
 
+TEST_F(MsgWriterTest, HeaderTextsHoldNoControlBytes) {
+  // Every C0 byte and DEL shows as '?'; 0x80 to 0xff stay, CP866's upper-case
+  // Cyrillic (0x80-0x9f) among them. Each text is still cut to its width.
+  std::string controls;
+  for (int c = 1; c < 0x20; ++c)
+    controls += static_cast<char>(c);
+  std::string from =
+      "A\nB\x01"
+      "C\rD\x1b"
+      "E\x7f"
+      "F\x80\x9f\xa0\xff";
+  std::string to = std::string(30, 't') + "\x7f\x7f\x7f\x7f\x7f\x7f";
+  std::string subject = controls + "\x7f" + "\x8f\x90";
+  std::string path =
+      writeTo(dir.dir().c_str(), letter(to.c_str(), from.c_str(), subject.c_str()), openStream);
+  ASSERT_FALSE(path.empty());
+  std::string f = readFile(path);
+  EXPECT_EQ(f.substr(0, 36), std::string("A?B?C?D?E?F\x80\x9f\xa0\xff") + std::string(21, '\0'));
+  EXPECT_EQ(f.substr(36, 36), std::string(30, 't') + "?????" + '\0');
+  EXPECT_EQ(f.substr(72, 72), std::string(32, '?') + "\x8f\x90" + std::string(38, '\0'));
+}
+
 TEST(MsgDateTimeTest, NineteenCharactersAndNul) {
   struct Case {
     int year, month, day, hour, minute, second;

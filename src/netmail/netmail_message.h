@@ -14,6 +14,7 @@ namespace nw {
 // Rooms of the kludge values that a message holds, each with its NUL.
 constexpr size_t kMsgIdRoom = 50;  // 49 characters
 constexpr size_t kPidRoom = 100;   // 99 characters
+constexpr size_t kChrsRoom = 40;   // 39 characters
 
 // Every text of a message is NUL-ended within its room; a room is exactly
 // as large as the header field or kludge value it holds, so the texts are
@@ -46,6 +47,14 @@ struct NetmailMessage {
   // writer writes one only then (an empty value gives an empty line).
   char pid[kPidRoom] = {};
   bool hasPid = false;
+
+  // The values of the CHRS kludge (the character set of the header's texts
+  // and the body, "CP866 2"; the older form's CHARSET when there is no CHRS)
+  // and of the CODEPAGE kludge ("866"), up to their first control byte;
+  // empty without their lines. The reader fills them, the writer ignores
+  // them (what it writes is ASCII).
+  char chrs[kChrsRoom] = {};
+  char codePage[kChrsRoom] = {};
 
   // The body that the writer writes after the kludge lines, ended by its
   // NUL; null for none. The caller keeps it alive; the reader leaves it null.

@@ -10,8 +10,30 @@ namespace nw {
 
 namespace {
 
+// How long an append waits for the lock of the whole file, in milliseconds,
+// and how long it sleeps between two tries. Another run holds the lock only
+// while it writes one line; anyone who can read the log can hold a lock on
+// a part of it for as long as he likes, and a run that waited for him would
+// stop with the register's lock held.
+constexpr ULONGLONG kLockWaitMs = 500;
+constexpr DWORD kLockRetryMs = 5;
+
 HANDLE handleOf(intptr_t handle) {
   return reinterpret_cast<HANDLE>(handle);
+}
+
+// Locks the whole file, trying for kLockWaitMs at most; false when it stays
+// locked by someone else.
+bool lockWhole(HANDLE file, OVERLAPPED* whole) {
+  ULONGLONG start = GetTickCount64();
+  for (;;) {
+    *whole = OVERLAPPED{};
+    if (LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD,
+                   whole))
+      return true;
+    if (GetTickCount64() - start >= kLockWaitMs) return false;
+    Sleep(kLockRetryMs);
+  }
 }
 
 }  // namespace
@@ -38,19 +60,22 @@ bool AppendFile::append(const char* bytes, size_t length) {
   // step on Windows itself, but not under every system that runs the
   // program (Wine finds the end and writes as two steps). So every append
   // locks the whole file, finds its end and writes there, and only then lets
-  // the next process in.
+  // the next process in. A lock that stays taken past the wait is no other
+  // run's (whose lock lasts one line): the line is then written without it,
+  // at the end all the same, so that the run neither stops nor loses its
+  // line; at worst it mixes with a line of another run written at the very
+  // same moment. A part of the file locked against writing (a lock that
+  // covers the end) refuses the write, and the run says so as for any log
+  // that cannot be written.
   HANDLE file = handleOf(handle_);
   OVERLAPPED whole = {};
-  if (!LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole)) {
-    errno = errnoOf(GetLastError());
-    return false;
-  }
+  bool locked = lockWhole(file, &whole);
   LARGE_INTEGER none = {};
   DWORD written = 0;
   bool ok = SetFilePointerEx(file, none, nullptr, FILE_END) &&
             WriteFile(file, bytes, static_cast<DWORD>(length), &written, nullptr);
   DWORD error = ok ? 0 : GetLastError();
-  UnlockFileEx(file, 0, MAXDWORD, MAXDWORD, &whole);
+  if (locked) UnlockFileEx(file, 0, MAXDWORD, MAXDWORD, &whole);
   if (!ok) {
     errno = errnoOf(error);
     return false;

@@ -1,6 +1,10 @@
 // A file that several processes append lines to at once, such as a log: each
 // append goes to the file's end as it is then, whole, so what one process
-// appends is never split or overwritten by another's.
+// appends is never split or overwritten by another's. An append never waits
+// without bound: where the system needs a lock of the file for it (Windows),
+// a lock that another process keeps for longer than one append takes is
+// passed over after a short wait (half a second), and the bytes are written
+// at the end without it.
 #pragma once
 
 #include <cstddef>

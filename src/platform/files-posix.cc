@@ -39,13 +39,23 @@ std::string procPath(FILE* stream) {
   return "/proc/self/fd/" + std::to_string(fileno(stream));
 }
 
-// Makes a new directory entry durable; a file system that cannot sync a
-// directory keeps its entries as it does anyway.
-void syncDirectory(const std::string& dir) {
+// Flushes an open directory; a file system that cannot sync a directory
+// (EINVAL) keeps its entries as it does anyway. False, errno holding the
+// reason, when the flush failed: the entries may not be on disk.
+bool syncOpenDirectory(int fd) {
+  return fsync(fd) == 0 || errno == EINVAL;
+}
+
+// Makes the directory's new entries (and removals) durable; false, errno
+// holding the reason, when the directory cannot be opened or flushed.
+bool syncDirectory(const std::string& dir) {
   int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  fsync(fd);
+  if (fd < 0) return false;
+  bool synced = syncOpenDirectory(fd);
+  int error = errno;
   close(fd);
+  errno = error;
+  return synced;
 }
 
 // The file that path leads to when it is a symbolic link; path otherwise.
@@ -53,7 +63,7 @@ void syncDirectory(const std::string& dir) {
 std::string followLink(const char* path) {
   NodeName where;
   if (!where.find(path, true)) return path;
-  if (where.noFollow()) return where.path();
+  if (where.noFollow()) return where.followedLink() ? where.path() : std::string(path);
   struct stat info;
   if (lstat(path, &info) != 0 || !S_ISLNK(info.st_mode)) return path;
   char* target = realpath(path, nullptr);
@@ -306,7 +316,10 @@ bool NewFile::nameTemp() {
 }
 
 DirectorySyncs::~DirectorySyncs() {
+  // What is left when the run has given up on it: nothing relies on it.
+  int error = errno;
   flush();
+  errno = error;
 }
 
 void DirectorySyncs::add(const std::string& dir) {
@@ -316,26 +329,41 @@ void DirectorySyncs::add(const std::string& dir) {
   dirs_.push_back(dir);
 }
 
-void DirectorySyncs::flush() {
-  // A directory named twice in other words is flushed once.
+bool DirectorySyncs::flush() {
+  // A directory named twice in other words is flushed once. Every directory
+  // is flushed even after one has failed; the first failure is kept.
   std::vector<std::pair<dev_t, ino_t>> flushed;
+  failedDir_.clear();
+  int failure = 0;
   for (const std::string& dir : dirs_) {
     int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) continue;
-    struct stat info;
-    if (fstat(fd, &info) != 0) {
-      fsync(fd);
-    } else if (std::find(flushed.begin(), flushed.end(),
-                         std::make_pair(info.st_dev, info.st_ino)) == flushed.end()) {
-      fsync(fd);
-      flushed.emplace_back(info.st_dev, info.st_ino);
+    bool synced = true;
+    if (fd < 0) {
+      synced = false;
+    } else {
+      struct stat info;
+      if (fstat(fd, &info) != 0) {
+        synced = syncOpenDirectory(fd);
+      } else if (std::find(flushed.begin(), flushed.end(),
+                           std::make_pair(info.st_dev, info.st_ino)) == flushed.end()) {
+        synced = syncOpenDirectory(fd);
+        if (synced) flushed.emplace_back(info.st_dev, info.st_ino);
+      }
+      int error = errno;
+      close(fd);
+      errno = error;
     }
-    close(fd);
+    if (!synced && failedDir_.empty()) {
+      failedDir_ = dir;
+      failure = errno;
+    }
   }
   dirs_.clear();
+  errno = failure;
+  return failedDir_.empty();
 }
 
-NewFile::Publication NewFile::publish(const char* path, DirectorySyncs* later) {
+NewFile::Publication NewFile::publish(const char* path, DirectorySyncs* deferredSyncs) {
   if (!stream_ || !flushToDisk()) return kNotPublished;
   bool moved = false;
   int result;
@@ -361,15 +389,20 @@ NewFile::Publication NewFile::publish(const char* path, DirectorySyncs* later) {
   tempPath_.clear();
   std::fclose(stream_);
   stream_ = nullptr;
-  if (later) {
-    later->add(directoryOf(path));
-  } else {
-    syncDirectory(directoryOf(path));
+  if (deferredSyncs) {
+    deferredSyncs->add(directoryOf(path));
+  } else if (!syncDirectory(directoryOf(path))) {
+    // A name that may not survive the power is withdrawn: whatever would
+    // rely on it must not go on, and a retry gives the file again.
+    int error = errno;
+    unlink(path);
+    errno = error;
+    return kNotPublished;
   }
   return kPublished;
 }
 
-bool NewFile::replace(const char* path, DirectorySyncs* later) {
+bool NewFile::replace(const char* path, DirectorySyncs* deferredSyncs) {
   if (!stream_ || !flushToDisk()) return false;
   if (tempPath_.empty() && !nameTemp()) return false;
   // The rename puts the file in place of the name, a link there included.
@@ -380,12 +413,11 @@ bool NewFile::replace(const char* path, DirectorySyncs* later) {
   tempPath_.clear();
   std::fclose(stream_);
   stream_ = nullptr;
-  if (later) {
-    later->add(directoryOf(path));
-  } else {
-    syncDirectory(directoryOf(path));
+  if (deferredSyncs) {
+    deferredSyncs->add(directoryOf(path));
+    return true;
   }
-  return true;
+  return syncDirectory(directoryOf(path));
 }
 
 FileReplacement::FileReplacement(const char* path) : path_(followLink(path)) {
@@ -397,16 +429,17 @@ FileReplacement::FileReplacement(const char* path) : path_(followLink(path)) {
   if (file_.create(path_, openStream, "w+bxu")) file_.takeOwnerOf(path_.c_str());
 }
 
-bool FileReplacement::commit(DirectorySyncs* later) {
-  return file_.replace(path_.c_str(), later);
+bool FileReplacement::commit(DirectorySyncs* deferredSyncs) {
+  return file_.replace(path_.c_str(), deferredSyncs);
 }
 
-bool removeFile(const char* path) {
+bool removeFile(const char* path, bool* flushed) {
   NodeName where;
   if (!where.find(path, false)) return false;
   if (where.noFollow() ? unlinkat(where.dir(), where.name(), 0) != 0 : std::remove(path) != 0)
     return false;
-  syncDirectory(directoryOf(path));
+  bool synced = syncDirectory(directoryOf(path));
+  if (flushed) *flushed = synced;
   return true;
 }
 

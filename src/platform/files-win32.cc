@@ -178,7 +178,9 @@ bool NewFile::nameTemp() {
 // directory is left to flush.
 DirectorySyncs::~DirectorySyncs() = default;
 void DirectorySyncs::add(const std::string&) {}
-void DirectorySyncs::flush() {}
+bool DirectorySyncs::flush() {
+  return true;
+}
 
 NewFile::Publication NewFile::publish(const char* path, DirectorySyncs*) {
   if (!flushToDisk() || !nameTemp()) return kNotPublished;
@@ -234,11 +236,14 @@ FileReplacement::FileReplacement(const char* path) : path_(path) {
   file_.create(path_, openStream, "w+bxu");
 }
 
-bool FileReplacement::commit(DirectorySyncs* later) {
-  return file_.replace(path_.c_str(), later);
+bool FileReplacement::commit(DirectorySyncs* deferredSyncs) {
+  return file_.replace(path_.c_str(), deferredSyncs);
 }
 
-bool removeFile(const char* path) {
+bool removeFile(const char* path, bool* flushed) {
+  // No directory can be flushed here: the file system keeps the removal as
+  // it keeps every change of a directory.
+  if (flushed) *flushed = true;
   // A deletion can be reported done while the name stays (Wine defers it to
   // the close, where the host may still refuse it); only a name that is gone
   // counts as deleted.

@@ -77,7 +77,8 @@ void removeStaleTempFiles(const std::string& base);
 // of NewFile or FileReplacement given a DirectorySyncs leaves the flush of its
 // directory to flush(), which flushes each directory once, however many names
 // it got and however its path was spelt. Whatever relies on those names
-// being on disk comes after flush(). The destructor flushes what is left.
+// being on disk comes after flush(), and only when it returned true. The
+// destructor flushes what is left, for a run that gave up before flush().
 class DirectorySyncs {
  public:
   DirectorySyncs() = default;
@@ -86,10 +87,16 @@ class DirectorySyncs {
   DirectorySyncs& operator=(const DirectorySyncs&) = delete;
 
   void add(const std::string& dir);  // dir with its separator
-  void flush();
+  // False when a directory could not be opened or flushed: its names may be
+  // lost with the power. errno then holds the system's reason and
+  // failedDir() the first such directory, as it was added; the others are
+  // flushed all the same.
+  bool flush();
+  const std::string& failedDir() const { return failedDir_; }
 
  private:
   std::vector<std::string> dirs_;
+  std::string failedDir_;
 };
 
 // A new file that appears whole or not at all. It is created in the
@@ -123,14 +130,18 @@ class NewFile {
 
   // Gives the file the name path (in the directory of base) in one step that
   // never replaces a file of that name. kNameTaken when one exists: the file
-  // stays unpublished and may be published under another name. With later,
-  // the directory is flushed by later's flush (here and in replace).
+  // stays unpublished and may be published under another name. With deferredSyncs,
+  // the directory is flushed by deferredSyncs's flush (here and in replace).
+  // Without it, a name whose directory cannot be flushed is taken back
+  // (kNotPublished, errno the reason): nothing may rely on it.
   enum Publication { kPublished, kNameTaken, kNotPublished };
-  Publication publish(const char* path, DirectorySyncs* later = nullptr);
+  Publication publish(const char* path, DirectorySyncs* deferredSyncs = nullptr);
 
   // Puts the file in place of path in one step, replacing the file there or
-  // creating it; false (the old file as it was) on any failure.
-  bool replace(const char* path, DirectorySyncs* later = nullptr);
+  // creating it; false (the old file as it was) on any failure, but for one:
+  // false also when, without deferredSyncs, the directory cannot be flushed after
+  // the step, the new file then in place but not sure to survive the power.
+  bool replace(const char* path, DirectorySyncs* deferredSyncs = nullptr);
 
   // Gives the file the group and permission bits of the file at path (the
   // group where the system lets this run set it: one of its user's); nothing
@@ -163,8 +174,9 @@ class FileReplacement {
   FILE* stream() const { return file_.stream(); }  // null when it could not be created
   // Flushes, syncs and renames; false (and the old file intact) on any
   // failure, errno then holding the system's reason where it gives one.
-  // With later, the directory is flushed by later's flush.
-  bool commit(DirectorySyncs* later = nullptr);
+  // With deferredSyncs, the directory is flushed by deferredSyncs's flush; without it, false
+  // also when that flush fails after the rename (see NewFile::replace).
+  bool commit(DirectorySyncs* deferredSyncs = nullptr);
 
  private:
   std::string path_;
@@ -172,10 +184,12 @@ class FileReplacement {
 };
 
 // Deletes a file, and makes the deletion durable where the system lets a
-// directory be flushed: once it returns true, the file does not come back
-// with the power. False when it cannot be deleted, errno then holding the
-// system's reason.
-bool removeFile(const char* path);
+// directory be flushed. False when it cannot be deleted, errno then holding
+// the system's reason. True when the file is gone; *flushed (when given)
+// then says whether the deletion is on disk: false, errno the reason, when
+// the directory could not be flushed, so that the file may come back with
+// the power.
+bool removeFile(const char* path, bool* flushed = nullptr);
 
 // Flushes what has been written to stream, and the file's bytes under it, to
 // the disk. False when not all of it went, errno then holding the system's

@@ -30,14 +30,37 @@ int registerLockWaitMs() {
 
 RegisterLock::Result RegisterLock::lockExclusive(const char* path, int waitMs) {
   errno = 0;
+  holder_ = 0;
   if (!open(path)) return kNoFile;
   int waited = 0;
   int pause = 1;
+  // The file at the name changes only while a run holds the lock of the one
+  // there before, a few times at most: the attempts after such a change go
+  // on at once, and the wait bounds them all.
+  int changes = 0;
+  constexpr int kChangesWithoutPause = 8;
   for (;;) {
     errno = 0;
-    if (tryLock()) return kLocked;
-    if (errno != EWOULDBLOCK) return kFailed;
-    if (waited >= waitMs) return kBusy;
+    Attempt attempt = tryLock(path);
+    switch (attempt) {
+      case kTaken:
+        return kLocked;
+      case kRefused:
+        close();
+        return kFailed;
+      case kReopenFailed:
+        return kNoFile;
+      case kAgain:
+        holder_ = 0;
+        if (++changes <= kChangesWithoutPause) continue;
+        break;
+      case kWait:
+        break;
+    }
+    if (waited >= waitMs) {
+      close();
+      return kBusy;
+    }
     int step = pause < waitMs - waited ? pause : waitMs - waited;
     sleepMilliseconds(step);
     waited += step;

@@ -59,6 +59,8 @@ class NodeName {
   // The path of the name found: with its links resolved where the walk
   // resolved them, else the path as given.
   const std::string& path() const { return path_; }
+  // Whether the name is where a link at the last step of path led.
+  bool followedLink() const { return followedLink_; }
 
   // The listing of the directory that the name is (a directory path found
   // with find); null with errno set when it cannot be opened.
@@ -69,7 +71,8 @@ class NodeName {
   std::string name_;
   std::string path_;
   bool anchored_ = false;
-  bool owned_ = false;  // dir_ is this name's own to close
+  bool owned_ = false;
+  bool followedLink_ = false;  // dir_ is this name's own to close
 };
 
 }  // namespace nw

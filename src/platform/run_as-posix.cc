@@ -304,7 +304,7 @@ NodeName::~NodeName() {
 
 bool NodeName::find(const char* path, bool followLast) {
   if (owned_) close(dir_);
-  owned_ = anchored_ = false;
+  owned_ = anchored_ = followedLink_ = false;
   dir_ = AT_FDCWD;
   name_ = path;
   path_ = path;
@@ -359,6 +359,7 @@ bool NodeName::find(const char* path, bool followLast) {
   name_ = walk.name;
   path_ = walk.path;
   owned_ = anchored_ = true;
+  followedLink_ = walk.linkAtLast;
   if (named && !walk.linkAtLast && walk.name == name && held == heldDirectories().end()) {
     // The directory stays open for the run's later names in it.
     std::string dirPath = walk.path.substr(0, walk.path.find_last_of('/'));

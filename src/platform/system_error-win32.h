@@ -55,12 +55,13 @@ inline int openErrnoOf(const char* path, int error) {
 // Opens path for access, creating the file when it is missing, shared with
 // every other opener (the lock, not the sharing, keeps runs apart), as a
 // file on disk only: a console, a pipe or a device such as NUL is refused
-// (kNotRegularFile). INVALID_HANDLE_VALUE when it cannot be opened, errno
-// then holding the reason.
-inline HANDLE openDiskFile(const char* path, DWORD access) {
+// (kNotRegularFile). A file created here gets security when given.
+// INVALID_HANDLE_VALUE when it cannot be opened, errno then holding the reason.
+inline HANDLE openDiskFile(const char* path, DWORD access,
+                           SECURITY_ATTRIBUTES* security = nullptr) {
   const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
   HANDLE file =
-      CreateFileA(path, access, share, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+      CreateFileA(path, access, share, security, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     errno = openErrnoOf(path, errnoOf(GetLastError()));
     return INVALID_HANDLE_VALUE;

@@ -21,58 +21,6 @@ namespace nw {
 
 namespace {
 
-enum Keyword {
-  kAddr,
-  kNmail,
-  kAttr,
-  kPl,
-  kSpl,
-  kDay,
-  kPc,
-  kPoint,
-  kAlwaysPoint,
-  kSysOp,
-  kLog,
-  kNone
-};
-
-// In matching order; each keyword includes its one trailing blank.
-constexpr const char* kKeywords[] = {"ADDR ", "NMAIL ", "ATTR ",   "PL ",    "SPL ", "DAY ",
-                                     "PC ",   "Point ", "!Point ", "SYSOP ", "LOG "};
-
-// Each keyword laid out for one compare of 8 bytes of a line.
-template <size_t... Keywords>
-constexpr std::array<FoldedPrefix, sizeof...(Keywords)> keywordPrefixes(
-    std::index_sequence<Keywords...>) {
-  return {foldedPrefix(kKeywords[Keywords])...};
-}
-
-static_assert(sizeof kKeywords / sizeof kKeywords[0] == kNone, "one text for each keyword");
-constexpr std::array<FoldedPrefix, kNone> kKeywordPrefixes =
-    keywordPrefixes(std::make_index_sequence<kNone>());
-
-// No two keywords can both begin a line, so only those that begin with the
-// line's first letter need comparing; with thousands of point lines, the
-// others would cost most of the reading. A line of 8 bytes or more is
-// compared with each keyword in one step.
-Keyword matchKeyword(const char* line, size_t length) {
-  if (length >= 8) {
-    uint64_t first = loadLittleEndian(line, 8);
-    for (int k = kAddr; k < kNone; ++k) {
-      if (kKeywordPrefixes[k].beginsEight(first)) return static_cast<Keyword>(k);
-    }
-    return kNone;
-  }
-  char lead = foldUpper(*line);
-  for (int k = kAddr; k < kNone; ++k) {
-    if (foldUpper(kKeywords[k][0]) != lead) continue;
-    if (strFoldNCmp(line, kKeywords[k], std::strlen(kKeywords[k])) == 0) {
-      return static_cast<Keyword>(k);
-    }
-  }
-  return kNone;
-}
-
 // The first word of a configuration text that may hold a password: the
 // letters, digits and signs ('!', '+', '-') it begins with. A comma, a blank
 // or any other byte ends it, so the point-list form "Point,1,MOONRISE"
@@ -159,59 +107,196 @@ bool readPoint(Findings& findings, PointRegister& points, const char* value, boo
   return true;
 }
 
-// Handles one recognised line; text is what follows the keyword. False after
-// a fatal finding has been handed over.
-bool handleLine(Findings& findings, NodeState& node, Keyword keyword, const char* text,
-                DayNumber today) {
-  Settings& settings = node.settings;
-  switch (keyword) {
-    case kAddr: {
-      FtnAddress& a = settings.ownAddress;
-      parseAddress(a, text);
-      for (int16_t field : {a.zone, a.net, a.node, a.point}) {
-        if (field == kAddrWildcard || field == kAddrInvalid) {
-          return findings.fatal("Invalid address %s\n", text);
-        }
-      }
-      return true;
+struct KeywordRow;
+
+// Reads text, what follows the keyword of row on its line (blanks skipped),
+// into node. False after a fatal finding has been handed over.
+using KeywordHandler = bool (*)(const KeywordRow& row, Findings& findings, NodeState& node,
+                                const char* text, DayNumber today);
+
+// A keyword of the configuration and how its line is read. A keyword that
+// names a path keeps it in the setting `path`, which forEachConfiguredPath
+// walks (the root-run check, the sweep of temporary files).
+struct KeywordRow {
+  const char* text;  // with its one trailing blank
+  KeywordHandler handle;
+  DosStr Settings::*path;  // the setting that holds the path; null when none
+  bool tempFilesBeside;    // runs write temporary files beside the path
+};
+
+bool readAddress(const KeywordRow&, Findings& findings, NodeState& node, const char* text,
+                 DayNumber) {
+  FtnAddress& a = node.settings.ownAddress;
+  parseAddress(a, text);
+  for (int16_t field : {a.zone, a.net, a.node, a.point}) {
+    if (field == kAddrWildcard || field == kAddrInvalid) {
+      return findings.fatal("Invalid address %s\n", text);
     }
-    case kNmail:
-      return assign(settings.netmailDir, Str(text)) || findings.outOfMemory();
-    case kAttr: {
-      Str letters(text);
-      if (letters.isNull()) return findings.outOfMemory();
-      return assign(settings.attrLetters, letters + "A") || findings.outOfMemory();
-    }
-    case kPl:
-      return assign(settings.pointListPath, Str(text)) || findings.outOfMemory();
-    case kSpl:
-      return assign(settings.segmentListPath, Str(text)) || findings.outOfMemory();
-    case kDay:
-      settings.activeDays = readDecimal(text, nullptr, NumberOverflow::kWrap).value;
-      return true;
-    case kPc: {
-      // The address stops at the first blank; a name may follow it.
-      parseAddress(settings.coordAddress, text);
-      const char* blank = std::strchr(text, ' ');
-      if (!blank)
-        return assign(settings.coordName, Str(kDefaultCoordName)) || findings.outOfMemory();
-      Str name(blank + 1);
-      name.trimLeft();
-      return assign(settings.coordName, name) || findings.outOfMemory();
-    }
-    case kLog:
-      return assign(settings.logPath, Str(text)) || findings.outOfMemory();
-    case kPoint:
-    case kAlwaysPoint:
-      return readPoint(findings, node.points, text, keyword == kAlwaysPoint, today);
-    case kSysOp:
-      // The whole value, blanks inside it too; a message header keeps the
-      // first 35 characters of it, as of every name.
-      return assign(settings.sysOpName, Str(text)) || findings.outOfMemory();
-    case kNone:
-      break;
   }
   return true;
+}
+
+bool readPath(const KeywordRow& row, Findings& findings, NodeState& node, const char* text,
+              DayNumber) {
+  return assign(node.settings.*row.path, Str(text)) || findings.outOfMemory();
+}
+
+bool readAttributes(const KeywordRow&, Findings& findings, NodeState& node, const char* text,
+                    DayNumber) {
+  Str letters(text);
+  if (letters.isNull()) return findings.outOfMemory();
+  return assign(node.settings.attrLetters, letters + "A") || findings.outOfMemory();
+}
+
+bool readDays(const KeywordRow&, Findings&, NodeState& node, const char* text, DayNumber) {
+  node.settings.activeDays = readDecimal(text, nullptr, NumberOverflow::kWrap).value;
+  return true;
+}
+
+bool readCoordinator(const KeywordRow&, Findings& findings, NodeState& node, const char* text,
+                     DayNumber) {
+  Settings& settings = node.settings;
+  // The address stops at the first blank; a name may follow it.
+  parseAddress(settings.coordAddress, text);
+  const char* blank = std::strchr(text, ' ');
+  if (!blank) return assign(settings.coordName, Str(kDefaultCoordName)) || findings.outOfMemory();
+  Str name(blank + 1);
+  name.trimLeft();
+  return assign(settings.coordName, name) || findings.outOfMemory();
+}
+
+bool readDatedPoint(const KeywordRow&, Findings& findings, NodeState& node, const char* text,
+                    DayNumber today) {
+  return readPoint(findings, node.points, text, false, today);
+}
+
+bool readAlwaysListedPoint(const KeywordRow&, Findings& findings, NodeState& node, const char* text,
+                           DayNumber today) {
+  return readPoint(findings, node.points, text, true, today);
+}
+
+bool readSysOp(const KeywordRow&, Findings& findings, NodeState& node, const char* text,
+               DayNumber) {
+  // The whole value, blanks inside it too; a message header keeps the
+  // first 35 characters of it, as of every name.
+  return assign(node.settings.sysOpName, Str(text)) || findings.outOfMemory();
+}
+
+// The whole number that text is: digits only, at most 5 of them; -1 for
+// anything else.
+int32_t wholeNumber(const char* text) {
+  int32_t number = 0;
+  size_t digits = 0;
+  for (; text[digits]; ++digits) {
+    if (digits == 5 || text[digits] < '0' || text[digits] > '9') return -1;
+    number = number * 10 + (text[digits] - '0');
+  }
+  return digits == 0 ? -1 : number;
+}
+
+// The value of a keyword that takes one of two words (in any letter case):
+// 1 for yes, 0 for no, -1 for another text.
+int chosenWord(const char* text, const char* yes, const char* no) {
+  if (strFoldCmp(text, yes) == 0) return 1;
+  if (strFoldCmp(text, no) == 0) return 0;
+  return -1;
+}
+
+bool invalidValue(Findings& findings, const KeywordRow& row, const char* text) {
+  return findings.fatal("Invalid value %s\n", std::string(row.text) + text);
+}
+
+bool readRemind(const KeywordRow& row, Findings& findings, NodeState& node, const char* text,
+                DayNumber) {
+  // Whether it lies below DAY is judged once the whole file is read.
+  int32_t days = wholeNumber(text);
+  if (days < 1) return invalidValue(findings, row, text);
+  node.settings.remindDays = days;
+  return true;
+}
+
+bool readStrict(const KeywordRow& row, Findings& findings, NodeState& node, const char* text,
+                DayNumber) {
+  int chosen = chosenWord(text, "ON", "OFF");
+  if (chosen < 0) return invalidValue(findings, row, text);
+  node.settings.refuseDroppedLines = chosen == 1;
+  return true;
+}
+
+bool readSegmentName(const KeywordRow& row, Findings& findings, NodeState& node, const char* text,
+                     DayNumber) {
+  int chosen = chosenWord(text, "EACH", "SPL");
+  if (chosen < 0) return invalidValue(findings, row, text);
+  node.settings.attachEachName = chosen == 1;
+  return true;
+}
+
+bool readKeep(const KeywordRow& row, Findings& findings, NodeState& node, const char* text,
+              DayNumber) {
+  int32_t days = wholeNumber(text);
+  if (days < 1) return invalidValue(findings, row, text);
+  node.settings.keepDays = days;
+  return true;
+}
+
+// In matching order. The paths come in the order in which a root run
+// reports those that another user can change.
+constexpr KeywordRow kKeywords[] = {
+    {"ADDR ", readAddress, nullptr, false},
+    {"PL ", readPath, &Settings::pointListPath, false},
+    {"SPL ", readPath, &Settings::segmentListPath, true},
+    {"NMAIL ", readPath, &Settings::netmailDir, false},
+    {"ATTR ", readAttributes, nullptr, false},
+    {"DAY ", readDays, nullptr, false},
+    {"PC ", readCoordinator, nullptr, false},
+    {"Point ", readDatedPoint, nullptr, false},
+    {"!Point ", readAlwaysListedPoint, nullptr, false},
+    {"SYSOP ", readSysOp, nullptr, false},
+    {"LOG ", readPath, &Settings::logPath, false},
+    {"REMIND ", readRemind, nullptr, false},
+    {"STRICT ", readStrict, nullptr, false},
+    {"SPLNAME ", readSegmentName, nullptr, false},
+    {"KEEP ", readKeep, nullptr, false},
+};
+constexpr size_t kKeywordCount = sizeof kKeywords / sizeof kKeywords[0];
+
+constexpr bool pathRowsNameTheirSetting() {
+  for (const KeywordRow& row : kKeywords) {
+    if (row.handle == readPath && !row.path) return false;
+  }
+  return true;
+}
+static_assert(pathRowsNameTheirSetting(), "a keyword read by readPath names the setting it fills");
+
+// Each keyword laid out for one compare of 8 bytes of a line.
+template <size_t... Keywords>
+constexpr std::array<FoldedPrefix, sizeof...(Keywords)> keywordPrefixes(
+    std::index_sequence<Keywords...>) {
+  return {foldedPrefix(kKeywords[Keywords].text)...};
+}
+
+constexpr std::array<FoldedPrefix, kKeywordCount> kKeywordPrefixes =
+    keywordPrefixes(std::make_index_sequence<kKeywordCount>());
+
+// The keyword that begins line, null for none. No two keywords can both
+// begin a line, so only those that begin with the line's first letter need
+// comparing; with thousands of point lines, the others would cost most of
+// the reading. A line of 8 bytes or more is compared with each keyword in
+// one step.
+const KeywordRow* matchKeyword(const char* line, size_t length) {
+  if (length >= 8) {
+    uint64_t first = loadLittleEndian(line, 8);
+    for (size_t k = 0; k < kKeywordCount; ++k) {
+      if (kKeywordPrefixes[k].beginsEight(first)) return &kKeywords[k];
+    }
+    return nullptr;
+  }
+  char lead = foldUpper(*line);
+  for (const KeywordRow& row : kKeywords) {
+    if (foldUpper(row.text[0]) != lead) continue;
+    if (strFoldNCmp(line, row.text, std::strlen(row.text)) == 0) return &row;
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -249,15 +334,15 @@ Outcome readCfg(const DosStr& name, NodeState& node, ConfigFindingFn onFinding, 
     for (char* c = line; *c; ++c) {
       if (*c == '\t') *c = ' ';
     }
-    Keyword keyword = matchKeyword(line, lineLength);
-    if (keyword == kNone) {
+    const KeywordRow* keyword = matchKeyword(line, lineLength);
+    if (!keyword) {
       findings.showingFirstWord("Invalid string %s\n", line, false);
       continue;
     }
-    const char* value = line + std::strlen(kKeywords[keyword]);
+    const char* value = line + std::strlen(keyword->text);
     while (isBlank(*value))
       ++value;
-    ok = handleLine(findings, node, keyword, value, today);
+    ok = keyword->handle(*keyword, findings, node, value, today);
   }
   // A file that cannot be read to its end would leave points out.
   int error = 0;
@@ -271,7 +356,19 @@ Outcome readCfg(const DosStr& name, NodeState& node, ConfigFindingFn onFinding, 
     findings.fatal("Your address is absent\n");
     return Outcome::failure(0);
   }
+  // A reminder comes while the segment still lists the point.
+  const Settings& settings = node.settings;
+  if (settings.remindDays != 0 && settings.remindDays >= settings.activeDays) {
+    findings.fatal("Invalid value %s\n", "REMIND " + std::to_string(settings.remindDays));
+    return Outcome::failure(0);
+  }
   return Outcome::success();
+}
+
+void forEachConfiguredPath(const Settings& settings, ConfiguredPathFn fn, void* context) {
+  for (const KeywordRow& row : kKeywords) {
+    if (row.path) fn({row.text, settings.*row.path, row.tempFilesBeside}, context);
+  }
 }
 
 }  // namespace nw

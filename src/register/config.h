@@ -8,6 +8,7 @@
 #include "base/outcome.h"
 #include "base/str.h"
 #include "register/node_state.h"
+#include "register/settings.h"
 
 namespace nw {
 
@@ -37,5 +38,22 @@ using ConfigFindingFn = void (*)(const ConfigFinding& finding, void* context);
 // the low 16 bits as a signed number (NumberOverflow::kLow16); text without
 // digits reads as 0.
 Outcome readCfg(const DosStr& name, NodeState& node, ConfigFindingFn onFinding, void* context);
+
+// A path that the configuration names: the keyword that names it (with its
+// trailing blank), the setting that holds it (null or empty when the
+// configuration gives none) and whether runs write temporary files beside it.
+struct ConfiguredPath {
+  const char* keyword;
+  const DosStr& value;
+  bool tempFilesBeside;
+};
+using ConfiguredPathFn = void (*)(const ConfiguredPath& path, void* context);
+
+// Hands every setting that a keyword names a path with to fn, in the order of
+// the keywords, whether the configuration gave it or not. Whatever must hold
+// for each of the node's paths (the root-run check, the sweep of temporary
+// files) walks them here, so that a keyword added for a path is seen there
+// too.
+void forEachConfiguredPath(const Settings& settings, ConfiguredPathFn fn, void* context);
 
 }  // namespace nw

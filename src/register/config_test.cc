@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "base/report.h"
@@ -165,6 +166,22 @@ TEST_F(ConfigTest, ValueForms) {
 
 // Every message: the configuration, what is printed, the result, how many
 // signals sound.
+TEST_F(ConfigTest, KeywordsOfTheNewerFeatures) {
+  const Settings& settings = node.settings;
+  EXPECT_EQ(settings.remindDays, 0);
+  EXPECT_FALSE(settings.refuseDroppedLines);
+  EXPECT_FALSE(settings.attachEachName);
+  EXPECT_EQ(settings.keepDays, 0);
+  ASSERT_EQ(read("ADDR 2:1/1\nDAY 30\nremind 7\nStrict On\nSPLNAME each\nKEEP 60\n"), 0);
+  EXPECT_EQ(settings.remindDays, 7);
+  EXPECT_TRUE(settings.refuseDroppedLines);
+  EXPECT_TRUE(settings.attachEachName);
+  EXPECT_EQ(settings.keepDays, 60);
+  ASSERT_EQ(read("ADDR 2:1/1\nSTRICT OFF\nSPLNAME SPL\n"), 0);
+  EXPECT_FALSE(settings.refuseDroppedLines);
+  EXPECT_FALSE(settings.attachEachName);
+}
+
 TEST_F(ConfigTest, Messages) {
   struct Case {
     const char* cfg;
@@ -200,6 +217,18 @@ TEST_F(ConfigTest, Messages) {
       {"Bogus\nPoint 7\nBogus again\n", "Invalid string Bogus\nRequired password for point 7\n", 1,
        2},
       {"ADDR *\nADDR 2:1/1\n", "Invalid address *\n", 1, 1},
+      {"ADDR 2:1/1\nREMIND 0\n", "Invalid value REMIND 0\n", 1, 1},
+      {"ADDR 2:1/1\nREMIND 7x\n", "Invalid value REMIND 7x\n", 1, 1},
+      {"ADDR 2:1/1\nREMIND -3\n", "Invalid value REMIND -3\n", 1, 1},
+      // At least one day before the point drops out, and so below DAY,
+      // whichever line comes first.
+      {"ADDR 2:1/1\nREMIND 15\n", "Invalid value REMIND 15\n", 1, 1},
+      {"ADDR 2:1/1\nREMIND 30\nDAY 30\n", "Invalid value REMIND 30\n", 1, 1},
+      {"ADDR 2:1/1\nREMIND 29\nDAY 30\n", "", 0, 0},
+      {"ADDR 2:1/1\nSTRICT yes\n", "Invalid value STRICT yes\n", 1, 1},
+      {"ADDR 2:1/1\nSPLNAME every\n", "Invalid value SPLNAME every\n", 1, 1},
+      {"ADDR 2:1/1\nKEEP 0\n", "Invalid value KEEP 0\n", 1, 1},
+      {"ADDR 2:1/1\nKEEP\n", "Invalid string KEEP\n", 0, 1},
   };
   for (const Case& c : cases) {
     SetUp();
@@ -305,6 +334,77 @@ TEST_F(ConfigTest, AllPointsOfANode) {
     ASSERT_EQ(points[i]->number, kMaxPointNumber - i);
     ASSERT_EQ(points.findPoint(kMaxPointNumber - i), points[i]);
   }
+}
+
+// Hands every member of settings to fn. The binding names each member, so it
+// stops building when one is added: the new member is then either named here
+// and, when it is a path (a DosStr), walked by forEachConfiguredPath, or the
+// case below fails.
+template <typename Fn>
+void forEachSetting(Settings& settings, Fn fn) {
+  auto& [netmailDir, pointListPath, segmentListPath, ownAddress, coordAddress, coordName,
+         attrLetters, activeDays, logPath, sysOpName, remindDays, refuseDroppedLines,
+         attachEachName, keepDays] = settings;
+  fn(netmailDir);
+  fn(pointListPath);
+  fn(segmentListPath);
+  fn(ownAddress);
+  fn(coordAddress);
+  fn(coordName);
+  fn(attrLetters);
+  fn(activeDays);
+  fn(logPath);
+  fn(sysOpName);
+  fn(remindDays);
+  fn(refuseDroppedLines);
+  fn(attachEachName);
+  fn(keepDays);
+}
+
+struct WalkedPath {
+  std::string keyword;
+  const DosStr* value;
+  bool tempFilesBeside;
+};
+
+std::vector<WalkedPath> walkedPaths(const Settings& settings) {
+  std::vector<WalkedPath> walked;
+  forEachConfiguredPath(
+      settings,
+      [](const ConfiguredPath& path, void* context) {
+        static_cast<std::vector<WalkedPath>*>(context)->push_back(
+            {path.keyword, &path.value, path.tempFilesBeside});
+      },
+      &walked);
+  return walked;
+}
+
+// The root-run check and the sweep of temporary files see the node's paths
+// only through forEachConfiguredPath: every path setting is walked, once,
+// and the keyword it is walked with is the one whose line fills it.
+TEST_F(ConfigTest, EveryPathSettingIsWalkedWithItsKeyword) {
+  std::vector<WalkedPath> walked = walkedPaths(settings);
+  std::vector<const DosStr*> pathSettings;
+  forEachSetting(settings, [&](auto& member) {
+    if constexpr (std::is_same_v<std::decay_t<decltype(member)>, DosStr>)
+      pathSettings.push_back(&member);
+  });
+  ASSERT_EQ(walked.size(), pathSettings.size());
+  for (const DosStr* setting : pathSettings) {
+    int seen = 0;
+    for (const WalkedPath& path : walked)
+      seen += path.value == setting;
+    EXPECT_EQ(seen, 1) << "a path setting walked " << seen << " times";
+  }
+
+  std::string cfg = "ADDR 2:345/67\r\n";
+  for (size_t i = 0; i < walked.size(); ++i)
+    cfg += walked[i].keyword + "/node/path" + std::to_string(i) + "\r\n";
+  std::string out;
+  ASSERT_EQ(read(cfg, &out), 0) << out;
+  EXPECT_EQ(out, "");
+  for (size_t i = 0; i < walked.size(); ++i)
+    EXPECT_EQ(walked[i].value->c_str(), "/node/path" + std::to_string(i)) << walked[i].keyword;
 }
 
 }  // namespace

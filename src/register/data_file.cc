@@ -70,13 +70,24 @@ Outcome storeSentListCrc(const char* path, uint32_t crc) {
   if (isReadOnlyFile(path)) return Outcome::failure(errno);  // errno says why
   FILE* file = openStream(path, "r+b");
   if (!file) return Outcome::failure(errno);
+  unsigned char old[4];
   unsigned char bytes[4];
   putU32(bytes, crc);
   // On disk before the command reports it stored: otherwise a power cut
   // could bring the old checksum back, and the next run would send again.
   bool ok = std::fseek(file, long(kCrcAt), SEEK_SET) == 0 &&
-            std::fwrite(bytes, sizeof bytes, 1, file) == 1 && flushStreamToDisk(file);
+            std::fread(old, sizeof old, 1, file) == 1 &&
+            std::fseek(file, long(kCrcAt), SEEK_SET) == 0 &&
+            std::fwrite(bytes, sizeof bytes, 1, file) == 1;
+  bool written = ok;
+  ok = ok && flushStreamToDisk(file);
   int error = ok ? 0 : errno;
+  if (written && !ok) {
+    // A checksum that did not reach the disk is taken back, so that the
+    // next run, which reads the file from the cache, sends again.
+    if (std::fseek(file, long(kCrcAt), SEEK_SET) == 0 && std::fwrite(old, sizeof old, 1, file) == 1)
+      flushStreamToDisk(file);
+  }
   if (std::fclose(file) != 0 && ok) {
     ok = false;
     error = errno;

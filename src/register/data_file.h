@@ -26,13 +26,11 @@ namespace nw {
 constexpr size_t kDatHeadSize = 6;
 constexpr size_t kDatRecordSize = 16;
 
-// The head of the file.
 struct DatHead {
   uint32_t sentListCrc;
   uint16_t count;  // the number of records that follow
 };
 
-// One record.
 struct DatRecord {
   int16_t number;
   int32_t lastSeen;           // a day number

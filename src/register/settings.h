@@ -34,6 +34,10 @@ struct Settings {
   int32_t activeDays = kDefaultActiveDays;         // DAY: days listed after the last letter
   DosStr logPath;                                  // LOG: the file each run appends its log to
   Str sysOpName{kDefaultSysOpName};                // SYSOP: the node's operator
+  int32_t remindDays = 0;  // REMIND: days before a point drops out that it is reminded; 0: never
+  bool refuseDroppedLines = false;  // STRICT ON: send refuses a segment with a fatal finding
+  bool attachEachName = false;      // SPLNAME EACH: every send attaches a copy of its own name
+  int32_t keepDays = 0;             // KEEP: days this program's sent messages stay; 0: for ever
 };
 
 }  // namespace nw

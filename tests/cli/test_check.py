@@ -6,14 +6,18 @@ robot "Roll Keeper"."""
 
 import contextlib
 import os
+import pathlib
 import re
+import shutil
 
 import pytest
 
 from fidofiles import dat, parse_dat, parse_msg, today
-from harness import USAGE
+import harness
+from harness import USAGE, posix_only
 from letters import LETTER_MSGID, letter_bytes, put_letter
 from locks import locked
+from users import give, throwaway_user
 
 ATTRIBUTE = 0x181  # private, kill when sent, local
 DATE_TIME = re.compile(rb"\d\d (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) \d\d  "
@@ -113,9 +117,8 @@ def test_foreign_senders(node):
 
 def test_unlisted_senders(node):
     node.basic_cfg("Point 5 Secret")
-    # The node itself (FMPT 0), a letter without FMPT (also point 0, and here
-    # without MSGID: no REPLY line), and a point that is not configured.
-    for point, msgid in ((0, LETTER_MSGID), (None, None), (4, LETTER_MSGID)):
+    # A point that is not configured, with and without MSGID (no REPLY line).
+    for point, msgid in ((4, LETTER_MSGID), (4, None)):
         for old in node.netmail.iterdir():
             old.unlink()
         path = put_letter(node, "Secret", sender=(2, 345, 67, point), msgid=msgid)
@@ -123,7 +126,88 @@ def test_unlisted_senders(node):
         assert (result.status, result.out) == (0, b""), (point, result)
         assert not path.exists()
         assert_message(only_answer(node), "Point Five", "Roll Keeper", "Secret", (345, 67),
-                       (345, 67), reply_kludges(point or 0, reply=msgid), unlisted("2:345/67"))
+                       (345, 67), reply_kludges(point, reply=msgid), unlisted("2:345/67"))
+
+
+FROM_ROBOT = "not answered: written by a robot (PID RollKeeper): robots never answer robots"
+FROM_NODE = "not answered: from the node itself (point 0), not from a point"
+
+
+def assert_unanswered(node, path, reason, log):
+    """A letter that is deleted with no answer, nothing else written, and the
+    reason in the log."""
+    before = node.dat() if node.dat_path.exists() else None
+    logged_before = len(log.read_text(errors="replace")) if log.exists() else 0
+    result = check(node, path)
+    assert (result.status, result.out) == (0, b""), result
+    assert not path.exists() and node.messages() == {}
+    assert (node.dat() if node.dat_path.exists() else None) == before
+    logged = log.read_text(errors="replace")[logged_before:]
+    assert "] check: %s\n" % reason in logged, logged
+    assert "] check: letter %s deleted\n" % node.native(path) in logged, logged
+    assert " written: " not in logged, logged
+
+
+@pytest.mark.parametrize("fields, reason", [
+    # The SysOp tries the robot from the node's own address (FMPT 0), or a
+    # letter has no FMPT line (point 0 as well).
+    (dict(sender=(2, 345, 67, 0)), FROM_NODE),
+    (dict(sender=(2, 345, 67, None), msgid=None), FROM_NODE),
+    # A letter that this program wrote, here or on another node, even with a
+    # point's address and its password; a later version's PID too.
+    (dict(pid="RollKeeper"), FROM_ROBOT),
+    (dict(pid="RollKeeper 2.0", sender=(1, 100, 200, 0)), FROM_ROBOT)],
+    ids=["node itself", "no FMPT", "robot PID", "robot of another node"])
+def test_letters_of_robots_are_not_answered(node, fields, reason):
+    node.basic_cfg("Point 5 Secret", "LOG node.log")
+    node.dat_path.write_bytes(dat(0, [(5, 100)]))
+    assert_unanswered(node, put_letter(node, "Secret", **fields), reason, node.dir / "node.log")
+
+
+def test_robot_lookalikes_are_answered(node):
+    # A PID that only starts like the robot's, and a point of the node's own
+    # net and node in another zone, are real senders.
+    node.basic_cfg("Point 5 Secret")
+    for fields, body in ((dict(pid="RollKeeperX"), ACCEPTED),
+                         (dict(sender=(1, 345, 67, 0)), foreign("1:345/67", "2:345/67"))):
+        for old in node.netmail.iterdir():
+            old.unlink()
+        path = put_letter(node, "Secret", **fields)
+        result = check(node, path)
+        assert (result.status, result.out) == (0, b""), (fields, result)
+        assert not path.exists() and only_answer(node)["body"] == body, fields
+
+
+def test_an_answer_fed_back_is_not_answered(node):
+    # The answer to a point, handed to the robot again (a tosser that takes
+    # it for a letter, a forged copy), ends there: no loop.
+    node.basic_cfg("Point 5 Secret", "LOG node.log")
+    assert check(node, put_letter(node, "Wrong")).status == 0
+    (answer,) = node.netmail.iterdir()
+    path = node.dir / "inbound" / "answer.msg"
+    answer.rename(path)
+    assert_unanswered(node, path, FROM_ROBOT, node.dir / "node.log")
+
+
+def test_two_robots_do_not_answer_each_other(node):
+    # A letter forged as from the robot of 2:345/68 to the one of 2:345/67:
+    # 67 answers it as a foreign node's, and that answer, carried to 68, is
+    # not answered there.
+    other = harness.Node(node.platform)
+    try:
+        node.basic_cfg("Point 5 Secret")
+        other.basic_cfg("Point 5 Secret", "LOG node.log", addr="2:345/68")
+        forged = put_letter(node, "x", sender=(2, 345, 68, 0), from_name="Roll Keeper",
+                            msgid="2:345/68 00000001")
+        assert check(node, forged).status == 0
+        answer = only_answer(node)
+        assert answer["body"] == foreign("2:345/68", "2:345/67"), answer
+        carried = other.dir / "inbound" / "carried.msg"
+        carried.parent.mkdir()
+        shutil.move(str(next(node.netmail.iterdir())), str(carried))
+        assert_unanswered(other, carried, FROM_ROBOT, other.dir / "node.log")
+    finally:
+        other.cleanup()
 
 
 def test_password_comparison(node):
@@ -153,7 +237,7 @@ def test_password_comparison(node):
 
 def test_wrong_password_answer(node):
     # Bytes below 0x20 of the subject show as '?' in the body; the header
-    # repeats the subject as received.
+    # repeats the subject with DEL shown as '?' too.
     node.basic_cfg("Point 5 Secret")
     subject = "a\rb\x01MSGID: c\x1f\x7f\xff"
     path = put_letter(node, subject)
@@ -161,30 +245,47 @@ def test_wrong_password_answer(node):
     assert (result.status, result.out) == (0, b""), result
     assert not path.exists() and not node.dat_path.exists()
     answer = only_answer(node)
-    assert answer["header"][72:72 + len(subject) + 1] == subject.encode("latin-1") + b"\0"
-    assert_message(answer, "Point Five", "Roll Keeper", subject, (345, 67), (345, 67),
-                   reply_kludges(),
+    assert answer["header"][72:72 + len(subject) + 1] == b"a?b?MSGID: c??\xff\0"
+    assert_message(answer, "Point Five", "Roll Keeper", "a?b?MSGID: c??\xff", (345, 67),
+                   (345, 67), reply_kludges(),
                    b"Your letter is rejected.\r" + wrong(b"a?b?MSGID: c?\x7f\xff"))
 
 
-def test_letter_without_intl(node):
-    # Both zones become 2: the letter passes on a zone-2 node ...
+def test_control_bytes_of_the_header_stay_out_of_the_answer(node):
+    # Names and subject with a line feed, ^A, CR, ESC and DEL: the answer's
+    # header shows each as '?' and keeps the bytes from 0x80 up (CP866's
+    # upper-case Cyrillic lies at 0x80-0x9f), and the viewer reads it whole.
     node.basic_cfg("Point 5 Secret")
+    from_name = b"\x8f\xae\xa8\xad\xe2\nFive\x01"
+    to_name = b"Roll\rKeeper\x1b\x7f"
+    subject = b"\x80\x9f\x01PID: x\n\x7f"
+    path = put_letter(node, subject.decode("latin-1"), from_name=from_name.decode("latin-1"),
+                      to_name=to_name.decode("latin-1"))
+    result = check(node, path)
+    assert (result.status, result.out) == (0, b""), result
+    (number,) = node.messages()
+    answer_path = node.netmail / ("%d.msg" % number)
+    header = answer_path.read_bytes()[:144]
+    assert header[:36] == b"Roll?Keeper??".ljust(36, b"\0"), header
+    assert header[36:72] == b"\x8f\xae\xa8\xad\xe2?Five?".ljust(36, b"\0"), header
+    assert header[72:144] == b"\x80\x9f?PID: x??".ljust(72, b"\0"), header
+    viewer = pathlib.Path(node.platform.program)
+    viewer = viewer.with_name("nodeward-msgview" + viewer.suffix)
+    shown = node.run(node.native(answer_path), exe=viewer)
+    assert shown.status == 0 and b"control bytes" not in shown.out, shown
+
+
+@pytest.mark.parametrize("zone", [2, 1, 3])
+def test_letter_without_intl(node, zone):
+    # Both zones are the node's own: a point of a node in any zone passes.
+    own = "%d:345/67" % zone
+    node.basic_cfg("Point 5 Secret", addr=own)
     path = put_letter(node, "Secret", intl=False)
     result = check(node, path)
     assert (result.status, result.out) == (0, b""), result
+    assert not path.exists()
     assert_message(only_answer(node), "Point Five", "Roll Keeper", "Secret", (345, 67), (345, 67),
-                   reply_kludges(), ACCEPTED)
-    # ... and is foreign to a zone-1 node, answered in zone 2.
-    node.basic_cfg("Point 5 Secret", addr="1:345/67")
-    for old in node.netmail.iterdir():
-        old.unlink()
-    path = put_letter(node, "Secret", intl=False)
-    result = check(node, path)
-    assert (result.status, result.out) == (0, b""), result
-    assert_message(only_answer(node), "Point Five", "Roll Keeper", "Secret", (345, 67), (345, 67),
-                   reply_kludges(5, "2:345/67 1:345/67", "1:345/67"),
-                   foreign("2:345/67.5", "1:345/67"))
+                   reply_kludges(5, "%s %s" % (own, own), own), ACCEPTED)
 
 
 def test_two_accepted_letters(node):
@@ -288,43 +389,116 @@ def test_answer_beside_a_message_at_the_end_of_the_numbering(node, present, numb
     assert all((node.netmail / name).read_bytes() == b"old" for name in present)
 
 
+def run_as_node_user(node):
+    """Makes the node's directories (the inbound one too) those of a user
+    other than root, so that a run started as root takes on that user and
+    meets the permissions that the system gives it; nothing to do for a run
+    that is no root's. Gives the user, or None."""
+    posix_only(node, "permission bits are the POSIX build's")
+    (node.dir / "inbound").mkdir(exist_ok=True)
+    if os.geteuid() != 0:
+        return None
+    user = throwaway_user()
+    give(user, node.dir, node.netmail, node.dir / "inbound", mode=0o755)
+    return user
+
+
 def _unreadable_letter(node, kind):
+    """The letter's path and its bytes (None for no file)."""
     if kind == "absent":
-        return node.dir / "absent.msg"
+        return node.dir / "absent.msg", None
     if kind == "cut short":
         path = node.dir / "short.msg"
         path.write_bytes(letter_bytes("Secret")[:189])
-        return path
-    return put_letter(node, "Secret", name="locked.msg")
+        return path, path.read_bytes()
+    # Root's letter that its user may not read, or the user's own of mode 0.
+    user = run_as_node_user(node)
+    path = put_letter(node, "Secret", name="unreadable.msg")
+    os.chmod(path, 0o600 if user else 0)
+    return path, letter_bytes("Secret")
 
 
-# The reason of a locked letter is the system's: root meets an immutable file.
 @pytest.mark.parametrize("kind, reason", [
     ("absent", "No such file or directory"), ("cut short", "shorter than its header"),
-    ("locked", "Permission denied|Operation not permitted")])
+    ("no permission", "Permission denied")])
 def test_unreadable_letter_is_left_alone(node, kind, reason):
     node.basic_cfg("Point 5 Secret")
     node.dat_path.write_bytes(dat(0, [(5, 100)]))
-    path = _unreadable_letter(node, kind)
-    before = path.read_bytes() if path.exists() else None
-    with locked(path) if kind == "locked" else contextlib.nullcontext():
-        result = check(node, path)
-        said = rb"Can not read message %s: (%s)\n" % (re.escape(node.native(path).encode()),
-                                                     reason.encode())
-        assert result.status == 1 and re.fullmatch(said + re.escape(USAGE), result.out), result
-        assert (path.read_bytes() if path.exists() else None) == before
+    path, before = _unreadable_letter(node, kind)
+    result = check(node, path)
+    said = rb"Can not read message %s: (%s)\n" % (re.escape(node.native(path).encode()),
+                                                 reason.encode())
+    assert result.status == 1 and re.fullmatch(said + re.escape(USAGE), result.out), result
+    if path.exists():
+        os.chmod(path, 0o644)
+    assert (path.read_bytes() if path.exists() else None) == before
     assert node.messages() == {} and node.dat() == dat(0, [(5, 100)])
 
 
-def test_letter_that_cannot_be_deleted(node):
+def test_read_only_letter_is_answered(node):
+    # Reading a letter takes no write access to it: the tosser's read-only
+    # copy (here root's, in a directory of the run's user) is answered and
+    # deleted, its day stored.
+    run_as_node_user(node)
     node.basic_cfg("Point 5 Secret")
     path = put_letter(node, "Secret")
-    with locked(path.parent):
+    os.chmod(path, 0o444)
+    result = check(node, path)
+    assert (result.status, result.out) == (0, b""), result
+    assert not path.exists() and only_answer(node)["body"] == ACCEPTED
+    assert parse_dat(node.dat())[1] == [(5, today())]
+
+
+@contextlib.contextmanager
+def _undeletable(node, path, kind):
+    """The letter at path as one that this run may read but not delete."""
+    if kind == "locked directory":
+        with locked(path.parent):
+            yield
+        return
+    if kind == "read-only attribute":
+        if not node.platform.windows:
+            pytest.skip("a POSIX system deletes a read-only file")
+        os.chmod(path, 0o444)  # the attribute, as the Windows build sees it
+        yield
+        return
+    posix_only(node, "owners, permission bits and file attributes are the POSIX build's")
+    if os.geteuid() != 0:
+        pytest.skip("needs root: a file of another user, or an immutable one")
+    if kind == "immutable letter":
+        with locked(path):
+            yield
+        return
+    run_as_node_user(node)
+    # The letter stays root's, in root's inbound: a plain one, or one where
+    # every user may write but only a file's owner may delete (sticky).
+    os.chmod(path.parent, 0o755 if kind == "directory of root's" else 0o1777)
+    os.chown(path.parent, 0, 0)
+    yield
+
+
+@pytest.mark.parametrize("kind", ["locked directory", "immutable letter", "directory of root's",
+                                  "sticky directory", "read-only attribute"])
+def test_letter_that_cannot_be_deleted_is_refused_first(node, kind):
+    # Left in place, the letter would be answered on every run: it is refused
+    # before anything is written, the reason in the log.
+    node.basic_cfg("Point 5 Secret", "LOG %s" % node.native(node.dir / "node.log"))
+    node.dat_path.write_bytes(dat(0, [(5, 100)]))
+    path = put_letter(node, "Secret")
+    with _undeletable(node, path, kind):
         result = check(node, path)
+        assert path.read_bytes() == letter_bytes("Secret")
     expected = b"Can not delete message " + node.native(path).encode() + b"\n"
     assert (result.status, result.out) == (1, expected), result
-    assert path.exists()
-    assert only_answer(node)["body"] == ACCEPTED
+    if node.platform.windows and kind == "locked directory":
+        # Wine gives a directory no rights of its own to ask for: the
+        # deletion fails only once the letter is answered, and it stays.
+        assert only_answer(node)["body"] == ACCEPTED
+    else:
+        assert node.messages() == {} and node.dat() == dat(0, [(5, 100)])
+    logged = (node.dir / "node.log").read_text()
+    assert re.search(r"! .* check: Can not delete message .*: (Permission denied|Operation not "
+                     r"permitted)\n", logged), logged
 
 
 def test_back_to_back_runs_never_repeat_a_serial(node):

@@ -44,8 +44,9 @@ def test_fatal(node, lines, expected):
     result = node.run("create")
     assert (result.status, result.out) == (1, expected), result
     assert node.dat() == OLD_DAT
+    # The lock, taken before the configuration is read, leaves its file.
     assert sorted(p.name for p in node.dir.iterdir()) == sorted(
-        ["netmail", node.exe.name, node.cfg_path.name, node.dat_path.name])
+        ["netmail", node.exe.name, node.cfg_path.name, node.dat_path.name, node.lock_path.name])
 
 
 def test_missing_config_touches_nothing(node):

@@ -8,15 +8,22 @@ A password never shows in it, and a log that cannot be written costs the run
 one line on standard output and nothing more."""
 
 import concurrent.futures
+import contextlib
+import fcntl
+import os
+import pathlib
 import re
+import subprocess
+import time
 import zlib
 
 import pytest
 
-from fidofiles import dat
+from fidofiles import HEADER_SIZE, dat
 from harness import USAGE, posix_only
-from letters import LETTER_MSGID, put_letter
+from letters import LETTER_MSGID, letter_bytes, put_letter
 from locks import locked
+from wine import WINE_RUN_DEBUG, wine_command
 
 LINE = re.compile(rb"([!+ ]) (\d\d) (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) "
                   rb"(\d\d):(\d\d):(\d\d) ([^\s\[\]]+)\[(\d+)\] (create|send|check): ([^\n]*)\n")
@@ -135,6 +142,71 @@ def test_check_lines(node, answer, sender, subject, msgid, judged):
         ("+", "letter %s deleted" % letter)], lines
 
 
+IVAN = "\u0418\u0432\u0430\u043d \u0429\u0451\u0433\u043e\u043b\u0435\u0432"  # its capitals in 0x80-0x9F of CP866
+ROBOT = "\u0420\u043e\u0431\u043e\u0442"
+
+
+def shown_bytes(raw):
+    """A name that is not decoded, as the log shows it: each control byte,
+    C1 raw or in UTF-8, as '?'."""
+    return re.sub(rb"\xc2[\x80-\x9f]|[\x00-\x1f\x7f-\x9f]", b"?", raw)
+
+
+# (the CHRS and CODEPAGE kludge lines, the sender's and the addressee's
+# names as stored, the names as the log gives them)
+LOGGED_NAMES = {
+    "CP866": (b"\x01CHRS: CP866 2\r", IVAN.encode("cp866"), ROBOT.encode("cp866"),
+              IVAN.encode(), ROBOT.encode()),
+    "+7_FIDO": (b"\x01CHRS: +7_FIDO 2\r", IVAN.encode("cp866"), b"Roll Keeper", IVAN.encode(),
+                b"Roll Keeper"),
+    "IBMPC with CODEPAGE 866": (b"\x01CHRS: IBMPC 2\r\x01CODEPAGE: 866\r", IVAN.encode("cp866"),
+                                b"Roll Keeper", IVAN.encode(), b"Roll Keeper"),
+    "CP437": (b"\x01CHRS: CP437 2\r", "J\u00fcrgen M\u00fcller".encode("cp437"), b"Roll Keeper",
+              "J\u00fcrgen M\u00fcller".encode(), b"Roll Keeper"),
+    "LATIN-1": (b"\x01CHRS: LATIN-1 2\r", "Jos\u00e9 \u00c7a".encode("latin-1"), b"Roll Keeper",
+                "Jos\u00e9 \u00c7a".encode(), b"Roll Keeper"),
+    "UTF-8": (b"\x01CHRS: UTF-8 4\r", IVAN.encode(), b"Roll Keeper", IVAN.encode(), b"Roll Keeper"),
+    # Controls after decoding: Latin-1's C1 NEL and CSI, CP866's ESC.
+    "LATIN-1 controls": (b"\x01CHRS: LATIN-1 2\r", b"Jos\xe9\x85\x9b2J", b"Roll Keeper",
+                         "Jos\u00e9??2J".encode(), b"Roll Keeper"),
+    "CP866 controls": (b"\x01CHRS: CP866 2\r", b"\x88\x1b[2J", b"Roll Keeper",
+                       "\u0418?[2J".encode(), b"Roll Keeper"),
+    # No set, an unknown one, a lying one (CP866 bytes as UTF-8): the bytes
+    # as they are stored, each control byte '?'.
+    "no CHRS": (b"", IVAN.encode("cp866"), b"Roll Keeper", shown_bytes(IVAN.encode("cp866")),
+                b"Roll Keeper"),
+    "unknown CHRS": (b"\x01CHRS: KLINGON 2\r", IVAN.encode("cp866"), b"Roll Keeper",
+                     shown_bytes(IVAN.encode("cp866")), b"Roll Keeper"),
+    "lying CHRS": (b"\x01CHRS: UTF-8 4\r", IVAN.encode("cp866"), b"Roll Keeper",
+                   shown_bytes(IVAN.encode("cp866")), b"Roll Keeper"),
+}
+
+
+@pytest.mark.parametrize("charset", LOGGED_NAMES)
+def test_letters_names_are_logged_in_utf8(node, charset):
+    kludges, from_name, to_name, logged_from, logged_to = LOGGED_NAMES[charset]
+    log_cfg(node, "Point 5 Secret")
+    node.dat_path.write_bytes(dat(0, [(5, 100)]))
+    letter = put_letter(node, "Secret")
+    raw = letter_bytes("Secret", from_name=from_name, to_name=to_name)
+    letter.write_bytes(raw[:HEADER_SIZE] + kludges + raw[HEADER_SIZE:])
+    result = node.run("check", node.native(letter))
+    assert (result.status, result.out) == (0, b""), result
+    data = log_path(node).read_bytes()
+    named = b' from 2:345/67.5 "%s" to "%s", MSGID ' % (logged_from, logged_to)
+    (line,) = [line for line in data.splitlines() if named in line]
+    # No control in the line, read as UTF-8 (a byte that is none, of a name
+    # not decoded, stands for itself).
+    assert not re.search("[\x00-\x1f\x7f-\x9f]", line.decode("utf-8", "surrogateescape")), line
+    # The answer keeps the names' bytes as they came, but for the controls
+    # and DEL, which a header the program writes holds as '?'.
+    def written(name):
+        return re.sub(rb"[\x00-\x1f\x7f]", b"?", name).decode("latin-1")
+    (answer,) = node.messages().values()
+    assert (answer["to_name"], answer["from_name"]) == (written(from_name),
+                                                         written(to_name)), answer
+
+
 def test_check_that_cannot_store_the_day(node):
     # The failure with its reason, the notice instead of the answer, and the
     # letter left for a later run; standard output as without a log.
@@ -220,7 +292,8 @@ def test_letter_that_cannot_be_deleted(node):
         result, lines = run_lines(node, "check", node.native(path))
     message = "Can not delete message %s" % node.native(path)
     assert (result.status, result.out) == (1, message.encode() + b"\n"), result
-    assert lines[-1][0] == "!" and re.fullmatch(re.escape(message) + ": [A-Z][a-z ]+", lines[-1][1]), lines
+    (failure,) = [line for line in lines if line[0] == "!"]
+    assert re.fullmatch(re.escape(message) + ": [A-Z][a-z ]+", failure[1]), lines
 
 
 def test_unreadable_letter(node):
@@ -312,3 +385,60 @@ def test_runs_at_once_keep_their_lines_whole(node):
     finally:
         for each in nodes[1:]:
             each.cleanup()
+
+
+@contextlib.contextmanager
+def read_locked(node, length, holder):
+    """Holds a shared lock on length bytes of the log from its start (0: all
+    of it), through a handle or descriptor that may only read it, while the
+    block runs: by a process of the host (which Wine honours as a Windows
+    process's) or by a Windows process under Wine (hold_lock.exe, built
+    beside the program)."""
+    if holder == "host":
+        fd = os.open(log_path(node), os.O_RDONLY)
+        try:
+            fcntl.lockf(fd, fcntl.LOCK_SH, length, 0)
+            yield
+        finally:
+            os.close(fd)
+        return
+    if not node.platform.windows:
+        pytest.skip("a Windows process holds its lock under Wine only")
+    helper = pathlib.Path(node.platform.program).with_name("hold_lock.exe")
+    env = dict(os.environ, WINEDEBUG=WINE_RUN_DEBUG)
+    env.pop("DISPLAY", None)
+    keeper = subprocess.Popen(
+        wine_command(node.platform.wine, helper, node.native(log_path(node)), 0, length),
+        stdin=subprocess.PIPE, stdout=subprocess.PIPE, env=env)
+    try:
+        assert keeper.stdout.readline().strip() == b"locked"
+        yield
+    finally:
+        keeper.stdin.close()
+        keeper.wait(timeout=30)
+
+
+@pytest.mark.parametrize("holder", ["host", "windows"])
+@pytest.mark.parametrize("length", [1, 0], ids=["one byte", "the whole file"])
+def test_a_reader_holding_a_lock_on_the_log_stalls_no_run(node, length, holder):
+    """Anyone who can read the log can hold a shared lock on it, on one byte
+    or all of it; the run takes the register's lock and its first log line
+    comes with it held. It must end at once all the same, with every line in
+    the log (a lock that leaves the end of the log free)."""
+    log_cfg(node, "Point 5 a")
+    log_path(node).write_bytes(b"")
+    with read_locked(node, length, holder):
+        began = time.monotonic()
+        result = node.run("create", timeout=30)
+        took = time.monotonic() - began
+    assert took < 15, took
+    if length == 0 and holder == "windows" and result.out:
+        # Windows itself (not Wine) keeps a locked range from the writes of
+        # every other handle: the log cannot be written, which costs one
+        # line, no more.
+        assert result.status == 0 and node.dat_path.exists(), result
+        assert result.out.startswith(b"Can not write log "), result
+        return
+    assert (result.status, result.out) == (0, b""), result
+    texts = [text for _, _, _, _, text in entries(node)]
+    assert [text.split(" ")[0] for text in texts] == ["no", "wrote", "added"], texts

@@ -499,3 +499,19 @@ def test_temp_files_of_ended_runs_go_and_those_of_live_runs_stay(node):
     assert [p for p in stale if p.exists()] == []
     assert all(p.read_bytes() == b"half written" for p in kept)
     assert sorted(node.messages()) == [2, 3]
+
+
+def test_resend_sends_an_unchanged_segment_again(node):
+    setup(node, b"Boss,2:345/67\r\nPoint,1,one\r\n")
+    sent_ok(node)
+    stored = node.dat()
+    result = node.run("resend", cwd=node.dir)
+    assert (result.status, result.out) == (0, b""), result
+    messages = node.messages()
+    assert sorted(messages) == [2, 3, 4, 5], messages
+    # A second letter that attaches the same segment, and its copy.
+    assert messages[4]["subject"] == messages[2]["subject"]
+    assert messages[4]["attribute"] == LETTER_ATTR
+    assert messages[5]["subject"] == "Pointlist"
+    assert segment(node) == b"Boss,2:345/67\r\nPoint,1,one\r\n"
+    assert node.dat() == stored and temp_files(node) == []

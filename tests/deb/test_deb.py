@@ -23,6 +23,7 @@ from harness import USAGE
 ROOT = pathlib.Path(__file__).resolve().parent.parent.parent
 
 DOC = "usr/share/doc/nodeward/"
+DATA = "usr/share/nodeward/"
 PAGES = {"usr/share/man/man1/nodeward.1.gz": "nodeward.1",
          "usr/share/man/man1/nodeward-msgview.1.gz": "nodeward-msgview.1",
          "usr/share/man/man5/nodeward.cfg.5.gz": "nodeward.cfg.5"}
@@ -45,8 +46,10 @@ def expected_files():
     examples = ROOT / "examples"
     for path in examples.rglob("*"):
         if path.is_file() and not path.name.startswith(".git") and path.name != "robot-letters":
-            mode = 0o755 if os.access(path, os.X_OK) else 0o644
-            files[DOC + "examples/" + path.relative_to(examples).as_posix()] = mode
+            # The example letter's writer is data, run by python3.
+            executable = os.access(path, os.X_OK) and path.suffix != ".py"
+            mode = 0o755 if executable else 0o644
+            files[DATA + "examples/" + path.relative_to(examples).as_posix()] = mode
     return files
 
 
@@ -88,7 +91,7 @@ def check_unpacked(tree, failures):
         text = (ROOT / "man" / source).read_bytes().replace(b"/usr/local/bin/", b"/usr/bin/")
         if gzip.decompress((tree / packed).read_bytes()) != text:
             failures.append("%s is not man/%s" % (packed, source))
-    hook = (tree / DOC / "examples/binkd/after-session").read_text()
+    hook = (tree / DATA / "examples/binkd/after-session").read_text()
     if "\n/usr/libexec/nodeward/robot-letters " not in hook:
         failures.append("the packaged after-session does not run /usr/libexec/nodeward/robot-letters")
     changelog = gzip.decompress((tree / DOC / "changelog.Debian.gz").read_bytes()).decode()
@@ -174,7 +177,7 @@ def test_packaged_files_and_programs(package):
 
         # The packaged example node, run through a link beside its files.
         node = pathlib.Path(tmp) / "node"
-        shutil.copytree(tree / DOC.rstrip("/") / "examples" / "node", node)
+        shutil.copytree(tree / DATA / "examples" / "node", node)
         os.symlink(program, node / "nodeward")
         created = run(["./nodeward", "create"], cwd=str(node))
         if (created.returncode, created.stdout) != (0, b""):

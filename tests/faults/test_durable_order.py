@@ -9,6 +9,7 @@ stored in place are flushed before the run ends."""
 
 import os
 import re
+import struct
 import shutil
 import subprocess
 
@@ -174,3 +175,118 @@ def test_send_stores_the_checksum_after_letter_and_segment_are_on_disk(node):
             segment.unlink()
             for path in (letter_path, copy_path):
                 os.remove(path)
+
+
+def syncs(trace):
+    """The flushes of a traced run in order: ("file", path) for a file (its
+    directory's path while it has no name), ("dir", path) for a directory."""
+    return [(e[0][:-4], e[1]) for e in trace.events if e[0] in ("filesync", "dirsync")]
+
+
+def with_failed_fsync(node, args, number):
+    """Runs the program with its fsync number `number` failing (EIO); the
+    status and standard output."""
+    env = dict(os.environ)
+    env.pop("NODEWARD_NAMED_TEMP_FILES", None)
+    env["ASAN_OPTIONS"] = (env.get("ASAN_OPTIONS", "") + ":detect_leaks=0").lstrip(":")
+    done = subprocess.run(["strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=fsync",
+                           "-e", "inject=fsync:error=EIO:when=%d" % number, str(node.exe)] + args,
+                          cwd=str(node.dir), env=env, stdout=subprocess.PIPE,
+                          stdin=subprocess.DEVNULL, timeout=60)
+    return done.returncode, done.stdout.decode()
+
+
+def last_failure(node):
+    lines = (node.dir / "nodeward.log").read_text().splitlines()
+    failures = [line.split(": ", 1)[1] for line in lines if line.startswith("!")]
+    assert failures, lines
+    return failures[-1]
+
+
+EIO = "Input/output error"
+
+# send's flushes in order (the segment lies in the node's directory): the
+# sync point, its file or directory, and what the run must say. Only a copy
+# notice that failed leaves the checksum stored: the letter and the segment
+# are on disk all the same.
+SEND_SYNCS = [
+    ("letter", ("file", "netmail"), "Can not write netmail message in %(netmail)s", False),
+    ("segment", ("file", "."), 'Can not create "SPL" file seg.txt', False),
+    ("copy notice", ("file", "netmail"), "Can not write netmail message in %(netmail)s", True),
+    ("segment's directory", ("dir", "."), "Can not flush directory .", False),
+    ("netmail directory", ("dir", "netmail"), "Can not flush directory %(netmail)s", False),
+    ("data file", ("file", "nodeward.dat"), "Can not store checksum in DAT file %(dat)s", False),
+]
+
+
+def test_send_fails_on_each_failed_flush(node):
+    """A flush that fails is a failure: status 1, its message on standard
+    output and in the log with the system's reason, and the checksum not
+    stored (a checksum that did not reach the disk is taken back), so that
+    the next run sends again."""
+    needs_strace(node)
+    (node.dir / "pl.txt").write_bytes(b"Boss,2:345/67\r\n")
+    node.basic_cfg("PL pl.txt", "SPL seg.txt", "PC 2:345/1", "LOG nodeward.log")
+    node.dat_path.write_bytes(dat(0, []))
+    order = syncs(traced(node, ["send"], "unnamed"))
+    names = {"netmail": str(node.netmail), "dat": str(node.dat_path)}
+    assert order == [(kind, os.path.normpath(str(node.dir / where)))
+                     for _, (kind, where), _, _ in SEND_SYNCS], order
+    for number, (point, _, message, stored) in enumerate(SEND_SYNCS, 1):
+        node.dat_path.write_bytes(dat(0, []))
+        for p in node.netmail.iterdir():
+            p.unlink()
+        status, out = with_failed_fsync(node, ["send"], number)
+        expected = message % names
+        assert (status, out) == (1, expected + "\n"), point
+        assert last_failure(node) == expected + ": " + EIO, point
+        crc = struct.unpack_from("<I", node.dat())[0]
+        assert (crc != 0) == stored, point
+
+
+# check's flushes in order for an accepted letter in the node's directory
+# (the data file's, the answer's, then the letter's deletion); a rejected
+# letter has the last three. A flush before the deletion keeps the letter;
+# the answer whose name may be lost is taken back, so that the next run's
+# answer is the only one.
+DATA_UNWRITTEN = "Can not create data file %(dat)s"
+UNWRITTEN = "Can not write netmail message in %(netmail)s"
+DELETED = "Message letter.msg deleted, but its directory could not be flushed"
+CHECK_SYNCS = [
+    # subject, sync number, status, message, letter kept, the messages left
+    ("Secret", 1, 1, DATA_UNWRITTEN, True, ["trouble"]),  # the data file
+    ("Secret", 2, 1, DATA_UNWRITTEN, True, ["trouble"]),  # its directory
+    ("Secret", 3, 1, UNWRITTEN, True, []),  # the answer
+    ("Secret", 4, 1, UNWRITTEN, True, []),  # the netmail directory
+    ("Secret", 5, 3, DELETED, False, ["accepted"]),  # the letter's directory
+    ("guess", 1, 1, UNWRITTEN, True, []),
+    ("guess", 2, 1, UNWRITTEN, True, []),
+    ("guess", 3, 3, DELETED, False, ["rejected"]),
+]
+
+
+@pytest.mark.parametrize("subject, number, status, message, kept, left", CHECK_SYNCS,
+                         ids=["%s-%d" % row[:2] for row in CHECK_SYNCS])
+def test_check_fails_on_each_failed_flush(node, subject, number, status, message, kept, left):
+    """A flush that fails before the letter's deletion keeps the letter (status
+    1); one after it cannot be undone, and has a status of its own (3) that
+    the hooks take for done: the letter was answered."""
+    needs_strace(node)
+    node.basic_cfg("Point 5 Secret", "LOG nodeward.log")
+    node.dat_path.write_bytes(dat(0, [(5, 2450000)]))
+    (node.dir / "letter.msg").write_bytes(letter(subject))
+    order = syncs(traced(node, ["check", "letter.msg"], "unnamed"))
+    node.dir.joinpath("letter.msg").write_bytes(letter(subject))
+    for p in node.netmail.iterdir():
+        p.unlink()
+    node.dat_path.write_bytes(dat(0, [(5, 2450000)]))
+    places = [str(node.dir), str(node.dir), str(node.netmail), str(node.netmail), str(node.dir)]
+    assert [path for _, path in order] == places[-len(order):], order
+    got, out = with_failed_fsync(node, ["check", "letter.msg"], number)
+    expected = message % {"netmail": str(node.netmail), "dat": str(node.dat_path)}
+    assert (got, out) == (status, expected + "\n")
+    assert last_failure(node) == expected + ": " + EIO
+    assert (node.dir / "letter.msg").exists() == kept
+    bodies = [m["body"].decode("latin-1").lower() for m in node.messages().values()]
+    assert [next(word for word in ("trouble", "accepted", "rejected") if word in text)
+            for text in bodies] == left, bodies

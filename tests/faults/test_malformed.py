@@ -1,8 +1,9 @@
 """Malformed input: letters cut at every length, header texts without a NUL,
 texts beyond the 4000 bytes that are read, kludges cut mid-line, random
 bytes; very long configuration values. No run crashes: each ends with
-status 0 and one well-formed answer, or with status 1, its message, and the
-letter left as it was."""
+status 0 and one well-formed answer (none for a letter from the node itself
+or a robot's), or with status 1, its message, and the letter left as it
+was."""
 
 import concurrent.futures
 import random
@@ -78,10 +79,16 @@ class Nodes:
             node.cleanup()
 
 
-def expect_read(item, result, kept, answers):
-    """A letter of a whole header: answered and removed."""
+def expect_read(item, result, kept, answers, unanswered=False):
+    """A letter of a whole header: answered and removed; with unanswered,
+    removed with no answer, as a letter from the node itself is (gives
+    None), or either way."""
     assert (result.status, result.out) == (0, b""), (len(item), result)
-    assert kept is None and len(answers) == 1, (len(item), kept, answers)
+    assert kept is None, (len(item), kept)
+    if unanswered is True or (unanswered is None and not answers):
+        assert answers == [], (len(item), answers)
+        return None
+    assert len(answers) == 1, (len(item), answers)
     return check_answer(answers[0])
 
 
@@ -96,22 +103,23 @@ def test_letters_cut_at_every_length(node):
     whole = full_letter()
     assert len(whole) > 400
     nodes = Nodes(node.platform, ["Point 5 Secret"])
-    seen = {"accepted": 0, "unlisted": 0, "unreadable": 0}
+    seen = {"accepted": 0, "from the node": 0, "unreadable": 0}
 
     def judge(item, result, kept, answers):
         if len(item) < 190:
             expect_unreadable(item, result, kept, answers)
             seen["unreadable"] += 1
             return
-        answer = expect_read(item, result, kept, answers)
         text = item[190:].split(b"\0")[0]
-        # The point number is read once its FMPT line shows a digit.
-        if b"\x01FMPT 5" in text:
-            assert answer["body"] == b"Your letter is accepted.\r\0", (len(item), answer)
-            seen["accepted"] += 1
-        else:
-            assert b"not in RollKeep list" in answer["body"], (len(item), answer)
-            seen["unlisted"] += 1
+        # The point number is read once its FMPT line shows a digit; before
+        # that the letter is from the node itself and gets no answer.
+        if b"\x01FMPT 5" not in text:
+            expect_read(item, result, kept, answers, unanswered=True)
+            seen["from the node"] += 1
+            return
+        answer = expect_read(item, result, kept, answers)
+        assert answer["body"] == b"Your letter is accepted.\r\0", (len(item), answer)
+        seen["accepted"] += 1
         # REPLY carries what the cut MSGID line held, never more.
         reply = [k for k in answer["kludges"] if k.startswith("REPLY: ")]
         for k in reply:
@@ -121,9 +129,9 @@ def test_letters_cut_at_every_length(node):
         nodes.run_all([whole[:n] for n in range(0, 401)], judge)
     finally:
         nodes.cleanup()
-    print("cut letters: %(unreadable)d unreadable, %(unlisted)d unlisted, "
+    print("cut letters: %(unreadable)d unreadable, %(from the node)d from the node, "
           "%(accepted)d accepted" % seen)
-    assert seen["unreadable"] == 190 and seen["accepted"] > 100 and seen["unlisted"] > 20
+    assert seen["unreadable"] == 190 and seen["accepted"] > 100 and seen["from the node"] > 20
 
 
 def test_header_texts_without_nul(node):
@@ -156,7 +164,8 @@ def test_texts_beyond_the_window(node):
         (make(kludges + b"b" * 9000), b"Your letter is accepted.\r\0"),
         # FMPT ends just inside the 4000 bytes that are read ...
         (make(b"x" * (4000 - 8) + b"\x01FMPT 5\r"), b"Your letter is accepted.\r\0"),
-        # ... and just beyond them: the sender is the node itself.
+        # ... and just beyond them: the sender is the node itself, which
+        # gets no answer (None).
         (make(b"x" * (4000 - 6) + b"\x01FMPT 5\r"), None),
         # A NUL ends the text: kludges behind it are not read.
         (make(b"\0" + kludges), None),
@@ -165,17 +174,15 @@ def test_texts_beyond_the_window(node):
     bodies = {}
 
     def judge(item, result, kept, answers):
-        bodies[item] = expect_read(item, result, kept, answers)["body"]
+        answer = expect_read(item, result, kept, answers, unanswered=None)
+        bodies[item] = answer and answer["body"]
 
     try:
         nodes.run_all([c[0] for c in cases], judge)
     finally:
         nodes.cleanup()
     for item, body in cases:
-        if body is None:
-            assert b"not in RollKeep list" in bodies[item], bodies[item]
-        else:
-            assert bodies[item] == body, bodies[item]
+        assert bodies[item] == body, bodies[item]
 
 
 def test_random_bytes(node):
@@ -198,7 +205,7 @@ def test_random_bytes(node):
         if len(item) < 190:
             expect_unreadable(item, result, kept, answers)
         else:
-            expect_read(item, result, kept, answers)
+            expect_read(item, result, kept, answers, unanswered=None)
 
     try:
         nodes.run_all(items, judge)

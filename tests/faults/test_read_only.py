@@ -46,8 +46,8 @@ CASES = {
     ("node's directory", "create"): LOCK_FILE,
     ("node's directory", "send"): LOCK_FILE,
     ("node's directory", "check"): LOCK_FILE,
-    ("letter's directory", "check"):
-        b"Can not read message %(letter)s: Read-only file system\n" + USAGE,
+    # The letter is read, but could not be deleted: refused before the answer.
+    ("letter's directory", "check"): b"%(letter)s is on a read-only file system\n",
     ("netmail directory", "check"): b"%(disk)s is on a read-only file system\n",
 }
 

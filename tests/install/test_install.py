@@ -29,7 +29,7 @@ def expected_files():
     examples = ROOT / "examples"
     for path in examples.rglob("*"):
         if path.is_file() and not path.name.startswith(".git") and path.name != "robot-letters":
-            files.add("share/doc/nodeward/examples/" + path.relative_to(examples).as_posix())
+            files.add("share/nodeward/examples/" + path.relative_to(examples).as_posix())
     return files
 
 
@@ -66,15 +66,15 @@ def test_the_tree_holds_exactly_the_expected_files(installed):
     assert sorted(found - expected_files()) == [], "installed but not expected"
     for name in PROGRAMS:
         assert os.access(prefix / name, os.X_OK), name + " is not executable"
-    for script in ["node/make-letter.py", "binkd/after-session"]:
-        assert os.access(prefix / "share/doc/nodeward/examples" / script, os.X_OK), (
+    for script in ["binkd/after-session", "binkd/nodeward-binkd.init"]:
+        assert os.access(prefix / "share/nodeward/examples" / script, os.X_OK), (
             script + " lost its executable bit")
 
 
 @pytest.mark.parametrize("name, needle", [
-    ("share/doc/nodeward/examples/binkd/after-session",
+    ("share/nodeward/examples/binkd/after-session",
      "\n%s/libexec/nodeward/robot-letters " % PREFIX),
-    ("share/doc/nodeward/examples/node/README.md", " or %s/bin/nodeward," % PREFIX),
+    ("share/nodeward/examples/node/README.md", " or %s/bin/nodeward," % PREFIX),
     (PAGES[0], "ln \\-s %s/bin/nodeward " % PREFIX),
 ], ids=["after-session", "README.md", "nodeward.1"])
 def test_installed_files_name_this_installation(installed, name, needle):
@@ -90,7 +90,7 @@ def test_installed_programs_serve_the_installed_example_node(installed, tmp_path
     # through a link beside its configuration.
     _, prefix = installed
     node = tmp_path / "node"
-    shutil.copytree(prefix / "share/doc/nodeward/examples/node", node)
+    shutil.copytree(prefix / "share/nodeward/examples/node", node)
     os.symlink(prefix / "bin/nodeward", node / "nodeward")
     created = run(["./nodeward", "create"], cwd=node)
     assert (created.returncode, created.stdout) == (0, b""), "installed nodeward create"

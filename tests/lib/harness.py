@@ -22,7 +22,9 @@ USAGE = (BANNER
          + b"Usage:  nodeward  create       - create datafiles\n"
          + b"        nodeward  send         - send point-list to PC\n"
          + b"        nodeward  check msg    - add point from msg file\n"
-         + b"        nodeward  status       - show points and segment\n")
+         + b"        nodeward  status       - show points and segment\n"
+         + b"        nodeward  resend       - send point-list again\n"
+         + b"        nodeward  seen N [day] - record point's letter of day\n")
 
 
 def tone_can_sound():

@@ -7,7 +7,8 @@ LETTER_MSGID = "2:345/67.5 1234abcd"
 
 
 def letter_bytes(subject, sender=(2, 345, 67, 5), dest=(2, 345, 67), intl=True,
-                 msgid=LETTER_MSGID, from_name="Point Five", to_name="Roll Keeper"):
+                 msgid=LETTER_MSGID, from_name="Point Five", to_name="Roll Keeper",
+                 pid="GoldED+/LNX 1.1.5"):
     """A point's letter as a tosser stores it; sender is (zone, net, node, point),
     a point of None writes no FMPT line."""
     zone, net, node, point = sender
@@ -18,7 +19,7 @@ def letter_bytes(subject, sender=(2, 345, 67, 5), dest=(2, 345, 67), intl=True,
         text += b"\x01FMPT %d\r" % point
     if msgid is not None:
         text += b"\x01MSGID: " + msgid.encode() + b"\r"
-    text += b"\x01PID: GoldED+/LNX 1.1.5\rHello.\r\0"
+    text += b"\x01PID: " + pid.encode("latin-1") + b"\rHello.\r\0"
     return msg(from_name=from_name, to_name=to_name, subject=subject, orig=(net, node),
                dest=dest[1:], attribute=0x0001, text=text)
 

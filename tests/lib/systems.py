@@ -5,10 +5,10 @@ binkd.
 
 The boss is set up as the README says: the project is installed below ROOT,
 as `make install DESTDIR=ROOT` does or by dpkg from the package (with ROOT as
-its root directory, /usr for /usr/local), the README's setup commands run,
+its root directory), the README's setup commands for that way run,
 and the node's files are the shipped examples, where the one change is that
 the absolute paths of the node's tree (/var/spool/ftn), of the installation
-and of /etc lie below ROOT. crontab and systemctl are stand-ins that do to
+and of /etc lie below ROOT. crontab, systemctl, service and update-rc.d are stand-ins that do to
 ROOT what the real ones do to the system. The node's programs run as the
 user whom Debian's binkd runs as (ftn) when the test runs as root."""
 
@@ -76,26 +76,48 @@ def run(command, user=None, cwd=None, env=None, check=True):
     return done.returncode, out
 
 
-def readme_section(title):
-    text = (SOURCE / "README.md").read_text()
-    start = text.index("\n## " + title + "\n")
-    end = text.find("\n## ", start + 1)
-    return text[start:end if end >= 0 else len(text)]
+README = SOURCE / "README.md"
+# The mark of a shell block that only one way of installing runs.
+PACKAGE_MARK = "# from the package"
+INSTALL_MARK = "# after make install"
 
 
-def readme_commands(title):
+def readme_parts(path=README):
+    """The README as (heading, text) parts in order, each heading with the
+    text up to the next one; a line in a fenced block is never a heading."""
+    parts, title, lines, fenced = [], None, [], False
+    for line in path.read_text().splitlines(True):
+        if line.startswith("```"):
+            fenced = not fenced
+        if not fenced and re.match(r"#+ ", line):
+            parts.append((title, "".join(lines)))
+            title, lines = line.lstrip("#").strip(), []
+        else:
+            lines.append(line)
+    parts.append((title, "".join(lines)))
+    return parts
+
+
+def readme_commands(title, marks=()):
     """The shell blocks (```sh) under a heading of the README (of any level)
-    up to the next heading, in order."""
-    text = (SOURCE / "README.md").read_text()
-    start = re.search(r"^#+ %s\n" % re.escape(title), text, re.M).end()
-    end = re.compile(r"^#+ ", re.M).search(text, start)
-    part = text[start:end.start() if end else len(text)]
-    return re.findall(r"^```sh\n(.*?)^```$", part, re.M | re.S)
+    up to the next heading, in order: the unmarked ones and those whose
+    first line is one of marks (such as PACKAGE_MARK)."""
+    (part,) = [text for heading, text in readme_parts() if heading == title]
+    blocks = re.findall(r"^```sh\n(.*?)^```$", part, re.M | re.S)
+    return [block for block in blocks
+            if not block.startswith("# ") or block.splitlines()[0] in marks]
 
 
-# What crontab and systemctl do, below ROOT: crontab -u USER FILE installs
-# FILE as the crontab of USER, crontab -u USER -r removes it; systemctl only
-# notes its arguments. Each notes its command line in CALLS.
+def readme_script(title, marks=()):
+    """The blocks of readme_commands as one script, as the SysOp pastes them
+    into one shell."""
+    return "\n".join(readme_commands(title, marks))
+
+
+# What crontab, systemctl, service and update-rc.d do, below ROOT: crontab
+# -u USER FILE installs FILE as the crontab of USER, crontab -u USER -r
+# removes it; the others only note their arguments. Each notes its command line in CALLS.
+STAND_INS = ("crontab", "systemctl", "service", "update-rc.d")
 STAND_IN = """#!/bin/sh
 echo "$(basename "$0") $*" >>"{calls}"
 if [ "$(basename "$0")" = crontab ]; then
@@ -234,6 +256,11 @@ def stop_process(process):
         process.wait(timeout=10)
 
 
+# The README's sections that set the node up, in order: binkd with systemd,
+# the weekly send by cron.
+SETUP = ("The node's files", "binkd, with systemd", "The weekly send, by cron")
+
+
 class Boss:
     """The boss node 2:345/67 below ROOT, installed by make install (build)
     or from the package (deb), set up from the installed examples by the
@@ -244,9 +271,10 @@ class Boss:
         self.root = top / "root"
         self.deb = deb
         self.build = pathlib.Path(build)
-        # The package's prefix is /usr: the README says to read it for
-        # /usr/local.
+        # The README's blocks for the package name /usr, those for make
+        # install /usr/local.
         self.prefix = "/usr" if deb else PREFIX
+        self.marks = (PACKAGE_MARK,) if deb else (INSTALL_MARK,)
         self.user = MAILER_USER if IS_ROOT else pwd.getpwuid(os.geteuid()).pw_name
         self.spool = self.root / SPOOL.lstrip("/")
         self.netmail = self.spool / "netmail"
@@ -257,23 +285,25 @@ class Boss:
         self.port = free_port()
         self.daemon = None
         if deb:
-            self.dpkg("--path-include=/usr/share/doc/nodeward/*", "-i", str(deb))
+            # As a minimal image installs it: without /usr/share/doc.
+            self.dpkg("--path-exclude=/usr/share/doc/*", "-i", str(deb))
         else:
             env = dict(os.environ, DESTDIR=str(self.root))
             run([cmake, "--install", str(build), "--prefix", PREFIX], env=env)
         # What Debian's binkd package made: the spool, its inbound and
-        # outbound, owned by the mailer's user; and /etc.
+        # outbound, owned by the mailer's user; and the system's /etc.
         for sub in ("", "inb", "outb"):
             (self.spool / sub).mkdir(parents=True, exist_ok=True)
             self.own(self.spool / sub)
-        (self.root / "etc" / "logrotate.d").mkdir(parents=True, exist_ok=True)
+        for sub in ("logrotate.d", "init.d", "systemd/system"):
+            (self.root / "etc" / sub).mkdir(parents=True, exist_ok=True)
         self.calls.parent.mkdir()
-        for name in ("crontab", "systemctl"):
+        for name in STAND_INS:
             stand_in = self.calls.parent / name
             stand_in.write_text(STAND_IN.format(calls=self.calls, crontabs=self.crontabs))
             stand_in.chmod(0o755)
-        for block in readme_commands("Setting up a real node"):
-            self.run_readme(block)
+        for title in SETUP:
+            self.run_readme(readme_script(title, self.marks))
         for path in self.node_files():
             path.write_text(self.rooted(path.read_text()))
 
@@ -298,9 +328,8 @@ class Boss:
         """The README's or the examples' text with the node's tree, the
         installation and /etc below ROOT; run by another user than root,
         without the change of user."""
-        text = text.replace(PREFIX + "/", self.prefix + "/")
         text = text.replace(SPOOL, str(self.root) + SPOOL)
-        for installed in ("bin/nodeward", "libexec/nodeward", "share/doc/nodeward"):
+        for installed in ("bin/nodeward", "libexec/nodeward", "share/nodeward"):
             path = self.prefix + "/" + installed
             text = text.replace(path, str(self.root) + path)
         text = re.sub(r"(?<![\w.-])/etc/", str(self.root) + "/etc/", text)

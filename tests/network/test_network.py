@@ -10,12 +10,15 @@ import os
 import pathlib
 import pwd
 import shutil
+import socket
+import stat
 import subprocess
 import time
 
 import pytest
 
 from fidofiles import parse_dat, today
+from needs import missing
 import systems
 from systems import IS_ROOT, MAILER_USER, letter, wait_for
 
@@ -27,6 +30,16 @@ FILE_ATTACHED = 0x0010
 LETTER_TEXT = b"Pointlist segment of 2:345/67\r"
 # The segment, named after the node (net and node in hexadecimal).
 SEGMENT = "01590043.txt"
+
+
+def running(pid):
+    """Whether the process runs (an ended one that no one has reaped yet, as
+    a container's first process may leave it, does not)."""
+    try:
+        stat_line = pathlib.Path("/proc/%d/stat" % pid).read_text()
+    except OSError:
+        return False
+    return stat_line.rsplit(")", 1)[1].split()[0] != "Z"
 
 
 @pytest.fixture(scope="class")
@@ -160,8 +173,8 @@ class TestNetwork:
     def test_readme_shows_the_shipped_commands(self):
         # The README quotes the after-session commands and the crontab lines;
         # the node runs the shipped files, so they must say the same.
-        section = systems.readme_section("Setting up a real node")
-        quoted = {line.strip() for line in section.splitlines() if line.startswith("    ")}
+        readme = systems.README.read_text()
+        quoted = {line.strip() for line in readme.splitlines() if line.startswith("    ")}
         examples = systems.SOURCE / "examples"
         shipped = [line for line in (examples / "binkd" / "after-session").read_text().splitlines()
                    if line.startswith(("crashmail ", "/"))]
@@ -196,10 +209,12 @@ class TestNetwork:
         self.check_answer(answer, "Ivar Listkeeper", "2:345/1", "MOONRISE",
                           b"Your letter is rejected.\rYou [2:345/1] are not point of 2:345/67\r\r")
 
-    def test_letter_from_the_node_itself_keeps_its_answer(self):
+    def test_letter_from_the_node_itself_is_not_answered(self):
         # The SysOp tries the robot from the node: the scan takes the letter
-        # to the node's own address and imports it, robot-letters answers
-        # the copy on the next run, and the answer's own copy stays.
+        # to the node's own address and imports a copy, which the toss hands
+        # to check. An answer would be a letter from the node to the robot
+        # again, so check deletes the copy unanswered and logs why; only the
+        # SysOp's own letter stays, marked Sent.
         type(self).serial += 1
         msgid = "2:345/67 %08x" % self.serial
         number = max(self.boss.messages(), default=1) + 1
@@ -207,12 +222,15 @@ class TestNetwork:
         path.write_bytes(letter("Node SysOp", "Roll Keeper", "MOONRISE", BOSS, BOSS, msgid,
                                 b"Trying.\r"))
         self.boss.own(path)
+        logged = len(self.boss.log("nodeward.log"))
         for _ in range(2):
             self.after_session()
-        answers = self.answers_to(self.boss, msgid)
-        assert len(answers) == 1, (answers, self.boss.log("after-session.log"))
-        self.check_answer(answers[0], "Node SysOp", "2:345/67", "MOONRISE",
-                          b"Your letter is rejected.\rYou are not in RollKeep list\r")
+        assert not self.answers_to(self.boss, msgid), self.boss.log("after-session.log")
+        log = self.boss.log("nodeward.log")[logged:]
+        assert log.count("check: not answered: from the node itself (point 0)") == 1, log
+        assert "written: " not in log, log
+        waiting = self.waiting(msgid)
+        assert len(waiting) == 1 and waiting[0]["attribute"] & SENT, waiting
 
     def after_session(self):
         """The commands that binkd runs after a session, as binkd runs them."""
@@ -428,15 +446,154 @@ class TestNetwork:
         assert "node 2:345/67.6@fidonet - POINT6PW\n" in (
             self.boss.spool / "etc" / "links.cfg").read_text()
 
+    def test_unlisted_point_without_password_gets_its_answer_with_one(self):
+        # A point that the node's links do not know calls without a
+        # session password: its letter arrives and is answered, but binkd's
+        # send-if-pwd keeps the answer in the outbound. Once the SysOp gives
+        # it a links line with a password and it calls with it, the answer
+        # goes out.
+        stranger = systems.Peer(self.net.top, "point4", "2:345/67.4", "Kari Nordmann",
+                                "2:345/67", "-")
+        stranger.configure_binkd(self.boss.port)
+        type(self).serial += 1
+        msgid = "2:345/67.4 %08x" % self.serial
+        stranger.write(2, letter("Kari Nordmann", "Roll Keeper", "GUESS", (2, 345, 67, 4), BOSS,
+                                 msgid, b"Hello.\r"))
+        stranger.crashmail("SCAN")
+        log = self.boss.spool / "log" / "nodeward.log"
+
+        def answered_at_the_node():
+            stranger.poll()
+            return "rejected: point 4 is not in the list" in log.read_text()
+        wait_for("the node's answer to point 4", answered_at_the_node)
+        wait_for("the end of the hook", lambda: not self.hook_running())
+        for _ in range(3):
+            self.boss.cron_line(2)
+            stranger.poll()
+            stranger.crashmail("TOSS")
+        assert not self.answers_to(stranger, msgid), "an answer went out without a password"
+        assert list((self.boss.spool / "outb").rglob("*")), "no answer waits in the outbound"
+        links = self.boss.spool / "etc" / "links.cfg"
+        links.write_text(links.read_text() + "node 2:345/67.4@fidonet - POINT4PW\n")
+        stranger.password = "POINT4PW"
+        stranger.configure_binkd(self.boss.port)
+        # binkd -C reads the changed links at a session a while later; the
+        # case restarts it instead.
+        self.boss.stop()
+        self.boss.start()
+        answer = self.round_trip(stranger, msgid)
+        self.check_answer(answer, "Kari Nordmann", "2:345/67.4", "GUESS",
+                          b"Your letter is rejected.\rYou are not in RollKeep list\r")
+
+    def test_binkd_without_systemd(self):
+        # The README's steps for a machine whose init is not systemd: the
+        # node's init script in place of Debian's, which is disabled. The
+        # script starts binkd with the node's configuration (a letter gets
+        # its answer through it), tells whether it runs, and stops it.
+        self.boss.run_readme(systems.readme_script("binkd, without systemd", self.boss.marks))
+        assert self.boss.stand_in_calls()[-4:] == [
+            "service binkd stop", "update-rc.d binkd disable",
+            "update-rc.d nodeward-binkd defaults", "service nodeward-binkd start"]
+        installed = self.boss.root / "etc/init.d/nodeward-binkd"
+        assert stat.S_IMODE(installed.stat().st_mode) == 0o755
+        systems.run(["sh", "-n", str(installed)])
+        text = self.boss.rooted(installed.read_text())
+        text = text.replace("DAEMON=/usr/sbin/binkd\n", "DAEMON=%s\n" % systems.BINKD)
+        if not IS_ROOT:
+            text = text.replace(' --chuid "$RUNAS:$RUNAS"', "")
+        script = self.net.top / "nodeward-binkd"
+        script.write_text(text)
+        script.chmod(0o755)
+
+        def init(action):
+            return systems.run([str(script), action], check=False)[0]
+        self.boss.stop()
+        wait_for("the service's binkd to end", lambda: not self.listening())
+        try:
+            assert init("status") != 0
+            assert init("start") == 0
+            wait_for("binkd of the init script", self.listening)
+            pid = int(wait_for("its pid file", lambda: self.pid_file().strip()))
+            assert os.stat("/proc/%d" % pid).st_uid == os.stat(str(self.boss.spool)).st_uid
+            assert init("status") == 0
+            msgid = self.point_letter("MOONRISE")
+            answer = self.round_trip(self.point, msgid)
+            self.check_answer(answer, "Ola Nordmann", "2:345/67.1", "MOONRISE",
+                              b"Your letter is accepted.\r")
+            assert init("stop") == 0
+            # stop waits for binkd to end: the port is free at once.
+            assert not running(pid) and not self.listening()
+            assert init("status") != 0 and init("stop") == 0
+        finally:
+            init("stop")
+            self.boss.start()
+
+    def listening(self):
+        try:
+            socket.create_connection(("127.0.0.1", self.boss.port), timeout=1).close()
+            return True
+        except OSError:
+            return False
+
+    def pid_file(self):
+        path = self.boss.spool / "binkd.pid"
+        return path.read_text() if path.exists() else ""
+
+    def test_weekly_send_by_the_timers(self):
+        # The README's timers in place of the crontab: installed, checked by
+        # systemd-analyze, and their commands run as systemd runs them.
+        self.boss.run_readme(systems.readme_script("The weekly send, by systemd timers",
+                                                   self.boss.marks))
+        assert self.boss.stand_in_calls()[-2:] == [
+            "systemctl daemon-reload",
+            "systemctl enable --now nodeward-send.timer nodeward-scan.timer"]
+        names = ["nodeward-send.service", "nodeward-send.timer", "nodeward-scan.service",
+                 "nodeward-scan.timer"]
+        units = self.boss.root / "etc/systemd/system"
+        checked = self.net.top / "units"
+        checked.mkdir()
+        for name in names:
+            assert stat.S_IMODE((units / name).stat().st_mode) == 0o644, name
+            (checked / name).write_text(self.boss.rooted((units / name).read_text()))
+        commands = []
+        for name in ("nodeward-send.service", "nodeward-scan.service"):
+            for line in (checked / name).read_text().splitlines():
+                key, _, value = line.partition("=")
+                if key in ("User", "Group"):
+                    assert value == MAILER_USER, line
+                if key in ("ExecStart", "ExecStopPost"):
+                    commands.append(value.split())
+        scan = ["SETTINGS", str(self.boss.spool / "etc/crashmail.prefs"), "SCAN"]
+        assert [c[1:] for c in commands] == [["send"], scan, scan], commands
+        assert commands[0][0] == str(self.boss.program), commands
+        for command in commands:
+            status, out = systems.run(command, user=self.boss.user, env=self.boss.env(),
+                                      check=False)
+            assert status == 0, (command, out)
+        if not shutil.which("systemd-analyze"):
+            missing("systemd-analyze", "systemd")
+        verified = subprocess.run(["systemd-analyze", "verify", "--man=no"]
+                                  + [str(checked / name) for name in names],
+                                  stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=60)
+        assert (verified.returncode, verified.stdout) == (0, b""), verified.stdout.decode()
+
     def test_taking_the_node_down(self):
         # The README's steps, then what the removal of the package leaves.
-        (block,) = systems.readme_commands("Taking a node down")
-        self.boss.run_readme(block)
+        # The cases above set the node up each way: every block runs.
+        self.boss.run_readme(systems.readme_script("Taking a node down", (
+            "# with cron", "# with the timers", "# with systemd", "# without systemd")))
         calls = self.boss.stand_in_calls()
-        assert calls[-3:] == ["crontab -u ftn -r", "systemctl daemon-reload",
-                              "systemctl restart binkd"], calls
+        assert calls[-9:] == [
+            "crontab -u ftn -r", "systemctl disable --now nodeward-send.timer nodeward-scan.timer",
+            "systemctl daemon-reload", "systemctl daemon-reload", "systemctl restart binkd",
+            "service nodeward-binkd stop", "update-rc.d nodeward-binkd remove",
+            "update-rc.d binkd enable", "service binkd start"], calls
         assert not (self.boss.crontabs / MAILER_USER).exists()
-        assert not (self.boss.root / "etc/systemd/system/binkd.service.d/nodeward.conf").exists()
+        etc = self.boss.root / "etc"
+        # Nothing of the node's is left in /etc but the rotation (the drop-in's
+        # directory held the drop-in alone).
+        assert sorted(p.relative_to(etc).as_posix() for p in etc.rglob("*")) == [
+            "init.d", "logrotate.d", "logrotate.d/nodeward", "systemd", "systemd/system"]
         self.boss.stop()  # as the restart does: binkd leaves the node's configuration
         assert sorted(p.name for p in self.boss.spool.iterdir()) == ["inb", "log", "outb"]
         rotation = self.boss.root / "etc/logrotate.d/nodeward"
@@ -446,8 +603,10 @@ class TestNetwork:
             return
         installed = [self.boss.root / "usr" / name for name in (
             "bin/nodeward", "bin/nodeward-msgview", "libexec/nodeward",
-            "share/doc/nodeward", "share/man/man1/nodeward.1.gz")]
+            "share/nodeward", "share/man/man1/nodeward.1.gz")]
         assert all(path.exists() for path in installed)
+        doc = [p for p in (self.boss.root / "usr/share/doc").rglob("*") if not p.is_dir()]
+        assert doc == [], "dpkg installed files of /usr/share/doc"
         self.boss.dpkg("-r", "nodeward")
         assert [path for path in installed if path.exists()] == []
         assert rotation.exists(), "dpkg -r removed the conffile"
@@ -467,7 +626,7 @@ class TestNetwork:
         for path in manifest:
             (self.boss.root / path.lstrip("/")).unlink()
         assert [p for p in prefix.rglob("*") if not p.is_dir()] == []
-        for directory in ("libexec/nodeward", "share/doc/nodeward"):
+        for directory in ("libexec/nodeward", "share/nodeward"):
             shutil.rmtree(str(prefix / directory))
         rotation.unlink()
         assert not list(prefix.rglob("*nodeward*")), list(prefix.rglob("*nodeward*"))

@@ -28,7 +28,8 @@ ExternalProject_Add(nodeward_win
              -DNODEWARD_WERROR=${NODEWARD_WERROR}
   INSTALL_COMMAND ""
   BUILD_ALWAYS ON
-  BUILD_BYPRODUCTS ${win_build}/nodeward.exe ${win_build}/nodeward_platform_tests.exe)
+  BUILD_BYPRODUCTS ${win_build}/nodeward.exe ${win_build}/nodeward_platform_tests.exe
+                   ${win_build}/hold_lock.exe)
 
 set(wine_prefix ${CMAKE_BINARY_DIR}/wineprefix)
 set(wine_env WINEPREFIX=${wine_prefix} WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=)

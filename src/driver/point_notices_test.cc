@@ -1,0 +1,108 @@
+#include "driver/point_notices.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "base/day_number.h"
+
+namespace nw {
+namespace {
+
+int32_t day(const char* text) {
+  int32_t number = 0;
+  EXPECT_TRUE(parseDateText(text, number)) << text;
+  return number;
+}
+
+class PointNoticesTest : public ::testing::Test {
+ protected:
+  PointNoticesTest() {
+    node.settings.ownAddress = {2, 345, 67, 0};
+    node.settings.activeDays = 30;
+    add(3, false, "2026-12-01");
+    add(5, false, "2026-11-20");
+    add(8, true, "2026-01-01");
+  }
+  void add(int16_t number, bool always, const char* lastSeen) {
+    node.points.addPoint(node.points.newPoint(number, always, "pw", DayNumber(day(lastSeen))));
+  }
+  NodeState node;
+};
+
+TEST_F(PointNoticesTest, RemindsWithinTheWindowOnceASilence) {
+  const PointEntry& point = *node.points.findPoint(5);  // drops out on 2026-12-21
+  PointMemory none;
+  struct Case {
+    const char* today;
+    bool due;
+  } cases[] = {
+      {"2026-12-13", false},  // age 23: 8 days before it drops out
+      {"2026-12-14", true},   // age 24: the first day of the window (REMIND 7)
+      {"2026-12-20", true},   // age 30: the last day the segment lists it
+      {"2026-12-21", false},  // age 31: dropped out already
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(dueReminder(point, day(c.today), 30, 7, none), c.due) << c.today;
+  PointMemory reminded;
+  reminded.rememberReminder({5, point.lastSeen.n, day("2026-12-14")});
+  EXPECT_FALSE(dueReminder(point, day("2026-12-16"), 30, 7, reminded));
+  // A letter since begins another silence.
+  PointEntry wroteAgain = point;
+  wroteAgain.lastSeen = DayNumber(day("2026-11-25"));
+  EXPECT_TRUE(dueReminder(wroteAgain, day("2026-12-20"), 30, 7, reminded));
+  EXPECT_FALSE(dueReminder(*node.points.findPoint(8), day("2026-12-20"), 30, 7, none));
+  EXPECT_FALSE(dueReminder(point, day("2026-12-20"), 30, 0, none));
+}
+
+TEST_F(PointNoticesTest, ReminderLetter) {
+  std::string body;
+  NetmailMessage letter =
+      reminderLetter(node.settings, *node.points.findPoint(5), "Ivan_Petrov", body);
+  EXPECT_STREQ(letter.toName, "Ivan Petrov");
+  EXPECT_STREQ(letter.fromName, "Roll Keeper");
+  EXPECT_STREQ(letter.subject, "Your point leaves the point list soon");
+  EXPECT_EQ(letter.toAddress.point, 5);
+  EXPECT_EQ(letter.fromAddress.point, 0);
+  EXPECT_STREQ(letter.pid, "RollKeeper");
+  EXPECT_EQ(std::string(letter.body),
+            "Your last letter to Roll Keeper was recorded on 2026-11-20.\r"
+            "Point 2:345/67.5 leaves the point list segment on 2026-12-21\r"
+            "unless a new letter comes before.\r\r"
+            "To stay listed, write a new letter (not a reply) to Roll Keeper at 2:345/67\r"
+            "whose subject is your password alone.\r");
+  letter = reminderLetter(node.settings, *node.points.findPoint(5), "", body);
+  EXPECT_STREQ(letter.toName, "SysOp");
+}
+
+TEST_F(PointNoticesTest, SummaryOfWhoCameAndWent) {
+  PointMemory memory;
+  ListedPoints before;
+  before.set(5).set(8).set(11);
+  memory.rememberSentSegment(before);
+  ListedPoints now;
+  now.set(3).set(8);
+  std::vector<PointReminder> reminded = {{3, day("2026-12-01"), day("2026-12-31")}};
+  EXPECT_EQ(pointSummary(node, memory, now, reminded, "\r"),
+            "Left the segment: 5 (2026-11-20), 11 (not configured)\r"
+            "Back or new in the segment: 3 (2026-12-01)\r"
+            "Reminded: 3 (2026-12-01)\r");
+  EXPECT_EQ(pointSummary(node, memory, before, {}, "\n"), "");
+  // Before any segment was remembered, nobody is said to have come or gone.
+  EXPECT_EQ(pointSummary(node, PointMemory(), now, {}, "\n"), "");
+}
+
+TEST_F(PointNoticesTest, LongListsAreCounted) {
+  PointMemory memory;
+  memory.rememberSentSegment(ListedPoints());
+  ListedPoints now;
+  for (size_t n = 1000; n < 1250; ++n)
+    now.set(n);
+  std::string summary = pointSummary(node, memory, now, {}, "\n");
+  EXPECT_NE(summary.find(", 1099 (not configured) and 150 more\n"), std::string::npos) << summary;
+  EXPECT_LT(summary.size(), 3000u);
+}
+
+}  // namespace
+}  // namespace nw

@@ -1,0 +1,77 @@
+#include "driver/seen_command.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "base/day_number.h"
+#include "base/report.h"
+#include "driver/command_start.h"
+#include "driver/exit_status.h"
+#include "driver/run_log.h"
+#include "register/data_file.h"
+#include "register/node_state.h"
+
+namespace nw {
+
+namespace {
+
+// The point number of text: digits only, 1 to kMaxPointNumber; 0 otherwise.
+int32_t pointNumberOf(const char* text) {
+  int32_t number = 0;
+  if (!*text) return 0;
+  for (const char* at = text; *at; ++at) {
+    if (*at < '0' || *at > '9') return 0;
+    number = number * 10 + (*at - '0');
+    if (number > kMaxPointNumber) return 0;
+  }
+  return number;
+}
+
+}  // namespace
+
+int runSeen(RunState& run, const char* pointText, const char* dayText) {
+  // The command line is judged before any file is opened.
+  int32_t point = pointNumberOf(pointText);
+  if (point == 0) {
+    reportFailure("Bad point number %s: give 1 to 32767\n", pointText);
+    return kExitFailure;
+  }
+  DayNumber today = DayNumber::today();
+  DayNumber day = today;
+  if (dayText && (!parseDateText(dayText, day.n) || day.n > today.n)) {
+    reportFailure("Bad date %s: give YYYY-MM-DD, not after today\n", dayText);
+    return kExitFailure;
+  }
+  DosStr dataName;
+  Outcome dataRead;
+  std::vector<int16_t> records;
+  if (!startLockedCommand(run, dataName, &dataRead, &records)) return kExitFailure;
+  // A register that is there but cannot be read is never written over.
+  if (!dataRead.done && !dataFileMissing(dataRead)) {
+    reportUnreadData(dataName, dataRead);
+    return kExitFailure;
+  }
+  removeLeftovers(run.node.settings, dataName);
+  PointEntry* entry = run.node.points.findPoint(point);
+  if (!entry) {
+    reportFailure("Point %d is not in the config\n", static_cast<int>(point));
+    return kExitFailure;
+  }
+  char before[11] = "none";
+  if (std::find(records.begin(), records.end(), entry->number) != records.end())
+    formatDateText(entry->lastSeen.n, before);
+  entry->lastSeen = day;
+  Outcome stored = writeDat(dataName, run.node.points);
+  if (!stored.done) {
+    reportUnwrittenData(dataName, stored);
+    return kExitFailure;
+  }
+  char after[11];
+  formatDateText(day.n, after);
+  reportNote(kLogDone, "point %d seen on %s (was %s), stored in %s\n", static_cast<int>(point),
+             after, before, dataName.c_str());
+  return kExitOk;
+}
+
+}  // namespace nw

@@ -1,0 +1,149 @@
+#include "register/point_memory.h"
+
+#include <algorithm>
+
+#include "base/day_number.h"
+#include "register/state_file.h"
+
+namespace nw {
+
+namespace {
+
+constexpr char kFirstLine[] = "nodeward point memory 1";
+// Far more than a memory of 32767 points takes; a larger file is no memory
+// of this program's.
+constexpr size_t kMaxMemorySize = 1 << 20;
+
+bool isPointNumber(int64_t number) {
+  return number >= 1 && number <= kMaxPointNumber;
+}
+
+// Reads the decimal point number at text; false for anything else.
+bool readPointNumber(const std::string& text, int16_t& point) {
+  if (text.empty() || text.size() > 5) return false;
+  int64_t number = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    number = number * 10 + (c - '0');
+  }
+  if (!isPointNumber(number)) return false;
+  point = static_cast<int16_t>(number);
+  return true;
+}
+
+std::vector<std::string> wordsOf(const std::string& line) {
+  std::vector<std::string> words;
+  size_t at = 0;
+  while (at < line.size()) {
+    size_t end = line.find(' ', at);
+    if (end == std::string::npos) end = line.size();
+    if (end > at) words.push_back(line.substr(at, end - at));
+    at = end + 1;
+  }
+  return words;
+}
+
+}  // namespace
+
+bool PointMemory::wasSent(int32_t point) const {
+  return isPointNumber(point) && sentPoints_[static_cast<size_t>(point)];
+}
+
+void PointMemory::rememberSentSegment(const std::bitset<kMaxPointNumber + 1>& points) {
+  sentPoints_ = points;
+  sentPoints_.reset(0);
+  knowsSentSegment_ = true;
+}
+
+const PointReminder* PointMemory::reminderOf(int32_t point) const {
+  auto found = std::lower_bound(
+      reminders_.begin(), reminders_.end(), point,
+      [](const PointReminder& reminder, int32_t number) { return reminder.point < number; });
+  return found != reminders_.end() && found->point == point ? &*found : nullptr;
+}
+
+bool PointMemory::remindedIn(int32_t point, int32_t lastSeen) const {
+  const PointReminder* reminder = reminderOf(point);
+  return reminder && reminder->lastSeen == lastSeen;
+}
+
+void PointMemory::rememberReminder(const PointReminder& reminder) {
+  auto at = std::lower_bound(
+      reminders_.begin(), reminders_.end(), reminder.point,
+      [](const PointReminder& held, int32_t number) { return held.point < number; });
+  if (at != reminders_.end() && at->point == reminder.point) {
+    *at = reminder;
+  } else {
+    reminders_.insert(at, reminder);
+  }
+}
+
+std::string PointMemory::text() const {
+  std::string text = kFirstLine;
+  text += '\n';
+  if (knowsSentSegment_) {
+    text += "sent";
+    for (size_t point = 1; point <= size_t(kMaxPointNumber); ++point) {
+      if (sentPoints_[point]) text += ' ' + std::to_string(point);
+    }
+    text += '\n';
+  }
+  for (const PointReminder& reminder : reminders_) {
+    char lastSeen[11];
+    char sentOn[11];
+    formatDateText(reminder.lastSeen, lastSeen);
+    formatDateText(reminder.sentOn, sentOn);
+    text += "reminded " + std::to_string(reminder.point) + ' ' + lastSeen + ' ' + sentOn + '\n';
+  }
+  return text;
+}
+
+void PointMemory::readText(const char* bytes, size_t size) {
+  *this = PointMemory();
+  std::string all(bytes, size);
+  size_t at = 0;
+  bool first = true;
+  while (at < all.size()) {
+    size_t end = all.find('\n', at);
+    if (end == std::string::npos) end = all.size();
+    std::string line = all.substr(at, end - at);
+    at = end + 1;
+    if (first) {
+      if (line != kFirstLine) return;
+      first = false;
+      continue;
+    }
+    std::vector<std::string> words = wordsOf(line);
+    if (words.empty()) continue;
+    if (words[0] == "sent") {
+      std::bitset<kMaxPointNumber + 1> points;
+      bool whole = true;
+      for (size_t i = 1; i < words.size() && whole; ++i) {
+        int16_t point;
+        whole = readPointNumber(words[i], point);
+        if (whole) points.set(static_cast<size_t>(point));
+      }
+      if (whole) rememberSentSegment(points);
+    } else if (words[0] == "reminded" && words.size() == 4) {
+      PointReminder reminder;
+      if (readPointNumber(words[1], reminder.point) &&
+          parseDateText(words[2].c_str(), reminder.lastSeen) &&
+          parseDateText(words[3].c_str(), reminder.sentOn))
+        rememberReminder(reminder);
+    }
+  }
+}
+
+Outcome readPointMemory(const char* path, PointMemory& memory) {
+  memory = PointMemory();
+  std::string text;
+  Outcome read = readStateFile(path, kMaxMemorySize, text);
+  if (read.done) memory.readText(text.data(), text.size());
+  return read;
+}
+
+Outcome writePointMemory(const char* path, const PointMemory& memory) {
+  return replaceStateFile(path, memory.text());
+}
+
+}  // namespace nw
