@@ -368,7 +368,8 @@ def test_a_root_owned_directory_in_a_groups_sticky_directory_serves(node):
 
 def waiting_run(node, *args):
     """A run that waits for the register's lock, which the case holds: it is
-    started once its lock file is open (the check of its names done)."""
+    returned once its lock file is open, the names it judges before the lock
+    (the configuration's, the lock file's) judged, the rest yet to come."""
     fd = os.open(node.lock_path, os.O_RDWR | os.O_CREAT, 0o644)
     fcntl.lockf(fd, fcntl.LOCK_EX)
     run = subprocess.Popen([str(node.exe)] + list(args), cwd=str(node.dir),
@@ -410,11 +411,11 @@ RACES = {
     # The group may write the directory from the start.
     "the missing segment in a group's sticky directory": (segment_name, 0o1775, None),
     "the missing serial file in a group's sticky node directory": (serial_name, 0o1775, None),
-    # Root's own directory, shared with the group only once the run's check
-    # has passed: the names are found again through the directories as they
-    # are when the run uses them.
-    "the segment's directory given to the group after the check": (segment_name, 0o755, 0o1775),
-    "the node's directory given to the group after the check": (serial_name, 0o755, 0o1775),
+    # Root's own directory, shared with the group only while the run waits:
+    # whatever the run judged before, it finds each name again through the
+    # directories as they are when it uses them.
+    "the segment's directory given to the group while the run waits": (segment_name, 0o755, 0o1775),
+    "the node's directory given to the group while the run waits": (serial_name, 0o755, 0o1775),
 }
 
 
