@@ -59,7 +59,11 @@ bool syncDirectory(const std::string& dir) {
 }
 
 // The file that path leads to when it is a symbolic link; path otherwise.
+// A run held to root's rules follows only the links that they allow.
 std::string followLink(const char* path) {
+  NodeName where;
+  if (!where.find(path, true)) return path;
+  if (where.noFollow()) return where.followedLink() ? where.path() : std::string(path);
   struct stat info;
   if (lstat(path, &info) != 0 || !S_ISLNK(info.st_mode)) return path;
   char* target = realpath(path, nullptr);
@@ -81,13 +85,17 @@ int notRegularError(mode_t mode) {
 }  // namespace
 
 int openRegularFile(const char* path, int flags) {
+  NodeName where;
+  if (!where.find(path, true)) return -1;
   // A FIFO opened for writing with no reader fails at once instead of
   // waiting for one (and one opened for reading does not wait for a writer).
-  int fd = open(path, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+  int fd = openat(where.dir(), where.name(),
+                  flags | where.noFollow() | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
   if (fd < 0) {
     int error = errno;
     struct stat info;
-    if (error == ENXIO && stat(path, &info) == 0 && !S_ISREG(info.st_mode))
+    if (error == ENXIO && fstatat(where.dir(), where.name(), &info, 0) == 0 &&
+        !S_ISREG(info.st_mode))
       error = notRegularError(info.st_mode);
     errno = error;
     return -1;
@@ -159,7 +167,9 @@ FILE* openStream(const char* name, const char* mode) {
   }
   named[n] = unnamed[u] = '\0';
   if (unnamedFilesAllowed()) {
-    int fd = open(directoryOf(name).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    NodeName dir;
+    if (!dir.find(directoryOf(name).c_str(), true)) return nullptr;
+    int fd = openat(dir.dir(), dir.name(), O_TMPFILE | O_RDWR | O_CLOEXEC | dir.noFollow(), 0666);
     if (fd >= 0) {
       FILE* stream = fdopen(fd, unnamed);
       if (!stream) close(fd);
@@ -179,15 +189,15 @@ bool isSpecialFile(const char* path) {
 
 namespace {
 
-// True when name is a temporary file of stem (see removeStaleTempFiles),
-// which then goes when its run has ended.
-bool clearedIfStale(const std::string& dir, const char* name, const std::string& stem) {
+// True when name is a temporary file of stem (see removeStaleTempFiles) in
+// the directory listed, which then goes when its run has ended.
+bool clearedIfStale(DIR* listing, const char* name, const std::string& stem) {
   unsigned long owner;
   if (!isTempFileOf(name, stem, &owner)) return false;
   if (!isLeftoverOf(owner)) return true;
-  std::string path = dir + name;
   struct stat info;
-  if (lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) unlink(path.c_str());
+  if (fstatat(dirfd(listing), name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode))
+    unlinkat(dirfd(listing), name, 0);
   return true;
 }
 
@@ -195,17 +205,18 @@ bool clearedIfStale(const std::string& dir, const char* name, const std::string&
 
 bool listMsgFiles(const std::string& dir, void (*onName)(const char*, void*), void* context,
                   const char* staleStem) {
-  DIR* listing = opendir(dir.c_str());
+  NodeName where;
+  DIR* listing = where.find(dir.c_str(), true) ? where.openListing() : nullptr;
   if (!listing) return false;
   while (struct dirent* entry = readdir(listing)) {
     const char* name = entry->d_name;
-    if (staleStem && clearedIfStale(dir, name, staleStem)) continue;
+    if (staleStem && clearedIfStale(listing, name, staleStem)) continue;
     size_t len = std::strlen(name);
     if (name[0] == '.' || len < 4 || strcasecmp(name + len - 4, ".msg") != 0) continue;
     if (entry->d_type != DT_REG) {
       struct stat info;
       if (entry->d_type != DT_UNKNOWN && entry->d_type != DT_LNK) continue;
-      if (stat((dir + name).c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+      if (fstatat(dirfd(listing), name, &info, 0) != 0 || !S_ISREG(info.st_mode)) continue;
     }
     onName(name, context);
   }
@@ -230,12 +241,12 @@ bool isReadOnlyFile(const char* path) {
 void removeStaleTempFiles(const std::string& given) {
   // A replacement is written beside the file that a link leads to.
   std::string base = followLink(given.c_str());
-  std::string dir = directoryOf(base);
   std::string stem = base.substr(base.find_last_of('/') + 1);
-  DIR* listing = opendir(dir.c_str());
+  NodeName dir;
+  DIR* listing = dir.find(directoryOf(base).c_str(), true) ? dir.openListing() : nullptr;
   if (!listing) return;
   while (struct dirent* entry = readdir(listing))
-    clearedIfStale(dir, entry->d_name, stem);
+    clearedIfStale(listing, entry->d_name, stem);
   closedir(listing);
 }
 
@@ -243,7 +254,9 @@ void removeStaleTempFiles(const std::string& given) {
 NewFile::~NewFile() {
   int error = errno;
   if (stream_) std::fclose(stream_);
-  if (!tempPath_.empty()) unlink(tempPath_.c_str());
+  NodeName temp;
+  if (!tempPath_.empty() && temp.find(tempPath_.c_str(), false))
+    unlinkat(temp.dir(), temp.name(), 0);
   errno = error;
 }
 
@@ -267,7 +280,10 @@ bool NewFile::create(const std::string& base, FILE* (*open)(const char*, const c
 
 void NewFile::takeOwnerOf(const char* path) {
   struct stat old;
-  if (!stream_ || stat(path, &old) != 0) return;
+  NodeName where;
+  if (!stream_ || !where.find(path, true) ||
+      fstatat(where.dir(), where.name(), &old, where.noFollow() ? AT_SYMLINK_NOFOLLOW : 0) != 0)
+    return;
   int fd = fileno(stream_);
   // Any user may give his file a group of his.
   if (fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
@@ -287,7 +303,9 @@ bool NewFile::flushToDisk() {
 bool NewFile::nameTemp() {
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string name = nextTempFileName(base_);
-    if (linkat(AT_FDCWD, procPath(stream_).c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) ==
+    NodeName where;
+    if (!where.find(name.c_str(), false)) return false;
+    if (linkat(AT_FDCWD, procPath(stream_).c_str(), where.dir(), where.name(), AT_SYMLINK_FOLLOW) ==
         0) {
       tempPath_ = name;
       return true;
@@ -349,19 +367,25 @@ NewFile::Publication NewFile::publish(const char* path, DirectorySyncs* deferred
   if (!stream_ || !flushToDisk()) return kNotPublished;
   bool moved = false;
   int result;
+  // A new name never follows a link: one there takes the name.
+  NodeName to;
+  NodeName temp;
+  if (!to.find(path, false)) return kNotPublished;
   if (tempPath_.empty()) {
-    result = linkat(AT_FDCWD, procPath(stream_).c_str(), AT_FDCWD, path, AT_SYMLINK_FOLLOW);
+    result = linkat(AT_FDCWD, procPath(stream_).c_str(), to.dir(), to.name(), AT_SYMLINK_FOLLOW);
+  } else if (!temp.find(tempPath_.c_str(), false)) {
+    return kNotPublished;
   } else {
-    result = link(tempPath_.c_str(), path);
+    result = linkat(temp.dir(), temp.name(), to.dir(), to.name(), 0);
     if (result != 0 && errno == EPERM) {
       // A file system without hard links: a move that refuses an existing
       // name does the same.
-      result = renameat2(AT_FDCWD, tempPath_.c_str(), AT_FDCWD, path, RENAME_NOREPLACE);
+      result = renameat2(temp.dir(), temp.name(), to.dir(), to.name(), RENAME_NOREPLACE);
       moved = result == 0;
     }
   }
   if (result != 0) return errno == EEXIST ? kNameTaken : kNotPublished;
-  if (!tempPath_.empty() && !moved) unlink(tempPath_.c_str());
+  if (!tempPath_.empty() && !moved) unlinkat(temp.dir(), temp.name(), 0);
   tempPath_.clear();
   std::fclose(stream_);
   stream_ = nullptr;
@@ -381,7 +405,11 @@ NewFile::Publication NewFile::publish(const char* path, DirectorySyncs* deferred
 bool NewFile::replace(const char* path, DirectorySyncs* deferredSyncs) {
   if (!stream_ || !flushToDisk()) return false;
   if (tempPath_.empty() && !nameTemp()) return false;
-  if (rename(tempPath_.c_str(), path) != 0) return false;
+  // The rename puts the file in place of the name, a link there included.
+  NodeName temp;
+  NodeName to;
+  if (!temp.find(tempPath_.c_str(), false) || !to.find(path, false)) return false;
+  if (renameat(temp.dir(), temp.name(), to.dir(), to.name()) != 0) return false;
   tempPath_.clear();
   std::fclose(stream_);
   stream_ = nullptr;
@@ -407,7 +435,10 @@ bool FileReplacement::commit(DirectorySyncs* deferredSyncs) {
 }
 
 bool removeFile(const char* path, bool* flushed) {
-  if (std::remove(path) != 0) return false;
+  NodeName where;
+  if (!where.find(path, false)) return false;
+  if (where.noFollow() ? unlinkat(where.dir(), where.name(), 0) != 0 : std::remove(path) != 0)
+    return false;
   bool synced = syncDirectory(directoryOf(path));
   if (flushed) *flushed = synced;
   return true;

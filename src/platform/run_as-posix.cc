@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <grp.h>
 #include <limits.h>
 #include <pwd.h>
@@ -6,8 +7,11 @@
 
 #include <cerrno>
 #include <deque>
+#include <map>
+#include <vector>
 
 #include "platform/paths.h"
+#include "platform/regular_file-posix.h"
 #include "platform/run_as.h"
 
 namespace nw {
@@ -61,6 +65,170 @@ void splitInto(const std::string& path, std::deque<std::string>& parts) {
   parts.insert(parts.begin(), front.begin(), front.end());
 }
 
+// Whether a user other than root could make, remove or rename a name in the
+// directory described by info: sticky or not, as a member of a group may
+// still make a name there that nobody has made yet, as a link of his.
+bool othersMayWriteIn(const struct stat& info) {
+  return info.st_uid != 0 || (info.st_mode & S_IWOTH) ||
+         ((info.st_mode & S_IWGRP) && info.st_gid != 0);
+}
+
+bool nodeNamesHeld = false;  // see holdNodeNamesToRootRules
+
+// Where a walk to a name ended.
+struct Walk {
+  int dir = -1;             // the directory that holds the last name, open
+  std::string name;         // the last name in it
+  std::string path;         // the path of that name, links resolved
+  bool linkAtLast = false;  // the name is where a link at the last step led
+  bool changeable = false;
+  ChangeablePart part;  // when changeable: the first part another user could change
+  int error = 0;        // a walk that could not go on: the system's reason
+};
+
+// Walks to path from the root, one part at a time, each opened without
+// following a link and judged on its own descriptor: a part is fit for root
+// when root owns it and neither its group (unless that is root's) nor other
+// users may write it, or, for a directory on the way, when it is sticky (an
+// entry of root's there stays root's). The directory that holds the last
+// name, and the last name when it is a directory, may be written by nobody
+// but root, sticky or not. Links of root's are followed, each counted as a
+// part, and at the last step only with followLast; without it, the entry at
+// the last step is not judged, only the directory that holds it. A last
+// name that does not exist yet is root's to make.
+void walkPath(const std::string& path, bool followLast, Walk& walk) {
+  std::deque<std::string> parts;
+  splitInto(absolutePath(path.c_str()), parts);
+  std::vector<int> dirs;  // the directories passed, open; the last one is where the walk is
+  std::string at;         // their path, links resolved; "" is the root
+  auto closeFrom = [&dirs](size_t keep) {
+    while (dirs.size() > keep) {
+      close(dirs.back());
+      dirs.pop_back();
+    }
+  };
+  auto changeable = [&walk](const std::string& part, const struct stat& info) {
+    walk.changeable = true;
+    walk.part = {part.empty() ? std::string("/") : part, userName(info.st_uid)};
+  };
+  struct stat info;
+  int root = open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (root < 0 || fstat(root, &info) != 0) {
+    walk.error = errno;
+    if (root >= 0) close(root);
+    return;
+  }
+  dirs.push_back(root);
+  if (othersMayChange(info)) {
+    changeable("/", info);
+    closeFrom(0);
+    return;
+  }
+  int links = 0;
+  while (true) {
+    std::string name = parts.empty() ? std::string(".") : parts.front();
+    if (!parts.empty()) parts.pop_front();
+    if (name == "..") {
+      if (dirs.size() > 1) {
+        closeFrom(dirs.size() - 1);
+        at.erase(at.find_last_of('/'));
+      }
+      name = ".";
+    }
+    bool last = parts.empty();
+    if (name == "." && !last) continue;
+    int here = dirs.back();
+    // The path names the directory that the walk is in: "." names it there.
+    if (name == ".") {
+      if (fstat(here, &info) != 0) {
+        walk.error = errno;
+      } else if (othersMayWriteIn(info)) {
+        changeable(at, info);
+      } else {
+        walk.dir = here;
+        walk.name = name;
+        walk.path = at.empty() ? std::string("/") : at;
+        dirs.pop_back();
+      }
+      break;
+    }
+    std::string next = at + "/" + name;
+    int fd = openat(here, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0 && !(errno == ENOENT && last)) {
+      walk.error = errno;
+      break;
+    }
+    if (fd >= 0 && fstat(fd, &info) != 0) {
+      walk.error = errno;
+      close(fd);
+      break;
+    }
+    // A last name that is not followed is only made, replaced or removed:
+    // whose file was there does not matter, but its directory does.
+    if (fd >= 0 && othersMayChange(info) && (followLast || !last)) {
+      changeable(next, info);
+      close(fd);
+      break;
+    }
+    // The last name is made or replaced in the directory that holds it, or,
+    // when it is a directory, names are made in it.
+    bool directory = fd >= 0 && S_ISDIR(info.st_mode);
+    struct stat holder = info;
+    if (last && !directory && fstat(here, &holder) != 0) {
+      walk.error = errno;
+      if (fd >= 0) close(fd);
+      break;
+    }
+    if (last && othersMayWriteIn(holder)) {
+      changeable(directory ? next : at, holder);
+      if (fd >= 0) close(fd);
+      break;
+    }
+    if (fd < 0) {
+      // Not there yet: this run would make it.
+      walk.dir = here;
+      walk.name = name;
+      walk.path = next;
+      dirs.pop_back();
+      break;
+    }
+    if (S_ISLNK(info.st_mode) && (!last || followLast)) {
+      walk.linkAtLast = walk.linkAtLast || last;
+      char target[PATH_MAX];
+      ssize_t length = readlinkat(fd, "", target, sizeof target - 1);
+      close(fd);
+      // The system gives up on as many links as this as well.
+      if (length <= 0 || ++links > 40) {
+        walk.error = length < 0 ? errno : ELOOP;
+        break;
+      }
+      std::string link(target, static_cast<size_t>(length));
+      if (link[0] == '/') {
+        closeFrom(1);
+        at.clear();
+      }
+      splitInto(link, parts);
+      continue;
+    }
+    if (last) {
+      close(fd);
+      walk.dir = here;
+      walk.name = name;
+      walk.path = next;
+      dirs.pop_back();
+      break;
+    }
+    if (!S_ISDIR(info.st_mode)) {
+      close(fd);
+      walk.error = ENOTDIR;
+      break;
+    }
+    dirs.push_back(fd);
+    at = next;
+  }
+  closeFrom(0);
+}
+
 }  // namespace
 
 NodeUser takeOnNodeUser(const std::string& programPath) {
@@ -76,6 +244,7 @@ NodeUser takeOnNodeUser(const std::string& programPath) {
   // A node of root's needs no lookup of the user database, which takes
   // longer than the rest of a short run's start.
   if (info.st_uid == 0) {
+    holdNodeNamesToRootRules();
     result.outcome = NodeUser::kRoot;
     return result;
   }
@@ -96,52 +265,120 @@ NodeUser takeOnNodeUser(const std::string& programPath) {
 
 bool changeableByOthers(const std::string& path, ChangeablePart* part) {
   if (geteuid() != 0) return false;
-  std::deque<std::string> parts;
-  splitInto(absolutePath(path.c_str()), parts);
-  std::string at;  // the parts passed so far, links resolved; "" is the root
-  struct stat info;
-  int links = 0;
-  if (lstat("/", &info) == 0 && othersMayChange(info)) {
-    *part = {"/", userName(info.st_uid)};
-    return true;
-  }
-  while (!parts.empty()) {
-    std::string name = parts.front();
-    parts.pop_front();
-    if (name == ".") continue;
-    if (name == "..") {
-      at.erase(at.empty() ? 0 : at.find_last_of('/'));
-      continue;
+  Walk walk;
+  walkPath(path, true, walk);
+  if (walk.dir >= 0) close(walk.dir);
+  if (walk.changeable) *part = walk.part;
+  return walk.changeable;
+}
+
+void holdNodeNamesToRootRules() {
+  nodeNamesHeld = true;
+}
+
+namespace {
+
+// The directories that walks have judged, by the path they were named by (as
+// absolutePath gives it), each open and with its path, links resolved: the
+// names of a directory that the run uses again, such as a message's in the
+// netmail directory, are found in the directory judged before.
+struct HeldDirectory {
+  int fd;
+  std::string path;
+};
+std::map<std::string, HeldDirectory>& heldDirectories() {
+  static std::map<std::string, HeldDirectory> held;
+  return held;
+}
+
+// The path of name in the directory at path.
+std::string pathIn(const std::string& path, const std::string& name) {
+  return path == "/" ? "/" + name : path + "/" + name;
+}
+
+}  // namespace
+
+NodeName::~NodeName() {
+  if (owned_) close(dir_);
+}
+
+bool NodeName::find(const char* path, bool followLast) {
+  if (owned_) close(dir_);
+  owned_ = anchored_ = followedLink_ = false;
+  dir_ = AT_FDCWD;
+  name_ = path;
+  path_ = path;
+  if (!nodeNamesHeld) return true;
+  std::string whole = absolutePath(path);
+  size_t slash = whole.find_last_of('/');
+  std::string directory = slash == 0 ? std::string("/") : whole.substr(0, slash);
+  std::string name = whole.substr(slash + 1);
+  // Only a path that ends in a name has a directory that holds it.
+  bool named = !name.empty() && name != "." && name != "..";
+  auto held = named ? heldDirectories().find(directory) : heldDirectories().end();
+  if (held != heldDirectories().end()) {
+    const HeldDirectory& dir = held->second;
+    // A name to make, replace or remove, in the directory judged before:
+    // no call that such a name is given to follows a link there.
+    bool found = !followLast;
+    if (followLast) {
+      // A file to open: judged again as the walk would, in the directory
+      // as it is now (unless a link of root's leads elsewhere).
+      struct stat info;
+      if (fstat(dir.fd, &info) != 0) return false;
+      if (othersMayWriteIn(info)) {
+        errno = EPERM;
+        return false;
+      }
+      int fd = openat(dir.fd, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+      if (fd < 0 && errno != ENOENT) return false;
+      bool fit = fd < 0 || (fstat(fd, &info) == 0 && !othersMayChange(info) &&
+                            !(S_ISDIR(info.st_mode) && othersMayWriteIn(info)));
+      found = fit && (fd < 0 || !S_ISLNK(info.st_mode));
+      if (fd >= 0) close(fd);
+      if (!fit) {
+        errno = EPERM;
+        return false;
+      }
     }
-    std::string next = at + "/" + name;
-    if (lstat(next.c_str(), &info) != 0) {
-      // What does not exist yet, this run would make; but in a directory
-      // that every user may write, such as /tmp, another user could make
-      // it first, as a link of his.
-      struct stat directory;
-      if (lstat(at.empty() ? "/" : at.c_str(), &directory) != 0) return false;
-      if (!(directory.st_mode & S_IWOTH)) return false;
-      *part = {next, userName(directory.st_uid)};
+    if (found) {
+      dir_ = dir.fd;
+      name_ = name;
+      path_ = pathIn(dir.path, name);
+      anchored_ = true;
       return true;
     }
-    if (othersMayChange(info)) {
-      *part = {next, userName(info.st_uid)};
-      return true;
-    }
-    if (!S_ISLNK(info.st_mode)) {
-      at = next;
-      continue;
-    }
-    // The system gives up on as many links as this as well.
-    if (++links > 40) return false;
-    char target[PATH_MAX];
-    ssize_t length = readlink(next.c_str(), target, sizeof target - 1);
-    if (length <= 0) return false;
-    std::string link(target, static_cast<size_t>(length));
-    if (link[0] == '/') at.clear();
-    splitInto(link, parts);
   }
-  return false;
+  Walk walk;
+  walkPath(path, followLast, walk);
+  if (walk.dir < 0) {
+    errno = walk.changeable ? EPERM : walk.error;
+    return false;
+  }
+  dir_ = walk.dir;
+  name_ = walk.name;
+  path_ = walk.path;
+  owned_ = anchored_ = true;
+  followedLink_ = walk.linkAtLast;
+  if (named && !walk.linkAtLast && walk.name == name && held == heldDirectories().end()) {
+    // The directory stays open for the run's later names in it.
+    std::string dirPath = walk.path.substr(0, walk.path.find_last_of('/'));
+    heldDirectories()[directory] = {walk.dir, dirPath.empty() ? "/" : dirPath};
+    owned_ = false;
+  }
+  return true;
+}
+
+DIR* NodeName::openListing() const {
+  int fd = openat(dir_, name_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | noFollow());
+  if (fd < 0) return nullptr;
+  DIR* listing = fdopendir(fd);
+  if (!listing) {
+    int error = errno;
+    close(fd);
+    errno = error;
+  }
+  return listing;
 }
 
 }  // namespace nw

@@ -24,8 +24,9 @@ struct NodeUser {
 
 // For a run started as root: takes on the identity of the owner of the
 // directory of programPath (user, group and supplementary groups, for good),
-// unless that owner is root. Must come before the run opens any file of the
-// node.
+// unless that owner is root (then the run stays root, its names held to the
+// rules of changeableByOthers). Must come before the run opens any file of
+// the node.
 NodeUser takeOnNodeUser(const std::string& programPath);
 
 // The first part of a path that a user other than root could change: the
@@ -39,12 +40,20 @@ struct ChangeablePart {
 // True, with *part filled, when this run acts as root and a user other than
 // root could change path or a directory on its way, or put another file in
 // its place: a part is safe only when root owns it and neither its group
-// (unless that is root's) nor other users may write it; a directory that
-// others may write is safe for the entries root owns in it only when it is
-// sticky (as /tmp is). Parts of the path that do not exist yet count as
-// root's, as this run would make them, unless every user may write the
-// directory they would be made in. False for a run that does not act
-// as root: the system holds it to its user's rights.
+// (unless that is root's) nor other users may write it; a directory on the
+// way that others may write is safe for the entries root owns in it only
+// when it is sticky (as /tmp is). The directory that holds the last name (or
+// the last name itself, when it is a directory that the run makes names in)
+// may be written by nobody but root, sticky or not: there another user could
+// make a name that root has not made yet, as a link of his. A last name that
+// does not exist yet counts as root's, as this run would make it. Links of
+// root's are followed and their targets judged alike. False for a run that
+// does not act as root: the system holds it to its user's rights.
+//
+// From takeOnNodeUser's kRoot on, the run opens, creates, replaces and
+// removes each file of the node through the directories that these rules
+// judge as it uses them, never following a link at the last step: a name
+// that changes after this check cannot lead the run elsewhere.
 bool changeableByOthers(const std::string& path, ChangeablePart* part);
 
 }  // namespace nw

@@ -11,10 +11,12 @@ Where root owns the node's directory, the run refuses any path of the node
 that another user could change. Runs as root only."""
 
 import ctypes
+import fcntl
 import os
 import pathlib
 import subprocess
 import tempfile
+import time
 
 import pytest
 
@@ -258,7 +260,7 @@ def test_a_root_node_refuses_what_another_user_can_change(node):
     # A log yet to be made in /tmp, where any user could make it first.
     new_log = "/tmp/nodeward-new-%d.log" % os.getpid()
     node.basic_cfg("LOG " + new_log, "Point 5 Secret")
-    refused(node.run("create"), new_log, "root")
+    refused(node.run("create"), "/tmp", "root")
     assert not os.path.exists(new_log)
     node.basic_cfg("LOG node.log", "Point 5 Secret")
     # A letter of the user's in /tmp, sticky as it is: kept, not read.
@@ -286,3 +288,159 @@ def test_a_root_node_inside_the_users_directory_is_refused(node):
         "Not safe for root: %s (owner %s) on the way to %s/nodeward.cfg" % (outer, trap.user.pw_name,
                                                                            inner)), result
     assert result.status == 1 and not (inner / "nodeward.dat").exists()
+
+
+# A root node's names in a directory of root's that a group may write: the
+# sticky bit keeps a member from removing root's files there, not from making
+# a name that root has not made yet, as a link to root's file.
+def shared_dir(trap, mode=0o1775):
+    os.chmod(trap.node.dir, 0o755)
+    shared = trap.node.dir / "shared"
+    shared.mkdir(exist_ok=True)
+    os.chown(shared, 0, trap.user.pw_gid)
+    os.chmod(shared, mode)
+    return shared
+
+
+def root_cfg(trap, *lines):
+    trap.node.basic_cfg("PL pl.txt", "SPL seg.txt", "PC 2:345/1", "Point 5 Secret", *lines)
+
+
+def segment_in_a_shared_dir(trap):
+    root_cfg(trap, "SPL %s/seg.txt" % shared_dir(trap))
+    return trap.node.dir / "shared" / "seg.txt", ["send"]
+
+
+def log_in_a_shared_dir(trap):
+    root_cfg(trap, "LOG %s/node.log" % shared_dir(trap))
+    return trap.node.dir / "shared" / "node.log", ["create"]
+
+
+def node_dir_shared(trap):
+    # The data file, its serial and lock files and the configuration.
+    root_cfg(trap)
+    os.chown(trap.node.dir, 0, trap.user.pw_gid)
+    os.chmod(trap.node.dir, 0o1775)
+    return trap.node.cfg_path, ["check", "netmail/letter.msg"]
+
+
+def roots_file_in_a_sticky_dir_of_everyone(trap):
+    segment = shared_dir(trap, mode=0o1777) / "seg.txt"
+    segment.write_bytes(b"")
+    root_cfg(trap, "SPL %s" % segment)
+    return segment, ["send"]
+
+
+SHARED = {
+    "SPL in a group's sticky directory": segment_in_a_shared_dir,
+    "the log in a group's sticky directory": log_in_a_shared_dir,
+    "the data, serial and lock files in a group's sticky directory": node_dir_shared,
+    "root's existing segment in a sticky directory of every user": roots_file_in_a_sticky_dir_of_everyone,
+}
+
+
+@pytest.mark.parametrize("case", list(SHARED.values()), ids=list(SHARED))
+def test_a_root_node_refuses_a_name_in_a_directory_others_write(node, case):
+    trap = Trap(node, root_node=True)
+    root_cfg(trap)
+    (node.netmail / "letter.msg").write_bytes(letter_bytes("Secret"))
+    assert node.run("create").status == 0
+    name, command = case(trap)
+    before = sorted(node.dir.rglob("*"))
+    result = node.run(*command)
+    assert result.out.decode().startswith(
+        "Not safe for root: %s (owner root) on the way to " % name.parent), result
+    assert result.status == 1, result
+    assert sorted(node.dir.rglob("*")) == before
+    trap.assert_harmless(result)
+
+
+def test_a_root_owned_directory_in_a_groups_sticky_directory_serves(node):
+    trap = Trap(node, root_node=True)
+    inner = shared_dir(trap) / "inner"
+    inner.mkdir(mode=0o755)
+    root_cfg(trap, "SPL %s/seg.txt" % inner, "LOG %s/node.log" % inner)
+    assert node.run("create").status == 0
+    result = node.run("send")
+    assert result.status == 0 and (inner / "seg.txt").is_file(), result
+    trap.assert_harmless(result)
+
+
+def waiting_run(node, *args):
+    """A run that waits for the register's lock, which the case holds: it is
+    returned once its lock file is open, the names it judges before the lock
+    (the configuration's, the lock file's) judged, the rest yet to come."""
+    fd = os.open(node.lock_path, os.O_RDWR | os.O_CREAT, 0o644)
+    fcntl.lockf(fd, fcntl.LOCK_EX)
+    run = subprocess.Popen([str(node.exe)] + list(args), cwd=str(node.dir),
+                           env=dict(os.environ, NODEWARD_LOCK_WAIT_MS="20000"),
+                           stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    deadline = time.monotonic() + 10
+    while run.poll() is None and time.monotonic() < deadline:
+        fds = pathlib.Path("/proc/%d/fd" % run.pid)
+        try:
+            if any(os.readlink(f) == str(node.lock_path) for f in fds.iterdir()):
+                break
+        except OSError:
+            pass
+        time.sleep(0.01)
+    return run, fd
+
+
+def plant_link(trap, name, target):
+    subprocess.run(["ln", "-s", str(target), str(name)], check=True, **as_user(trap.user))
+
+
+def segment_name(trap, shared):
+    root_cfg(trap, "SPL %s/seg.txt" % shared)
+    return shared / "seg.txt", ["send"], trap.victim / "secret"
+
+
+def serial_name(trap, shared):
+    root_cfg(trap)
+    # Root's file holds a serial half an hour ahead of the clock, as the
+    # serial file would: a run that read it there would write its own back.
+    serial = trap.victim / "serial"
+    serial.write_bytes(b"%08x\n" % (((int(time.time()) + 1800) & 0xffffff) << 8))
+    os.chmod(serial, 0o600)
+    trap.before = trap.snapshot()
+    return trap.node.serial_path, ["check", "netmail/letter.msg"], serial
+
+
+RACES = {
+    # The group may write the directory from the start.
+    "the missing segment in a group's sticky directory": (segment_name, 0o1775, None),
+    "the missing serial file in a group's sticky node directory": (serial_name, 0o1775, None),
+    # Root's own directory, shared with the group only while the run waits:
+    # whatever the run judged before, it finds each name again through the
+    # directories as they are when it uses them.
+    "the segment's directory given to the group while the run waits": (segment_name, 0o755, 0o1775),
+    "the node's directory given to the group while the run waits": (serial_name, 0o755, 0o1775),
+}
+
+
+@pytest.mark.parametrize("race", list(RACES.values()), ids=list(RACES))
+def test_a_link_planted_while_a_root_run_waits_leads_nowhere(node, race):
+    name_of, mode, later = race
+    trap = Trap(node, root_node=True)
+    os.chmod(node.dir, 0o755)
+    root_cfg(trap)
+    assert node.run("create").status == 0
+    (node.netmail / "letter.msg").write_bytes(letter_bytes("Secret"))
+    shared = shared_dir(trap, mode=0o755)
+    name, command, target = name_of(trap, shared)
+    where = name.parent
+    os.chown(where, 0, trap.user.pw_gid)
+    os.chmod(where, mode)
+    run, fd = waiting_run(node, *command)
+    try:
+        if later is not None:
+            os.chmod(where, later)
+        plant_link(trap, name, target)
+    finally:
+        os.close(fd)
+        out, err = run.communicate(timeout=60)
+    after = trap.snapshot()
+    assert after == trap.before, ("root's files changed", after)
+    assert run.returncode == 1 and out, (run.returncode, out, err)
+    assert SECRET not in out

@@ -22,6 +22,8 @@ from harness import posix_only
 CALLS = "openat,close,fsync,fdatasync,link,linkat,rename,renameat,renameat2,unlink,unlinkat,write"
 LINE = re.compile(r"^(\d+ +)?(\w+)\((.*)\) += (-?\d+)")
 STRING = re.compile(r'"((?:[^"\\]|\\.)*)"')
+# A name and the directory it is given in: a descriptor, or AT_FDCWD.
+AT_NAME = re.compile(r'(AT_FDCWD|\d+), "((?:[^"\\]|\\.)*)"')
 
 
 class Trace:
@@ -34,8 +36,9 @@ class Trace:
         fds = {}  # fd -> {"path", "dir", "file"}
         named = {}  # path -> file record {"synced": bool}
 
-        def full(path):
-            return os.path.normpath(os.path.join(cwd, path))
+        def full(path, at="AT_FDCWD"):
+            base = cwd if at == "AT_FDCWD" else fds.get(int(at), {"path": cwd})["path"]
+            return os.path.normpath(os.path.join(base, path))
 
         for line in text.splitlines():
             m = LINE.match(line)
@@ -43,13 +46,15 @@ class Trace:
                 continue
             call, args, result = m.group(2), m.group(3), int(m.group(4))
             strings = [s.encode().decode("unicode_escape") for s in STRING.findall(args)]
+            # The names of the *at calls, each with its directory's path.
+            names = [full(n.encode().decode("unicode_escape"), at) for at, n in AT_NAME.findall(args)]
             if result < 0:
                 continue
             if call == "openat":
-                path = full(strings[0])
+                path = names[0]
                 if "O_TMPFILE" in args:
                     record = {"synced": False}
-                elif "O_DIRECTORY" in args:
+                elif "O_DIRECTORY" in args or "O_PATH" in args:
                     record = None
                 else:
                     if "O_CREAT" in args or path not in named:
@@ -66,13 +71,14 @@ class Trace:
                     fd["file"]["synced"] = True
                     self.events.append(("filesync", fd["path"]))
             elif call in ("link", "linkat", "rename", "renameat", "renameat2"):
-                source, target = strings[0], full(strings[-1])
+                paths = names or [full(n) for n in strings]
+                source, target = paths[0], paths[-1]
                 proc = re.match(r"/proc/self/fd/(\d+)$", source)
-                record = fds[int(proc.group(1))]["file"] if proc else named.get(full(source))
+                record = fds[int(proc.group(1))]["file"] if proc else named.get(source)
                 named[target] = record
                 self.events.append(("named", target, bool(record and record["synced"])))
             elif call in ("unlink", "unlinkat"):
-                self.events.append(("deleted", full(strings[-1])))
+                self.events.append(("deleted", (names or [full(strings[-1])])[-1]))
             elif call == "write":
                 fd = fds.get(int(args.split(",")[0]))
                 if fd and not fd["dir"]:
