@@ -65,6 +65,14 @@ static_assert(sizeof kRules / sizeof kRules[0] == kSegmentRuleCount, "a row for 
 static_assert(rowsInOrder(), "the rows in the order of SegmentRule");
 static_assert(kSegmentRuleCount <= 64, "a line's reported rules fit one word");
 
+// The 8 bytes at p as loadLittleEndian gives them, in one load.
+inline uint64_t wordAt(const char* p) {
+  uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  if (__BYTE_ORDER__ == __ORDER_BIG_ENDIAN__) word = __builtin_bswap64(word);
+  return word;
+}
+
 constexpr uint64_t kOnes = 0x0101010101010101u;
 constexpr uint64_t kHighBits = kOnes * 0x80;
 constexpr uint64_t kLowBits = kOnes * 0x7F;
@@ -72,6 +80,13 @@ constexpr uint64_t kLowBits = kOnes * 0x7F;
 // 0x80 in each byte of word that is 0, and in no other.
 constexpr uint64_t zeroBytes(uint64_t word) {
   return ~(((word & kLowBits) + kLowBits) | word | kLowBits);
+}
+
+// The top bits of the 8 bytes of marks (0x80 or 0 each) as 8 bits, the
+// first byte's lowest: every product of the multiplication lands on a bit of
+// its own, the top bit of byte i on bit 56 + i.
+constexpr uint64_t byteMarks(uint64_t marks) {
+  return ((marks >> 7) * 0x0102040810204080u) >> 56;
 }
 
 // 0x80 in each byte of word that is not printable ASCII other than the
@@ -84,6 +99,34 @@ constexpr uint64_t unusualBytes(uint64_t word) {
 }
 
 constexpr FoldedPrefix kBossPrefix = foldedPrefix("Boss,");
+
+// The bytes of text from at on, up to 8 and not past length, as
+// loadLittleEndian gives them; the bytes past length are 0.
+inline uint64_t wordOf(const char* text, size_t at, size_t length) {
+  if (at + 8 <= length) return wordAt(text + at);
+  size_t rest = length - at;
+  if (length >= 8) return wordAt(text + length - 8) >> (8 * (8 - rest));
+  return loadLittleEndian(text + at, rest);
+}
+
+// 0x80 in each byte of word that is a digit: of those whose top bit is
+// clear, the low seven bits plus 0x50 reach 0x80 from '0' on, plus 0x46 from
+// ':' on; no sum leaves its byte.
+constexpr uint64_t digitBytes(uint64_t word) {
+  uint64_t low = word & kLowBits;
+  return ~word & (low + kOnes * 0x50) & ~(low + kOnes * 0x46) & kHighBits;
+}
+
+// How many digits word begins with (0 to 8).
+inline size_t leadingDigits(uint64_t word) {
+  uint64_t others = ~digitBytes(word) & kHighBits;
+  return others == 0 ? 8 : static_cast<size_t>(__builtin_ctzll(others)) / 8;
+}
+
+// The bytes of a word that lie in a field of `bytes` bytes from its start.
+constexpr uint64_t firstBytes(size_t bytes) {
+  return bytes >= 8 ? ~uint64_t(0) : (uint64_t(1) << (8 * bytes)) - 1;
+}
 
 constexpr char kUnpublished[] = "-Unpublished-";
 constexpr size_t kUnpublishedLength = sizeof kUnpublished - 1;
@@ -106,6 +149,22 @@ bool isDigit(char c) {
 bool isLetter(char c) {
   char folded = static_cast<char>(c | 0x20);
   return folded >= 'a' && folded <= 'z';
+}
+
+// The letters of the X request flags: XA, XB, XC, XP, XR, XW and XX.
+bool isRequestLetter(char c) {
+  switch (c) {
+    case 'A':
+    case 'B':
+    case 'C':
+    case 'P':
+    case 'R':
+    case 'W':
+    case 'X':
+      return true;
+    default:
+      return false;
+  }
 }
 
 bool isHexDigit(char c) {
@@ -202,8 +261,8 @@ bool isIpv6(const char* text, size_t length) {
 }
 
 struct IpFlagName {
-  const char* name;       // in small letters
-  int32_t defaultPort;    // -1: the flag takes no port
+  const char* name;     // in small letters
+  int32_t defaultPort;  // -1: the flag takes no port
 };
 
 constexpr IpFlagName kIpFlags[] = {
@@ -262,21 +321,29 @@ size_t SegmentChecker::checkShape(Line& line) {
   size_t length = line.length < kMaxLinePiece ? line.length : kMaxLinePiece;
   size_t count = 0;
   uint64_t unusual = 0;
-  size_t at = 0;
-  for (; at + 8 <= length; at += 8) {
-    uint64_t word = loadLittleEndian(text + at, 8);
-    unusual |= unusualBytes(word);
-    for (uint64_t commas = zeroBytes(word ^ (kOnes * ',')); commas != 0; commas &= commas - 1)
-      commas_[count++] = static_cast<uint16_t>(at + __builtin_ctzll(commas) / 8);
-  }
-  if (at < length) {
-    size_t rest = length - at;
-    uint64_t inLine = (uint64_t(1) << (8 * rest)) - 1;
-    uint64_t word = loadLittleEndian(text + at, rest);
+  // The commas of 64 bytes at a time as one word of bits, listed with one
+  // step for each comma.
+  uint64_t commaBits = 0;
+  auto take = [&](size_t at, uint64_t word, uint64_t inLine) {
     unusual |= unusualBytes(word) & inLine;
-    for (uint64_t commas = zeroBytes(word ^ (kOnes * ',')) & inLine; commas != 0;
-         commas &= commas - 1)
-      commas_[count++] = static_cast<uint16_t>(at + __builtin_ctzll(commas) / 8);
+    commaBits |= byteMarks(zeroBytes(word ^ (kOnes * ',')) & inLine) << (at % 64);
+    if (at % 64 == 56 || at + 8 >= length) {
+      size_t base = at - at % 64;
+      for (; commaBits != 0; commaBits &= commaBits - 1)
+        commas_[count++] =
+            static_cast<uint16_t>(base + static_cast<size_t>(__builtin_ctzll(commaBits)));
+    }
+  };
+  size_t at = 0;
+  for (; at + 8 <= length; at += 8)
+    take(at, wordAt(text + at), ~uint64_t(0));
+  if (at < length) {
+    // The last bytes: the line's last eight when it has that many, shifted
+    // so that the bytes already taken fall out, else byte by byte.
+    size_t rest = length - at;
+    uint64_t word = length >= 8 ? wordAt(text + length - 8) >> (8 * (8 - rest))
+                                : loadLittleEndian(text + at, rest);
+    take(at, word, (uint64_t(1) << (8 * rest)) - 1);
   }
   if (unusual != 0 || line.length > length) checkBytes(line);
   return count;
@@ -333,7 +400,8 @@ void SegmentChecker::checkBossLine(int64_t lineNumber, const char* text, size_t 
 void SegmentChecker::checkBossAddress(Line& line, const char* address, size_t length) {
   const char* end = address + length;
   const char* colon = static_cast<const char*>(std::memchr(address, ':', length));
-  const char* slash = colon ? static_cast<const char*>(std::memchr(colon, '/', end - colon)) : nullptr;
+  const char* slash =
+      colon ? static_cast<const char*>(std::memchr(colon, '/', end - colon)) : nullptr;
   if (!slash) {
     report(line, SegmentRule::kBossMalformed);
     return;
@@ -362,7 +430,7 @@ void SegmentChecker::checkPointLine(int64_t lineNumber, const char* text, size_t
   if (length > kPointPrefix.length) {
     const char* number = text + kPointPrefix.length;
     size_t rest = length - kPointPrefix.length;
-    point = rest >= 8 ? shortNumberAt(loadLittleEndian(number, 8)) : -1;
+    point = rest >= 8 ? shortNumberAt(wordAt(number)) : -1;
     if (point < 0) point = readDecimal(number, text + length, NumberOverflow::kSaturate).value;
     if (point < 1 || point > kMaxPointNumber) point = 0;
   }
@@ -377,40 +445,43 @@ void SegmentChecker::checkPointLine(int64_t lineNumber, const char* text, size_t
   // Field i (from 0) runs from the comma before it to the comma after it.
   auto startOf = [&](size_t i) -> size_t { return i == 0 ? 0 : commas_[i - 1] + size_t(1); };
   auto endOf = [&](size_t i) -> size_t { return i < commas ? commas_[i] : end; };
-  if (fields > 1) checkNumber(line, text + startOf(1), endOf(1) - startOf(1));
+  if (fields > 1) checkNumber(line, startOf(1), endOf(1) - startOf(1));
   for (size_t i = 2; i < 5 && i < fields; ++i)
     if (endOf(i) == startOf(i)) report(line, SegmentRule::kEmptyName);
-  if (fields > 4 && endOf(4) - startOf(4) > kLongestSysop)
-    report(line, SegmentRule::kSysopTooLong);
+  if (fields > 4 && endOf(4) - startOf(4) > kLongestSysop) report(line, SegmentRule::kSysopTooLong);
   bool unlisted = false;
-  if (fields > 5) unlisted = checkPhone(line, text + startOf(5), endOf(5) - startOf(5));
-  if (fields > 6) checkSpeed(line, text + startOf(6), endOf(6) - startOf(6), unlisted);
+  if (fields > 5) unlisted = checkPhone(line, startOf(5), endOf(5) - startOf(5));
+  if (fields > 6) checkSpeed(line, startOf(6), endOf(6) - startOf(6), unlisted);
   if (fields > kFirstFlagField) checkFlags(line, commas, fields, end);
   finishLine(line);
 }
 
-void SegmentChecker::checkNumber(Line& line, const char* field, size_t length) {
+// The number field at line.text[at], of length bytes.
+void SegmentChecker::checkNumber(Line& line, size_t at, size_t length) {
   if (length == 0) {
     report(line, SegmentRule::kEmptyField);
     return;
   }
-  int32_t number = digitsValue(field, length, 5);
+  uint64_t word = wordOf(line.text, at, line.length);
+  int32_t number = length <= 5 && leadingDigits(word) == length ? shortNumberAt(word) : -1;
   if (number < 1 || number > kMaxPointNumber) {
     report(line, SegmentRule::kNumberMalformed);
     return;
   }
-  size_t word = static_cast<size_t>(number) / 64;
+  size_t wordIndex = static_cast<size_t>(number) / 64;
   uint64_t bit = uint64_t(1) << (number % 64);
-  if (numbers_[word] & bit) {
+  if (numbers_[wordIndex] & bit) {
     report(line, SegmentRule::kNumberTwice);
     return;
   }
-  numbers_[word] |= bit;
-  usedWords_[word / 64] |= uint64_t(1) << (word % 64);
+  numbers_[wordIndex] |= bit;
+  usedWords_[wordIndex / 64] |= uint64_t(1) << (wordIndex % 64);
 }
 
-// True when the phone is -Unpublished- (in any letter case).
-bool SegmentChecker::checkPhone(Line& line, const char* field, size_t length) {
+// The phone field at line.text[at]; true when it is -Unpublished- (in any
+// letter case).
+bool SegmentChecker::checkPhone(Line& line, size_t at, size_t length) {
+  const char* field = line.text + at;
   if (length == 0) {
     report(line, SegmentRule::kEmptyField);
     return false;
@@ -424,29 +495,36 @@ bool SegmentChecker::checkPhone(Line& line, const char* field, size_t length) {
   }
   // Digits and dashes, in at least two parts: a digit first and last, no
   // two dashes together. "000-" and an IPv4 address in dashes is one such.
+  // Eight bytes at a time; a dash at the end of one word and at the start
+  // of the next are two together as well.
   bool sound = length >= kShortestPhone && length <= kLongestPhone && isDigit(field[0]) &&
                isDigit(field[length - 1]);
-  bool dash = false;
-  for (size_t i = 1; sound && i < length - 1; ++i) {
-    if (field[i] == '-') {
-      if (field[i - 1] == '-') sound = false;
-      dash = true;
-    } else if (!isDigit(field[i])) {
-      sound = false;
-    }
+  uint64_t dashes = 0;
+  uint64_t lastDash = 0;  // 0x80 when the byte before the word is a dash
+  for (size_t i = 0; sound && i < length; i += 8) {
+    uint64_t word = wordOf(line.text, at + i, at + length);
+    uint64_t inField = firstBytes(length - i) & kHighBits;
+    uint64_t dash = zeroBytes(word ^ (kOnes * '-')) & inField;
+    if (((digitBytes(word) | dash) & inField) != inField) sound = false;
+    if ((dash & (dash << 8 | lastDash)) != 0) sound = false;
+    dashes |= dash;
+    lastDash = dash >> 56;
   }
-  if (!sound || !dash) report(line, SegmentRule::kPhoneMalformed);
+  if (!sound || dashes == 0) report(line, SegmentRule::kPhoneMalformed);
   return false;
 }
 
-void SegmentChecker::checkSpeed(Line& line, const char* field, size_t length, bool unlisted) {
+// The speed field at line.text[at]: one of the standard's speeds.
+void SegmentChecker::checkSpeed(Line& line, size_t at, size_t length, bool unlisted) {
   if (length == 0) {
     report(line, SegmentRule::kEmptyField);
     return;
   }
-  int32_t speed = digitsValue(field, length, 5);
+  uint64_t word = wordOf(line.text, at, line.length);
   // Leading zeros are no speed of the list.
-  if (field[0] == '0') speed = -1;
+  int32_t speed = length <= 5 && leadingDigits(word) == length && line.text[at] != '0'
+                      ? shortNumberAt(word)
+                      : -1;
   switch (speed) {
     case 300:
       return;
@@ -515,7 +593,7 @@ void SegmentChecker::checkFlags(Line& line, size_t commas, size_t fields, size_t
     if (length == 2) {
       char second = foldUpper(flag[1]);
       if (lead == 'C' && second == 'M') cm = true;
-      if (lead == 'X' && second != '\0' && std::strchr("ABCPRWX", second)) ++requestFlags;
+      if (lead == 'X' && isRequestLetter(second)) ++requestFlags;
     } else if (length == 3 && lead == 'T' && isLetter(flag[1]) && isLetter(flag[2])) {
       timeFlag = true;
     }
@@ -527,8 +605,7 @@ void SegmentChecker::checkFlags(Line& line, size_t commas, size_t fields, size_t
 // NAME, NAME:port, NAME:address or NAME:address:port, the address a host
 // name, an IPv4 address or an IPv6 address in brackets; INA only as
 // INA:address.
-void SegmentChecker::checkIpFlag(Line& line, const char* flag, size_t length,
-                                 int32_t defaultPort) {
+void SegmentChecker::checkIpFlag(Line& line, const char* flag, size_t length, int32_t defaultPort) {
   bool takesPort = defaultPort >= 0;
   if (length == 3) {
     if (!takesPort) report(line, SegmentRule::kIpFlagMalformed);
@@ -600,8 +677,7 @@ void SegmentChecker::checkDroppedLine(int64_t lineNumber, const char* piece, siz
       ++digits;
     if (digits == last || text[digits] != ',') return;
     int32_t number = digitsValue(text + 1, digits - 1, 5);
-    if (number < 1 || number > kMaxPointNumber || !configured_[static_cast<size_t>(number)])
-      return;
+    if (number < 1 || number > kMaxPointNumber || !configured_[static_cast<size_t>(number)]) return;
     line.point = number;
     report(line, SegmentRule::kOtherFormatPoint);
   } else {
@@ -611,9 +687,9 @@ void SegmentChecker::checkDroppedLine(int64_t lineNumber, const char* piece, siz
     size_t restLength = last - kMark;
     if (!kBossPrefix.begins(rest, restLength)) {
       if (!kPointPrefix.begins(rest, restLength)) return;
-      int32_t number = readDecimal(rest + kPointPrefix.length, rest + restLength,
-                                   NumberOverflow::kSaturate)
-                           .value;
+      int32_t number =
+          readDecimal(rest + kPointPrefix.length, rest + restLength, NumberOverflow::kSaturate)
+              .value;
       if (number < 1 || number > kMaxPointNumber || !configured_[static_cast<size_t>(number)])
         return;
       line.point = number;

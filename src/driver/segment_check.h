@@ -25,40 +25,40 @@ enum class FindingSeverity { kFatal, kWarning };
 // (ruleText).
 enum class SegmentRule {
   // What the segment holds.
-  kPointBeforeBoss,    // a Point line before the first Boss line
-  kBossMalformed,      // the Boss address is no zone:net/node, or its zone or net is 0
-  kBossPointSuffix,    // the Boss address ends in ".0"
-  kBossOtherNode,      // the Boss line of another node than the node's own
-  kOtherFormatPoint,   // ",N,Name,..." with a configured point's number: dropped by the filter
+  kPointBeforeBoss,   // a Point line before the first Boss line
+  kBossMalformed,     // the Boss address is no zone:net/node, or its zone or net is 0
+  kBossPointSuffix,   // the Boss address ends in ".0"
+  kBossOtherNode,     // the Boss line of another node than the node's own
+  kOtherFormatPoint,  // ",N,Name,..." with a configured point's number: dropped by the filter
   // The line as a whole.
-  kTooFewFields,       // fewer than seven comma-separated fields
-  kEmptyField,         // an empty field other than the system, location and SysOp names
-  kTrailingComma,      // a comma after the last field
-  kLineLong,           // over kLongLine characters
-  kLineTooLong,        // over kTooLongLine characters
+  kTooFewFields,   // fewer than seven comma-separated fields
+  kEmptyField,     // an empty field other than the system, location and SysOp names
+  kTrailingComma,  // a comma after the last field
+  kLineLong,       // over kLongLine characters
+  kLineTooLong,    // over kTooLongLine characters
   // Its bytes: printable ASCII only.
-  kBlankInField,       // a blank, where the standard wants "_"
-  kTabInField,         // a tab (the segment holds a blank in its place)
-  kControlByte,        // any other byte below 0x20, or 0x7F
-  kHighByte,           // a byte of 0x80 or above
-  kByteOrderMark,      // the UTF-8 byte-order mark EF BB BF
+  kBlankInField,   // a blank, where the standard wants "_"
+  kTabInField,     // a tab (the segment holds a blank in its place)
+  kControlByte,    // any other byte below 0x20, or 0x7F
+  kHighByte,       // a byte of 0x80 or above
+  kByteOrderMark,  // the UTF-8 byte-order mark EF BB BF
   // The fields.
-  kNumberMalformed,    // the number is not 1 to 32767 in digits only
-  kNumberTwice,        // the number again under the same Boss line
-  kEmptyName,          // an empty system name, location or SysOp name
-  kSysopTooLong,       // a SysOp name over kLongestSysop characters
-  kPhoneMalformed,     // the phone is neither digits and dashes nor -Unpublished-
-  kUnpublishedCase,    // -Unpublished- in another letter case
-  kSpeedUnknown,       // the speed is none of the standard's
-  kSpeedAbove9600,     // a speed above 9600
-  kUnlistedSpeed,      // a speed other than 300 without a listed phone
-  kFlagTwice,          // the same whole flag twice
-  kUTwice,             // the U flag twice
-  kUserFlagLong,       // a user flag over kLongestUserFlag characters
-  kCmWithT,            // CM together with a T time flag
-  kManyXFlags,         // more than one X request flag
-  kIpFlagMalformed,    // an IP flag that is not NAME[:address][:port]
-  kIpDefaultPort,      // an IP flag that names its own default port
+  kNumberMalformed,  // the number is not 1 to 32767 in digits only
+  kNumberTwice,      // the number again under the same Boss line
+  kEmptyName,        // an empty system name, location or SysOp name
+  kSysopTooLong,     // a SysOp name over kLongestSysop characters
+  kPhoneMalformed,   // the phone is neither digits and dashes nor -Unpublished-
+  kUnpublishedCase,  // -Unpublished- in another letter case
+  kSpeedUnknown,     // the speed is none of the standard's
+  kSpeedAbove9600,   // a speed above 9600
+  kUnlistedSpeed,    // a speed other than 300 without a listed phone
+  kFlagTwice,        // the same whole flag twice
+  kUTwice,           // the U flag twice
+  kUserFlagLong,     // a user flag over kLongestUserFlag characters
+  kCmWithT,          // CM together with a T time flag
+  kManyXFlags,       // more than one X request flag
+  kIpFlagMalformed,  // an IP flag that is not NAME[:address][:port]
+  kIpDefaultPort,    // an IP flag that names its own default port
 };
 constexpr int kSegmentRuleCount = static_cast<int>(SegmentRule::kIpDefaultPort) + 1;
 
@@ -131,9 +131,9 @@ class SegmentChecker {
   size_t checkShape(Line& line);
   void checkBytes(Line& line);
   void checkBossAddress(Line& line, const char* address, size_t length);
-  void checkNumber(Line& line, const char* field, size_t length);
-  bool checkPhone(Line& line, const char* field, size_t length);
-  void checkSpeed(Line& line, const char* field, size_t length, bool unlisted);
+  void checkNumber(Line& line, size_t at, size_t length);
+  bool checkPhone(Line& line, size_t at, size_t length);
+  void checkSpeed(Line& line, size_t at, size_t length, bool unlisted);
   void checkFlags(Line& line, size_t commas, size_t fields, size_t end);
   void checkIpFlag(Line& line, const char* flag, size_t length, int32_t defaultPort);
   void finishLine(const Line& line);
@@ -153,8 +153,9 @@ class SegmentChecker {
   uint64_t numbers_[(kMaxPointNumber + 1) / 64];
   uint64_t usedWords_[(kMaxPointNumber + 1) / 64 / 64];
   // The places of the commas of the line being judged (of its first
-  // kMaxLinePiece bytes, all that a kept line can have).
-  uint16_t commas_[kMaxLinePiece];
+  // kMaxLinePiece bytes, all that a kept line can have), and room for the
+  // two that the listing writes past the last.
+  uint16_t commas_[kMaxLinePiece + 2];
 };
 
 }  // namespace nw

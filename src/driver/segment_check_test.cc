@@ -32,8 +32,9 @@ struct Collected {
 };
 
 void collect(const SegmentFinding& finding, void* context) {
-  static_cast<Collected*>(context)->findings.push_back(
-      {finding.lineNumber, finding.point, finding.severity, finding.rule, std::string(finding.line)});
+  static_cast<Collected*>(context)->findings.push_back({finding.lineNumber, finding.point,
+                                                        finding.severity, finding.rule,
+                                                        std::string(finding.line)});
 }
 
 constexpr FtnAddress kOwn{2, 345, 67, 0};
@@ -196,7 +197,9 @@ const std::vector<RuleCase>& ruleCases() {
       // A mark before a kept line's prefix makes the filter drop the line.
       {SegmentRule::kByteOrderMark, "\xEF\xBB\xBF; Point list of 2:345/67",
        "\xEF\xBB\xBF" + kClean},
-      {SegmentRule::kByteOrderMark, "\xEF\xBB\xBF" + withNumber("12"), "\xEF\xBB\xBF" "Boss,2:345/67",
+      {SegmentRule::kByteOrderMark, "\xEF\xBB\xBF" + withNumber("12"),
+       "\xEF\xBB\xBF"
+       "Boss,2:345/67",
        kAlone},
       {SegmentRule::kNumberMalformed, withNumber("007"), withNumber("0")},
       {SegmentRule::kNumberMalformed, withNumber("32767"), withNumber("32768")},
@@ -211,7 +214,8 @@ const std::vector<RuleCase>& ruleCases() {
       {SegmentRule::kEmptyName, kClean,
        "Point,1,Moonrise_Point,,Ola_Nordmann,-Unpublished-,300,MO"},
       {SegmentRule::kEmptyName, kClean, withSysop("")},
-      {SegmentRule::kSysopTooLong, withSysop(std::string(36, 'S')), withSysop(std::string(37, 'S'))},
+      {SegmentRule::kSysopTooLong, withSysop(std::string(36, 'S')),
+       withSysop(std::string(37, 'S'))},
       {SegmentRule::kPhoneMalformed, withPhone("1-2"), withPhone("12")},
       {SegmentRule::kPhoneMalformed, withPhone("7-095-123-4567"), withPhone("-7-095-123")},
       {SegmentRule::kPhoneMalformed, withPhone("7-095-123-4567"), withPhone("7-095-123-")},
@@ -244,7 +248,8 @@ const std::vector<RuleCase>& ruleCases() {
        withPhone("-Unpublished-", "1200")},
       {SegmentRule::kFlagTwice, withFlags("MO,V34,XA"), withFlags("MO,V34,MO")},
       // Several IBN and INA flags are legal when their values differ.
-      {SegmentRule::kFlagTwice, withFlags("INA:a.example,INA:b.example,IBN:a.example,IBN:b.example"),
+      {SegmentRule::kFlagTwice,
+       withFlags("INA:a.example,INA:b.example,IBN:a.example,IBN:b.example"),
        withFlags("IBN:a.example,IBN:a.example")},
       {SegmentRule::kFlagTwice, withFlags("Tab,TAB,U,PNT,ABC"), withFlags("U,PNT,ABC,PNT")},
       {SegmentRule::kUTwice, withFlags("MO,U,PNT"), withFlags("MO,U,PNT,U,ABC")},
@@ -259,7 +264,8 @@ const std::vector<RuleCase>& ruleCases() {
       {SegmentRule::kIpFlagMalformed, withFlags("IBN:24555"), withFlags("IBN:0")},
       {SegmentRule::kIpFlagMalformed, withFlags("IBN:host.example:24555"),
        withFlags("IBN:host.example:65536")},
-      {SegmentRule::kIpFlagMalformed, withFlags("ibn:f.example"), withFlags("IBN:host.example:2:x")},
+      {SegmentRule::kIpFlagMalformed, withFlags("ibn:f.example"),
+       withFlags("IBN:host.example:2:x")},
       {SegmentRule::kIpFlagMalformed, withFlags("IBN:[2001:db8::1]"), withFlags("IBN:2001:db8::1")},
       {SegmentRule::kIpFlagMalformed, withFlags("IBN:[2001:db8::1]:24555"),
        withFlags("IBN:[2001:db8::1")},
@@ -291,10 +297,10 @@ const std::vector<RuleCase>& ruleCases() {
 // The rules that the coordinator's software warns of; the others drop the
 // line or refuse the segment.
 const std::set<SegmentRule> kWarnings = {
-    SegmentRule::kBossPointSuffix, SegmentRule::kBossOtherNode,  SegmentRule::kOtherFormatPoint,
-    SegmentRule::kTrailingComma,   SegmentRule::kLineLong,       SegmentRule::kUnpublishedCase,
-    SegmentRule::kSpeedAbove9600,  SegmentRule::kUnlistedSpeed,  SegmentRule::kFlagTwice,
-    SegmentRule::kUTwice,          SegmentRule::kUserFlagLong,   SegmentRule::kCmWithT,
+    SegmentRule::kBossPointSuffix, SegmentRule::kBossOtherNode, SegmentRule::kOtherFormatPoint,
+    SegmentRule::kTrailingComma,   SegmentRule::kLineLong,      SegmentRule::kUnpublishedCase,
+    SegmentRule::kSpeedAbove9600,  SegmentRule::kUnlistedSpeed, SegmentRule::kFlagTwice,
+    SegmentRule::kUTwice,          SegmentRule::kUserFlagLong,  SegmentRule::kCmWithT,
     SegmentRule::kManyXFlags,      SegmentRule::kIpDefaultPort,
 };
 
@@ -317,8 +323,8 @@ TEST(SegmentCheckTest, EachRuleKeptByItsGoodLinesAndBrokenByItsBadLine) {
     ASSERT_EQ(bad.size(), 1u) << describe(bad);
     EXPECT_EQ(bad[0].rule, c.rule) << describe(bad);
     EXPECT_EQ(bad[0].lineNumber, lineCount(head + c.bad));
-    FindingSeverity expected = kWarnings.count(c.rule) ? FindingSeverity::kWarning
-                                                       : FindingSeverity::kFatal;
+    FindingSeverity expected =
+        kWarnings.count(c.rule) ? FindingSeverity::kWarning : FindingSeverity::kFatal;
     EXPECT_EQ(bad[0].severity, expected);
     EXPECT_EQ(severityOf(c.rule), expected);
   }
@@ -417,13 +423,10 @@ TEST(SegmentCheckTest, FindingNamesLinePointAndText) {
   Collected seen;
   SegmentChecker checker(kOwn, configured, collect, &seen);
   checkLines(checker, list, 40);
-  const std::vector<std::pair<int64_t, int>> places = {{40, 0}, {41, 7}, {41, 7}, {41, 7},
-                                                       {42, 8}};
-  const std::vector<SegmentRule> rules = {SegmentRule::kBossPointSuffix,
-                                          SegmentRule::kBlankInField,
-                                          SegmentRule::kNumberMalformed,
-                                          SegmentRule::kUnlistedSpeed,
-                                          SegmentRule::kOtherFormatPoint};
+  const std::vector<std::pair<int64_t, int>> places = {{40, 0}, {41, 7}, {41, 7}, {41, 7}, {42, 8}};
+  const std::vector<SegmentRule> rules = {
+      SegmentRule::kBossPointSuffix, SegmentRule::kBlankInField, SegmentRule::kNumberMalformed,
+      SegmentRule::kUnlistedSpeed, SegmentRule::kOtherFormatPoint};
   ASSERT_EQ(seen.findings.size(), rules.size()) << describe(seen.findings);
   for (size_t i = 0; i < rules.size(); ++i) {
     EXPECT_EQ(seen.findings[i].lineNumber, places[i].first) << i;
