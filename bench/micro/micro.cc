@@ -128,8 +128,9 @@ void BM_FilterPointList(benchmark::State& state) {
 BENCHMARK(BM_FilterPointList)->Arg(10000)->Arg(100000);
 
 // The check of every line that the segment holds, over the lines of the
-// list above (clean ones: no finding is made). Items are lines, so the time
-// per item is the check's cost for one line.
+// list above (clean Point lines; the Boss lines of other nodes give a
+// warning each, counted as findings). Items are lines, so the time per item
+// is the check's cost for one line.
 void BM_CheckSegmentLines(benchmark::State& state) {
   std::string list = pointList(static_cast<size_t>(state.range(0)));
   struct Line {
