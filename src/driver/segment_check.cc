@@ -5,6 +5,7 @@
 #include "base/chars.h"
 #include "base/decimal.h"
 #include "base/little_endian.h"
+#include "driver/comma_scan.h"
 #include "driver/point_numbers.h"
 
 namespace nw {
@@ -82,24 +83,6 @@ constexpr uint64_t zeroBytes(uint64_t word) {
   return ~(((word & kLowBits) + kLowBits) | word | kLowBits);
 }
 
-// The top bits of the 8 bytes of marks (0x80 or 0 each) as 8 bits, the
-// first byte's lowest: every product of the multiplication lands on a bit of
-// its own, the top bit of byte i on bit 56 + i.
-constexpr uint64_t byteMarks(uint64_t marks) {
-  return ((marks >> 7) * 0x0102040810204080u) >> 56;
-}
-
-// 0x80 in each byte of word that is not printable ASCII other than the
-// blank (0x21 to 0x7E): its low seven bits plus 0x5F carry into the top bit
-// from 0x21 on, plus 1 from 0x7F on; neither sum leaves its byte.
-constexpr uint64_t unusualBytes(uint64_t word) {
-  uint64_t low = word & kLowBits;
-  uint64_t graphic = ~word & (low + kOnes * 0x5F) & ~(low + kOnes);
-  return ~graphic & kHighBits;
-}
-
-constexpr FoldedPrefix kBossPrefix = foldedPrefix("Boss,");
-
 // The bytes of text from at on, up to 8 and not past length, as
 // loadLittleEndian gives them; the bytes past length are 0.
 inline uint64_t wordOf(const char* text, size_t at, size_t length) {
@@ -127,6 +110,8 @@ inline size_t leadingDigits(uint64_t word) {
 constexpr uint64_t firstBytes(size_t bytes) {
   return bytes >= 8 ? ~uint64_t(0) : (uint64_t(1) << (8 * bytes)) - 1;
 }
+
+constexpr FoldedPrefix kBossPrefix = foldedPrefix("Boss,");
 
 constexpr char kUnpublished[] = "-Unpublished-";
 constexpr size_t kUnpublishedLength = sizeof kUnpublished - 1;
@@ -308,44 +293,17 @@ void SegmentChecker::finishLine(const Line& line) {
 }
 
 // Lists the commas of the line in commas_ and returns how many; judges its
-// length and, when it holds any byte outside 0x21 to 0x7E, its bytes. Eight
-// bytes at a time: the commas and the unusual bytes of a word are found
-// without a branch for each byte.
+// length and, when it holds any byte outside 0x21 to 0x7E, its bytes.
 size_t SegmentChecker::checkShape(Line& line) {
   if (line.length > kTooLongLine) {
     report(line, SegmentRule::kLineTooLong);
   } else if (line.length > kLongLine) {
     report(line, SegmentRule::kLineLong);
   }
-  const char* text = line.text;
   size_t length = line.length < kMaxLinePiece ? line.length : kMaxLinePiece;
-  size_t count = 0;
-  uint64_t unusual = 0;
-  // The commas of 64 bytes at a time as one word of bits, listed with one
-  // step for each comma.
-  uint64_t commaBits = 0;
-  auto take = [&](size_t at, uint64_t word, uint64_t inLine) {
-    unusual |= unusualBytes(word) & inLine;
-    commaBits |= byteMarks(zeroBytes(word ^ (kOnes * ',')) & inLine) << (at % 64);
-    if (at % 64 == 56 || at + 8 >= length) {
-      size_t base = at - at % 64;
-      for (; commaBits != 0; commaBits &= commaBits - 1)
-        commas_[count++] =
-            static_cast<uint16_t>(base + static_cast<size_t>(__builtin_ctzll(commaBits)));
-    }
-  };
-  size_t at = 0;
-  for (; at + 8 <= length; at += 8)
-    take(at, wordAt(text + at), ~uint64_t(0));
-  if (at < length) {
-    // The last bytes: the line's last eight when it has that many, shifted
-    // so that the bytes already taken fall out, else byte by byte.
-    size_t rest = length - at;
-    uint64_t word = length >= 8 ? wordAt(text + length - 8) >> (8 * (8 - rest))
-                                : loadLittleEndian(text + at, rest);
-    take(at, word, (uint64_t(1) << (8 * rest)) - 1);
-  }
-  if (unusual != 0 || line.length > length) checkBytes(line);
+  bool unusual = false;
+  size_t count = listCommas(line.text, length, commas_, &unusual);
+  if (unusual || line.length > length) checkBytes(line);
   return count;
 }
 
