@@ -88,6 +88,7 @@ constexpr uint64_t zeroBytes(uint64_t word) {
 inline uint64_t wordOf(const char* text, size_t at, size_t length) {
   if (at + 8 <= length) return wordAt(text + at);
   size_t rest = length - at;
+  if (rest == 0) return 0;
   if (length >= 8) return wordAt(text + length - 8) >> (8 * (8 - rest));
   return loadLittleEndian(text + at, rest);
 }

@@ -26,7 +26,7 @@ enum class FindingSeverity { kFatal, kWarning };
 enum class SegmentRule {
   // What the segment holds.
   kPointBeforeBoss,   // a Point line before the first Boss line
-  kBossMalformed,     // the Boss address is no zone:net/node, or its zone or net is 0
+  kBossMalformed,     // the Boss address is no zone:net/node, names a point, or has zone or net 0
   kBossPointSuffix,   // the Boss address ends in ".0"
   kBossOtherNode,     // the Boss line of another node than the node's own
   kOtherFormatPoint,  // ",N,Name,..." with a configured point's number: dropped by the filter
@@ -86,7 +86,9 @@ using SegmentFindingFn = void (*)(const SegmentFinding& finding, void* context);
 // kept line is given as the filter writes it, without its line end: trimmed,
 // up to its first NUL. A tab may be given as it stands in the point list or
 // as the blank the filter writes for it: either is fatal (kTabInField or
-// kBlankInField). Each rule is reported at most once for a line.
+// kBlankInField). Each rule is reported at most once for a line, to
+// onFinding as it is found. A checker holds about 8 KiB, whatever the length
+// of the list, and allocates nothing.
 class SegmentChecker {
  public:
   // ownAddress names the node whose Boss line is expected (its point is not
