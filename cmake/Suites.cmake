@@ -8,6 +8,8 @@ find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
 add_executable(nodeward_tests ${test_sources})
 target_link_libraries(nodeward_tests PRIVATE nodeward_core GTest::gtest_main)
+# The unit tests that read a file of the source tree (the example node's).
+target_compile_definitions(nodeward_tests PRIVATE NODEWARD_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 gtest_discover_tests(nodeward_tests DISCOVERY_TIMEOUT 60)
 
 set(missing_suite_script ${CMAKE_SOURCE_DIR}/scripts/missing-suite)

@@ -81,8 +81,25 @@ def point_lists():
         b"Point,1," + b"p" * 2100 + b"\r\nPoint,3,last")
 
 
+def segment_checks():
+    put("segment_check", "example", (ROOT / "examples" / "node" / "pointlist.txt").read_bytes())
+    put("segment_check", "rules",
+        b"Point,1,Early,Oslo,Per,-Unpublished-,300\r\n"
+        b"Boss,2:345/67.0\r\nBoss,2:0/67\r\nBoss,1:345/67,\r\nBoss,2:345/67\r\n"
+        b",7,Other_Format,Os,Jon,-Unpublished-,300\r\n\xef\xbb\xbfPoint,3,Marked,Os,Jon\r\n"
+        b"Point,1,Moon Rise,Bergen,Ola,-unpublished-,9600,CM,Tab,XA,XX,U,PNT,U\r\n"
+        b"Point,1,Twice,Bergen,Ola,7--095-123,38400,MO,MO,\r\n"
+        b"Point,2,\tTab,,Ola,000-192-168-1-1,14400\r\n"
+        b"Point,+3,High\xe9,Bergen," + b"S" * 37 + b",1-2,300,U," + b"F" * 33 + b"\r\n"
+        b"Point,4,Ip,Bergen,Ola,-Unpublished-,300,IBN:[2001:db8::1]:24554,IBN:host:0,"
+        b"INA,INA:1.2.3.4,ITN:23,IFC:a..b,IVM:x:3141,IFT:[::1\r\n"
+        b"Point,5,Short,Bergen\r\nPoint,32768,N,L,S,1-2,300\r\n"
+        b"Point,6," + b"n" * 300 + b",L,S,1-2,300\r\nPoint,7,\x01ctl\x7f,L,S,1-2,3OO")
+
+
 def main():
-    for target in ("msg_reader", "config", "data_file", "address", "set_ext", "point_list"):
+    for target in ("msg_reader", "config", "data_file", "address", "set_ext", "point_list",
+                   "segment_check"):
         shutil.rmtree(CORPUS / target, ignore_errors=True)
     letters()
     configs()
@@ -90,6 +107,7 @@ def main():
     addresses()
     names()
     point_lists()
+    segment_checks()
 
 
 if __name__ == "__main__":

@@ -1,5 +1,6 @@
 // Microbenchmarks of the hot paths of send and of every command's start: the
-// CRC, the segment filter, the configuration reader.
+// CRC, the segment filter, the check of the segment's lines, the
+// configuration reader.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -10,6 +11,7 @@
 
 #include "base/crc32.h"
 #include "base/day_number.h"
+#include "driver/segment_check.h"
 #include "driver/segment_filter.h"
 #include "platform/crc_accel.h"
 #include "register/config.h"
@@ -78,7 +80,7 @@ std::string pointList(size_t lines) {
   std::string text;
   int number = 0;
   for (size_t i = 0; i < lines; ++i) {
-    if (number == 0 || random() % 40 == 0) {
+    if (i == 0 || random() % 40 == 0) {
       text += "Boss,2:" + std::to_string(100 + random() % 900) + "/" +
               std::to_string(random() % 9999) + "\r\n";
       number = 0;
@@ -125,6 +127,46 @@ void BM_FilterPointList(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_FilterPointList)->Arg(10000)->Arg(100000);
+
+// The check of every line that the segment holds, over the lines of the
+// list above (clean Point lines; the Boss lines of other nodes give a
+// warning each, counted as findings). Items are lines, so the time per item
+// is the check's cost for one line.
+void BM_CheckSegmentLines(benchmark::State& state) {
+  std::string list = pointList(static_cast<size_t>(state.range(0)));
+  struct Line {
+    size_t start;
+    size_t length;
+    bool boss;
+  };
+  std::vector<Line> lines;
+  for (size_t start = 0; start < list.size();) {
+    size_t end = list.find("\r\n", start);
+    if (list[start] != ';') lines.push_back({start, end - start, list[start] == 'B'});
+    start = end + 2;
+  }
+  nw::PointNumberSet configured;
+  int64_t findings = 0;
+  for (auto _ : state) {
+    nw::SegmentChecker checker(
+        nw::FtnAddress{2, 345, 67, 0}, configured,
+        [](const nw::SegmentFinding&, void* count) { ++*static_cast<int64_t*>(count); }, &findings);
+    int64_t number = 0;
+    for (const Line& line : lines) {
+      if (line.boss) {
+        checker.checkBossLine(++number, list.data() + line.start, line.length);
+      } else {
+        checker.checkPointLine(++number, list.data() + line.start, line.length);
+      }
+    }
+    benchmark::DoNotOptimize(checker.fatalCount());
+  }
+  state.counters["findings"] =
+      benchmark::Counter(static_cast<double>(findings), benchmark::Counter::kAvgIterations);
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(list.size()));
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(lines.size()));
+}
+BENCHMARK(BM_CheckSegmentLines)->Arg(1000)->Arg(100000);
 
 void BM_ReadCfg(benchmark::State& state) {
   std::string path = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") +
