@@ -359,10 +359,8 @@ TEST(SegmentCheckTest, RealWorldLinesGiveNoFinding) {
   EXPECT_EQ(findings[0].rule, SegmentRule::kBossOtherNode);
 }
 
-// The lines that the example node's point list would put in a segment. The
-// findings listed here are those of its present values; a point list that
-// uses clean values (300 for the points without a listed phone, no speed
-// above 9600) gives none.
+// The lines that the example node's point list would put in a segment: the
+// SysOp copies them, so they give no finding.
 TEST(SegmentCheckTest, ExampleNodePointList) {
   std::ifstream file(NODEWARD_SOURCE_DIR "/examples/node/pointlist.txt", std::ios::binary);
   ASSERT_TRUE(file);
@@ -371,13 +369,8 @@ TEST(SegmentCheckTest, ExampleNodePointList) {
   std::vector<std::pair<int64_t, SegmentRule>> found;
   for (const Seen& f : findingsOf(text.str()))
     found.push_back({f.lineNumber, f.rule});
-  const std::vector<std::pair<int64_t, SegmentRule>> present = {
-      {11, SegmentRule::kSpeedAbove9600}, {11, SegmentRule::kUnlistedSpeed},
-      {12, SegmentRule::kSpeedAbove9600}, {12, SegmentRule::kUnlistedSpeed},
-      {13, SegmentRule::kSpeedAbove9600}, {15, SegmentRule::kUnlistedSpeed},
-      {16, SegmentRule::kSpeedAbove9600}, {16, SegmentRule::kUnlistedSpeed},
-      {18, SegmentRule::kSpeedAbove9600}, {18, SegmentRule::kUnlistedSpeed},
-  };
+  // The example has no finding: its lines are the ones to copy.
+  const std::vector<std::pair<int64_t, SegmentRule>> present;
   EXPECT_EQ(found, present);
 }
 
@@ -396,7 +389,8 @@ TEST(SegmentCheckTest, JudgesTheLinesThatTheFilterWrites) {
   FILE* in = streamOf(std::string(list, sizeof list - 1));
   FILE* out = std::tmpfile();
   ASSERT_TRUE(in && out);
-  ASSERT_TRUE(filterPointList(points, in, out, 0, 0));
+  ListScan scan;
+  ASSERT_TRUE(scanPointList(points, {0, 0}, in, out, ListLineWatch(), scan).done);
   std::string segment(static_cast<size_t>(std::ftell(out)), '\0');
   std::rewind(out);
   ASSERT_EQ(std::fread(&segment[0], 1, segment.size(), out), segment.size());

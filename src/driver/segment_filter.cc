@@ -226,8 +226,8 @@ class SegmentFilter {
     const char* line = piece + first;
     size_t rest = length - first;
     char lead = static_cast<char>(*line | 0x20);
-    if (*line == ',') {
-      if (watch_.commaLine) watchComma(at, length, first);
+    if (*line == ',' || *line == '\xEF') {
+      if (watch_.droppedLine) watch_.droppedLine({counts_.read, piece, length, 0}, watch_.context);
       return;
     }
     if (lead == 'b') {
@@ -288,16 +288,6 @@ class SegmentFilter {
     return last;
   }
 
-  // Hands the dropped line of length bytes at buffer_[at], whose text starts
-  // first bytes in with a comma, to the watch, prepared as a kept line is.
-  void watchComma(size_t at, size_t length, size_t first) {
-    const char* piece = buffer_ + at;
-    size_t last = preparedEnd(piece, length, first, hasNulOrTab(at, length));
-    for (size_t i = first; i < last; ++i)
-      commaLine_[i - first] = piece[i] == '\t' ? ' ' : piece[i];
-    watch_.commaLine({counts_.read, commaLine_, last - first, 0}, watch_.context);
-  }
-
   // The number after "Point," (text up to end) when it names a listed point,
   // else 0. The number is read as a 32-bit strtol reads it (saturated at the
   // limits); most lines give 1 to 5 digits and then another byte, which are
@@ -336,7 +326,6 @@ class SegmentFilter {
   const PointNumberSet& listed_;
   const ListLineWatch& watch_;
   PointNumberSet& kept_;
-  char commaLine_[kMaxListPiece];  // a dropped line prepared for the watch
   // Kept lines that go out as they came and lie one after the other.
   size_t runStart_ = 0;
   size_t runEnd_ = 0;

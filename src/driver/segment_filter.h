@@ -53,9 +53,10 @@ struct ListLine {
 struct ListLineWatch {
   // Each line the segment holds, as it is written there.
   void (*keptLine)(const ListLine& line, void* context) = nullptr;
-  // Each line the segment drops whose text begins with a comma (the point
-  // list form without a keyword), trimmed as a kept line is.
-  void (*commaLine)(const ListLine& line, void* context) = nullptr;
+  // Each piece the segment drops whose text begins with a comma (the point
+  // list form without a keyword) or the byte 0xEF (a UTF-8 byte-order mark
+  // before a keyword), as it was read: blanks, NULs and line end included.
+  void (*droppedLine)(const ListLine& line, void* context) = nullptr;
   void* context = nullptr;
 };
 

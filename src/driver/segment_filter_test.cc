@@ -259,7 +259,7 @@ TEST(ScanPointListTest, TheWatchSeesTheLinesWhereTheyAre) {
       "Point,7,Again,Place,Op,-Unpublished-,300\r\n";
   struct Seen {
     std::vector<std::string> kept;
-    std::vector<std::string> comma;
+    std::vector<std::string> dropped;
   } seen;
   ListLineWatch watch;
   watch.context = &seen;
@@ -268,9 +268,9 @@ TEST(ScanPointListTest, TheWatchSeesTheLinesWhereTheyAre) {
                                                 std::to_string(line.point) + ":" +
                                                 std::string(line.text, line.length));
   };
-  watch.commaLine = [](const ListLine& line, void* context) {
-    static_cast<Seen*>(context)->comma.push_back(std::to_string(line.number) + ":" +
-                                                 std::string(line.text, line.length));
+  watch.droppedLine = [](const ListLine& line, void* context) {
+    static_cast<Seen*>(context)->dropped.push_back(std::to_string(line.number) + ":" +
+                                                   std::string(line.text, line.length));
   };
   FILE* in = streamOf(list);
   FILE* out = std::tmpfile();
@@ -281,7 +281,7 @@ TEST(ScanPointListTest, TheWatchSeesTheLinesWhereTheyAre) {
                            "3:7:Point,7,Sys Name,Place,Op,-Unpublished-,300",
                            "6:7:Point,7,Again,Place,Op,-Unpublished-,300",
                        }));
-  EXPECT_EQ(seen.comma, (std::vector<std::string>{"4:,7,Other,Place,Op,-Unpublished-,300"}));
+  EXPECT_EQ(seen.dropped, (std::vector<std::string>{"4:,7,Other,Place,Op,-Unpublished-,300\r\n"}));
   EXPECT_EQ(scan.counts.read, 6u);
   EXPECT_EQ(scan.counts.kept, 3u);
   EXPECT_TRUE(scan.listedPoints[7]);

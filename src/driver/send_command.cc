@@ -16,6 +16,7 @@
 #include "driver/netmail_report.h"
 #include "driver/run_log.h"
 #include "driver/segment_filter.h"
+#include "driver/segment_findings.h"
 #include "driver/send_points.h"
 #include "netmail/address.h"
 #include "netmail/attributes.h"
@@ -32,6 +33,9 @@ namespace {
 
 // The most of the segment that the copy notice carries as its text.
 constexpr size_t kSegmentTextSize = 64000;
+// The findings of the segment check that the log and the notices show; the
+// rest are counted, so that thousands of them flood neither.
+constexpr size_t kShownFindings = 20;
 // The longest path that the subject of a file-attach letter can name.
 constexpr size_t kMaxAttachPath = 71;
 
@@ -79,14 +83,15 @@ bool writeNotice(RunState& run, const char* subject, const char* body, const cha
   return true;
 }
 
-// Writes the failure notice; the failure that led to it has been reported
-// already, so its own result adds nothing.
-void writeFailureNotice(RunState& run) {
+// Writes the failure notice, its text after head; the failure that led to
+// it has been reported already, so its own result adds nothing.
+void writeFailureNotice(RunState& run, const std::string& head = std::string()) {
   const Settings& settings = run.node.settings;
   std::string path;
-  Outcome written = run.netmail.write(
-      settings.netmailDir.text,
-      notice(settings, "Pointlist not sended", "See subj! :( Check config!\r"), openStream, path);
+  std::string body = head + "See subj! :( Check config!\r";
+  Outcome written =
+      run.netmail.write(settings.netmailDir.text,
+                        notice(settings, "Pointlist not sended", body.c_str()), openStream, path);
   if (written.done) reportNote(kLogDone, "failure notice to the SysOp written: %s\n", path.c_str());
 }
 
@@ -231,6 +236,21 @@ int sendSegment(RunState& run, const DosStr& dataName, FileReplacement& segment,
   return status;
 }
 
+// The log's account of the check of the segment's lines.
+void noteFindings(const SegmentFindings& findings) {
+  if (findings.count() == 0) {
+    reportNote(kLogDetail, "segment check: no findings\n");
+    return;
+  }
+  reportNote(kLogDetail, "segment check: %lld findings, %lld lines would be dropped\n",
+             static_cast<long long>(findings.count()),
+             static_cast<long long>(findings.fatalLines()));
+  for (const std::string& line : findings.shown())
+    reportNote(kLogDetail, "%s\n", line.c_str());
+  if (findings.notShown() > 0)
+    reportNote(kLogDetail, "and %lld more findings\n", static_cast<long long>(findings.notShown()));
+}
+
 // Reports a scan of the point list that was not done; the exit status.
 int reportUnscanned(const ListScan& scan, const Outcome& scanned, const Settings& settings) {
   switch (scan.fault) {
@@ -281,11 +301,13 @@ int filterAndSend(RunState& run, const DosStr& dataName, char* segmentText, bool
   std::setvbuf(segment, nullptr, _IONBF, 0);
   DayNumber today = DayNumber::today();
   SendPoints pointsOfSend(run, dataName, today.n);
-  ListLineWatch watch;
-  watch.context = &pointsOfSend;
-  watch.keptLine = [](const ListLine& line, void* context) {
+  ListLineWatch pointsWatch;
+  pointsWatch.context = &pointsOfSend;
+  pointsWatch.keptLine = [](const ListLine& line, void* context) {
     static_cast<SendPoints*>(context)->seeLine(line);
   };
+  SegmentFindings findings(run.node, kShownFindings);
+  ListLineWatch watch = findings.watch(&pointsWatch);
   // The CRC covers the whole segment. It is taken over the bytes as they are
   // written: the write is checked to the end, so they are the file's bytes.
   ListScan scan;
@@ -309,10 +331,24 @@ int filterAndSend(RunState& run, const DosStr& dataName, char* segmentText, bool
     return fail("Can not read \"SPL\" file %s\n", segmentPath, errno);
   reportNote(kLogDetail, "checksum %08lX, stored %08lX\n", static_cast<unsigned long>(crc),
              static_cast<unsigned long>(points.sentListCrc));
+  noteFindings(findings);
+  // With STRICT ON, a segment that would lose lines at the coordinator's is
+  // not sent at all: the file at SPL and the stored checksum stay.
+  if (findings.fatalLines() > 0 && settings.refuseDroppedLines) {
+    for (const std::string& line : findings.shown())
+      printShown("%s\n", line.c_str());
+    if (findings.notShown() > 0)
+      std::printf("and %lld more findings\n", static_cast<long long>(findings.notShown()));
+    reportFailure("Segment refused: %lld lines would be dropped by the coordinator (STRICT ON)\n",
+                  static_cast<long long>(findings.fatalLines()));
+    writeFailureNotice(run, findings.text("\r"));
+    return kExitFailure;
+  }
   // The reminders go whether the segment goes or not; the SysOp's notice
-  // begins with who came and went, and who was reminded.
+  // begins with who came and went, and who was reminded, then with what the
+  // check of the lines found.
   int status = pointsOfSend.sendReminders(run) ? kExitOk : kExitFailure;
-  std::string head = pointsOfSend.summary(scan.listedPoints);
+  std::string head = pointsOfSend.summary(scan.listedPoints) + findings.text("\r");
   pointsOfSend.noteSummary(scan.listedPoints);
   bool unchanged = crc == points.sentListCrc;
   bool sent = false;
@@ -334,6 +370,10 @@ int filterAndSend(RunState& run, const DosStr& dataName, char* segmentText, bool
       status = kExitFailure;
   }
   if (!pointsOfSend.remember(sent, unchanged, scan.listedPoints)) status = kExitFailure;
+  // Silent on success, as cron expects, but for lines the coordinator drops.
+  if (findings.fatalLines() > 0)
+    std::printf("%lld lines would be dropped by the coordinator: see the log\n",
+                static_cast<long long>(findings.fatalLines()));
   return status;
 }
 

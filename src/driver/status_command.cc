@@ -11,6 +11,7 @@
 #include "driver/command_start.h"
 #include "driver/exit_status.h"
 #include "driver/segment_filter.h"
+#include "driver/segment_findings.h"
 #include "netmail/address.h"
 #include "platform/files.h"
 #include "platform/paths.h"
@@ -22,6 +23,9 @@
 namespace nw {
 
 namespace {
+
+// The findings of the segment check that status shows; the rest are counted.
+constexpr size_t kShownFindings = 100;
 
 std::string dateText(int32_t dayNumber) {
   CalendarDate date;
@@ -137,6 +141,19 @@ void showReminders(const NodeState& node, const DosStr& dataName) {
   }
 }
 
+// The findings of the check of the segment's lines, after the register: a
+// line that says there are none, or how many and the first of them.
+void showFindings(const SegmentFindings& findings) {
+  if (findings.count() == 0) {
+    std::printf("Segment lines: no findings\n");
+    return;
+  }
+  std::printf("Segment lines: %lld findings, %lld lines would be dropped by the coordinator\n",
+              static_cast<long long>(findings.count()),
+              static_cast<long long>(findings.fatalLines()));
+  std::fputs(findings.text("\n").c_str(), stdout);
+}
+
 }  // namespace
 
 int runStatus(RunState& run) {
@@ -167,8 +184,9 @@ int runStatus(RunState& run) {
   DayNumber today = DayNumber::today();
   // The segment as send would build it now, into no file: only its CRC.
   ListScan scan;
+  SegmentFindings findings(run.node, kShownFindings);
   Outcome scanned = scanPointList(points, {today.n, settings.activeDays}, pointList, nullptr,
-                                  ListLineWatch(), scan);
+                                  findings.watch(), scan);
   std::fclose(pointList);
   if (!scanned.done) {
     if (scan.fault == ListScan::kListUnread) {
@@ -209,6 +227,7 @@ int runStatus(RunState& run) {
     told.add(number);
     std::printf("Point %d in the data file is not configured: run create\n", number);
   }
+  showFindings(findings);
   std::printf(
       "Segment checksum: stored %08" PRIX32 ", now %08" PRIX32 ", %s\n", points.sentListCrc, crc,
       crc == points.sentListCrc ? "unchanged: send needs no resend" : "changed: send sends it");

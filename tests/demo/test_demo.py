@@ -47,9 +47,9 @@ EXPECTED = [
     "To:         SysOp, 2:345/67\n  Subject:    Pointlist\n",
     "  === 01590043.txt (CR LF line ends)\n"
     "  | Boss,2:345/67\n"
-    "  | Point,1,Moonrise_Point,Bergen_Norway,Ola_Nordmann,-Unpublished-,33600,V34,XA\n"
-    "  | Point,2,Tide_Table,Askoy_Norway,Kari_Hansen,-Unpublished-,28800,V34\n"
-    "  | Point,3,Anchor_Rest,Bergen_Norway,Per_Olsen,47-55-123456,14400,V32B,CM\n\n",
+    "  | Point,1,Moonrise_Point,Bergen_Norway,Ola_Nordmann,-Unpublished-,300,XA\n"
+    "  | Point,2,Tide_Table,Askoy_Norway,Kari_Hansen,-Unpublished-,300\n"
+    "  | Point,3,Anchor_Rest,Bergen_Norway,Per_Olsen,47-55-123456,9600,V32B,CM\n\n",
     # status before the send: point 5 is dated and dropped, the segment changed.
     "\n      5  dated   ",
     "        45  dropped       -\n",
