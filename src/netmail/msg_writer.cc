@@ -5,6 +5,8 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -192,7 +194,8 @@ Outcome NetmailWriter::writeStaged(const char* netmailDir, const NetmailMessage&
   // refused before anything is written.
   if (dir.size() + std::strlen("2.msg") > static_cast<size_t>(kMaxMsgPath))
     return Outcome::failure(ENAMETOOLONG);
-  staged.file_ = std::make_unique<NewFile>();
+  staged.file_.reset(new (std::nothrow) NewFile);
+  if (!staged.file_) return Outcome::failure(ENOMEM);
   NewFile& file = *staged.file_;
   errno = 0;
   if (!file.create(dir + kTempStem, openFn, "wbxu")) return Outcome::failure(errno);

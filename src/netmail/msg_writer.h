@@ -91,9 +91,9 @@ class NetmailWriter {
   // takes the run's next MSGID serial now, so the serials follow the order
   // in which messages are staged; its number comes only with publish. Done,
   // staged holding it; or not done, staged empty: netmailDir null (reason 0),
-  // the file could not be created or written whole, or netmailDir leaves no
-  // room for a name within kMaxMsgPath (ENAMETOOLONG). Nothing of a message
-  // that is not staged stays behind.
+  // no memory for it (ENOMEM), the file could not be created or written
+  // whole, or netmailDir leaves no room for a name within kMaxMsgPath
+  // (ENAMETOOLONG). Nothing of a message that is not staged stays behind.
   //
   // The header takes the names, the subject, the addresses' nets and nodes,
   // cost and attribute, and the local time of staging as its date; in the
