@@ -15,11 +15,11 @@ namespace nw {
 constexpr const char* kRobotName = "Roll Keeper";  // the program as a sender
 constexpr const char* kRobotPid = "RollKeeper";    // its PID kludge
 
-// Reports a NetmailWriter::write into netmailDir, the NMAIL setting, that was
-// not done: prints why no message could be written ("Netmail directory
-// (NMAIL) is not set" when the configuration names no netmail directory,
-// else "Can not write netmail message in" the directory, the log also
-// getting the system's reason) and sounds the error signal.
+// Reports a NetmailWriter::write, stage or publish into netmailDir, the NMAIL
+// setting, that was not done: prints why no message could be written
+// ("Netmail directory (NMAIL) is not set" when the configuration names no
+// netmail directory, else "Can not write netmail message in" the directory,
+// the log also getting the system's reason) and sounds the error signal.
 void reportUnwritten(const Outcome& written, const DosStr& netmailDir);
 
 // A name of the letter's header (its fromName or toName) as the log gives

@@ -67,14 +67,12 @@ NetmailMessage notice(const Settings& settings, const char* subject, const char*
 }
 
 // Writes a notice, logged as `what`; false after its failure has been
-// reported. With deferredSyncs, its directory is flushed by
-// deferredSyncs.flush().
-bool writeNotice(RunState& run, const char* subject, const char* body, const char* what,
-                 DirectorySyncs* deferredSyncs = nullptr) {
+// reported.
+bool writeNotice(RunState& run, const char* subject, const char* body, const char* what) {
   const Settings& settings = run.node.settings;
   std::string path;
   Outcome written = run.netmail.write(settings.netmailDir.text, notice(settings, subject, body),
-                                      openStream, path, nullptr, nullptr, deferredSyncs);
+                                      openStream, path);
   if (!written.done) {
     reportUnwritten(written, settings.netmailDir);
     return false;
@@ -133,35 +131,41 @@ void notePoints(const NodeState& node, int32_t today) {
   notePointNumbers("left out points", leftOut);
 }
 
-// The new segment goes in place of the one at SPL just before the letter
-// that attaches it is published, and never otherwise: the file there is the
-// one that the letters still waiting for the tosser or the mailer attach.
-struct SegmentMove {
-  FileReplacement* segment;
-  DirectorySyncs* deferredSyncs;
-  bool failed = false;
-  int error = 0;
-};
-
-bool putSegmentInPlace(void* context) {
-  SegmentMove& move = *static_cast<SegmentMove*>(context);
-  errno = 0;
-  move.failed = !move.segment->commit(move.deferredSyncs);
-  move.error = errno;
-  return !move.failed;
+// The file-attach letter to the coordinator that carries the segment at
+// subject (its absolute path); body holds its one line of text.
+NetmailMessage attachLetter(const Settings& settings, const std::string& subject,
+                            const std::string& body) {
+  NetmailMessage letter;
+  setMsgText(letter.toName, settings.coordName.c_str());
+  letter.toAddress = settings.coordAddress;
+  setMsgText(letter.fromName, settings.sysOpName.c_str());
+  letter.fromAddress = settings.ownAddress;
+  setMsgText(letter.subject, subject.c_str());
+  parseAttributes(settings.attrLetters.text, letter.attribute, letter.flags);
+  letter.attribute |= kAttrFileAttached;
+  setMsgText(letter.pid, kRobotPid);
+  letter.hasPid = true;
+  letter.body = body.c_str();
+  return letter;
 }
 
 // Sends the segment that has changed: the file-attach letter to the
-// coordinator, the copy to the SysOp, the new CRC into the data file. The CRC
-// is stored only once the letter and the segment it attaches are on disk:
-// each file is flushed as it is written, and the directories that got their
-// names (the segment's, the netmail directory) once each, after the last.
+// coordinator, the copy to the SysOp, the new CRC into the data file, in
+// this order on disk. Both messages are staged (written whole and flushed)
+// first; then the new segment goes in place of the one at SPL, and only
+// then do the letter and the copy get their numbers, the letter first: the
+// file at SPL is the one that the letters still waiting for the tosser or
+// the mailer attach, so it is replaced only when a letter that attaches
+// the new one is sure to follow. The directories that got names (the
+// segment's, the netmail directory) are flushed once each, after the last
+// name, and the CRC is stored only after that flush.
 // copyBody is the copy notice's text; stored tells whether the CRC went into
 // the data file.
 int sendSegment(RunState& run, const DosStr& dataName, FileReplacement& segment,
                 const char* segmentPath, const char* copyBody, uint32_t crc, bool& stored) {
   stored = false;
   const Settings& settings = run.node.settings;
+  const char* netmailDir = settings.netmailDir.text;
   DirectorySyncs names;
   // The tosser opens the attached file from its own working directory and
   // reads a blank in the subject as the gap between two files, so the
@@ -172,50 +176,64 @@ int sendSegment(RunState& run, const DosStr& dataName, FileReplacement& segment,
   for (char c : subject) {
     if (isBlank(c)) nameable = false;
   }
-  Outcome written = Outcome::failure(0);  // until the letter is written
-  std::string letterPath;
   if (!nameable) {
     reportFailure("Can not attach \"SPL\" file %s: over 71 characters or a blank in the path\n",
                   subject.c_str());
-  } else {
-    NetmailMessage letter;
-    setMsgText(letter.toName, settings.coordName.c_str());
-    letter.toAddress = settings.coordAddress;
-    setMsgText(letter.fromName, settings.sysOpName.c_str());
-    letter.fromAddress = settings.ownAddress;
-    setMsgText(letter.subject, subject.c_str());
-    parseAttributes(settings.attrLetters.text, letter.attribute, letter.flags);
-    letter.attribute |= kAttrFileAttached;
-    setMsgText(letter.pid, kRobotPid);
-    letter.hasPid = true;
-    // One line of text: a tosser that deletes netmail without text on
-    // tossing keeps the letter, and the coordinator sees what it carries.
-    std::string body =
-        std::string("Pointlist segment of ") + formatAddress(settings.ownAddress) + "\r";
-    letter.body = body.c_str();
-    SegmentMove move{&segment, &names};
-    written = run.netmail.write(settings.netmailDir.text, letter, openStream, letterPath,
-                                putSegmentInPlace, &move, &names);
-    if (move.failed) {
-      reportSystemFailure(move.error, "Can not create \"SPL\" file %s\n", segmentPath);
-    } else if (!written.done) {
-      reportUnwritten(written, settings.netmailDir);
-    } else {
-      reportNote(kLogDone, "segment %s sent to %s \"%s\": letter %s\n", subject.c_str(),
-                 formatAddress(settings.coordAddress).c_str(), settings.coordName.c_str(),
-                 letterPath.c_str());
-    }
-  }
-  if (!written.done) {
-    // The segment at SPL stays the one last attached (unless the letter
-    // failed only after the new one had taken its place; the stored CRC
-    // stays old all the same, so the next run sends again).
     writeFailureNotice(run);
     return kExitFailure;
   }
+  // One line of text: a tosser that deletes netmail without text on
+  // tossing keeps the letter, and the coordinator sees what it carries.
+  std::string body =
+      std::string("Pointlist segment of ") + formatAddress(settings.ownAddress) + "\r";
+  StagedMessage letter;
+  Outcome letterStaged =
+      run.netmail.stage(netmailDir, attachLetter(settings, subject, body), openStream, letter);
+  if (!letterStaged.done) {
+    // The segment at SPL stays the one last attached.
+    reportUnwritten(letterStaged, settings.netmailDir);
+    writeFailureNotice(run);
+    return kExitFailure;
+  }
+  // A copy that cannot be staged does not stop the send: its failure is
+  // reported once the letter is out, and the run ends with a failure.
+  StagedMessage copy;
+  Outcome copyStaged =
+      run.netmail.stage(netmailDir, notice(settings, "Pointlist", copyBody), openStream, copy);
+
+  errno = 0;
+  if (!segment.commit(&names)) {
+    // The segment at SPL stays the one last attached, and the staged
+    // messages go before the failure notice is written.
+    reportSystemFailure(errno, "Can not create \"SPL\" file %s\n", segmentPath);
+    letter.drop();
+    copy.drop();
+    writeFailureNotice(run);
+    return kExitFailure;
+  }
+  std::string letterPath;
+  Outcome published = run.netmail.publish(letter, letterPath, &names);
+  if (!published.done) {
+    // The new segment is at SPL already, but the stored CRC stays old, so
+    // the next run sends again.
+    reportUnwritten(published, settings.netmailDir);
+    copy.drop();
+    writeFailureNotice(run);
+    return kExitFailure;
+  }
+  reportNote(kLogDone, "segment %s sent to %s \"%s\": letter %s\n", subject.c_str(),
+             formatAddress(settings.coordAddress).c_str(), settings.coordName.c_str(),
+             letterPath.c_str());
   // The letter attaches the segment file: it stays for the tosser.
-  int status =
-      writeNotice(run, "Pointlist", copyBody, "copy to the SysOp", &names) ? kExitOk : kExitFailure;
+  std::string copyPath;
+  Outcome copyWritten = copyStaged.done ? run.netmail.publish(copy, copyPath, &names) : copyStaged;
+  int status = kExitOk;
+  if (!copyWritten.done) {
+    reportUnwritten(copyWritten, settings.netmailDir);
+    status = kExitFailure;
+  } else {
+    reportNote(kLogDone, "copy to the SysOp written: %s\n", copyPath.c_str());
+  }
   if (!names.flush()) {
     // The letter or the segment it attaches may be lost with the power: the
     // old CRC stays, so the next run sends again.

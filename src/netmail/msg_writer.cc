@@ -5,6 +5,8 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -142,33 +144,61 @@ int32_t highestMsgNumber(const char* dir, bool clearStale) {
 NetmailWriter::NetmailWriter(const char* serialStore)
     : serialStore_(serialStore ? serialStore : "") {}
 
-Outcome NetmailWriter::write(const char* netmailDir, const NetmailMessage& message, OpenFn openFn,
-                             std::string& path, bool (*beforePublish)(void* context), void* context,
-                             DirectorySyncs* deferredSyncs) {
-  errno = 0;
-  path = writeFile(netmailDir, message, openFn, beforePublish, context, deferredSyncs);
-  return path.empty() ? Outcome::failure(errno) : Outcome::success();
+StagedMessage::StagedMessage() = default;
+StagedMessage::~StagedMessage() = default;
+StagedMessage::StagedMessage(StagedMessage&& other) noexcept = default;
+StagedMessage& StagedMessage::operator=(StagedMessage&& other) noexcept = default;
+
+void StagedMessage::drop() {
+  file_.reset();
+  netmailDir_.clear();
 }
 
-// The message written as write says; its path, or an empty one with the
-// reason in errno.
-std::string NetmailWriter::writeFile(const char* netmailDir, const NetmailMessage& message,
-                                     OpenFn openFn, bool (*beforePublish)(void* context),
-                                     void* context, DirectorySyncs* deferredSyncs) {
-  if (!netmailDir) {
-    errno = 0;
-    return std::string();
+Outcome NetmailWriter::stage(const char* netmailDir, const NetmailMessage& message, OpenFn openFn,
+                             StagedMessage& staged) {
+  staged.drop();
+  errno = 0;
+  Outcome written = writeStaged(netmailDir, message, openFn, staged);
+  if (!written.done) staged.drop();
+  return written;
+}
+
+Outcome NetmailWriter::publish(StagedMessage& staged, std::string& path,
+                               DirectorySyncs* deferredSyncs) {
+  if (!staged.staged()) {
+    path.clear();
+    return Outcome::failure(EINVAL);
   }
+  errno = 0;
+  path = nameStaged(staged, deferredSyncs);
+  int error = errno;
+  staged.drop();
+  return path.empty() ? Outcome::failure(error) : Outcome::success();
+}
+
+Outcome NetmailWriter::write(const char* netmailDir, const NetmailMessage& message, OpenFn openFn,
+                             std::string& path, DirectorySyncs* deferredSyncs) {
+  path.clear();
+  StagedMessage staged;
+  Outcome written = stage(netmailDir, message, openFn, staged);
+  return written.done ? publish(staged, path, deferredSyncs) : written;
+}
+
+// The message written into staged's file and flushed to disk, as stage says;
+// not done with the reason from errno.
+Outcome NetmailWriter::writeStaged(const char* netmailDir, const NetmailMessage& message,
+                                   OpenFn openFn, StagedMessage& staged) {
+  if (!netmailDir) return Outcome::failure(0);
   std::string dir = withDirSeparator(netmailDir);
   // A directory whose path leaves no room even for the shortest name is
   // refused before anything is written.
-  if (dir.size() + std::strlen("2.msg") > static_cast<size_t>(kMaxMsgPath)) {
-    errno = ENAMETOOLONG;
-    return std::string();
-  }
-  NewFile file;
+  if (dir.size() + std::strlen("2.msg") > static_cast<size_t>(kMaxMsgPath))
+    return Outcome::failure(ENAMETOOLONG);
+  staged.file_.reset(new (std::nothrow) NewFile);
+  if (!staged.file_) return Outcome::failure(ENOMEM);
+  NewFile& file = *staged.file_;
   errno = 0;
-  if (!file.create(dir + kTempStem, openFn, "wbxu")) return std::string();
+  if (!file.create(dir + kTempStem, openFn, "wbxu")) return Outcome::failure(errno);
   FILE* stream = file.stream();
 
   const FtnAddress& to = message.toAddress;
@@ -191,7 +221,7 @@ std::string NetmailWriter::writeFile(const char* netmailDir, const NetmailMessag
   // The header is pushed out at once, so that a full disk shows before the
   // message takes a serial.
   if (std::fwrite(raw, 1, kMsgHeaderSize, stream) != kMsgHeaderSize || std::fflush(stream) != 0)
-    return std::string();
+    return Outcome::failure(errno);
 
   // A failure of the writes that follow shows when the file goes to disk.
   if (to.point != 0) std::fprintf(stream, "%cTOPT %d\r", kKludge, to.point);
@@ -214,10 +244,9 @@ std::string NetmailWriter::writeFile(const char* netmailDir, const NetmailMessag
     std::fprintf(stream, "%cPID: %.*s\r", kKludge, lineValueLength(message.pid), message.pid);
   }
   if (message.body) std::fwrite(message.body, 1, std::strlen(message.body) + 1, stream);
-  // What beforePublish does is done for a message that is on disk whole.
-  if (!file.flushToDisk()) return std::string();
-  if (beforePublish && !beforePublish(context)) return std::string();
-  return publish(file, netmailDir, dir, deferredSyncs);
+  if (!file.flushToDisk()) return Outcome::failure(errno);
+  staged.netmailDir_ = netmailDir;
+  return Outcome::success();
 }
 
 // The serial that the store holds; false when there is none to be read.
@@ -275,13 +304,16 @@ uint32_t NetmailWriter::nextSerial() {
   return serial_;
 }
 
-// Gives the whole message the next free number of netmailDir; its full
-// path, or an empty one when it got none. The highest number is read only
-// now, when the file is ready, and a number that another program has taken
-// meanwhile is passed over: no file is ever replaced. When the numbering ends
-// above the highest number, the lowest free numbers are taken instead.
-std::string NetmailWriter::publish(NewFile& file, const char* netmailDir, const std::string& dir,
-                                   DirectorySyncs* deferredSyncs) {
+// Gives the staged message the next free number of its netmail directory;
+// its full path, or an empty one (the reason in errno) when it got none. The
+// highest number is read only now, when the file is ready, and a number that
+// another program has taken meanwhile is passed over: no file is ever
+// replaced. When the numbering ends above the highest number, the lowest
+// free numbers are taken instead.
+std::string NetmailWriter::nameStaged(StagedMessage& staged, DirectorySyncs* deferredSyncs) {
+  NewFile& file = *staged.file_;
+  const char* netmailDir = staged.netmailDir_.c_str();
+  std::string dir = withDirSeparator(netmailDir);
   // The first listing of a run also clears what ended runs left unfinished.
   int32_t highest = highestMsgNumber(netmailDir, !staleCleared_);
   staleCleared_ = true;

@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "base/outcome.h"
@@ -34,6 +35,28 @@ constexpr int32_t kLastMsgNumber = INT32_MAX - 1;
 // runs left unfinished in dir go on the way (see removeStaleTempFiles).
 int32_t highestMsgNumber(const char* dir, bool clearStale = false);
 
+// A message written whole and flushed to disk, waiting under no name of a
+// message for NetmailWriter::publish; a tosser or a listing of the netmail
+// directory does not see it. Move-only; a message that is not published is
+// dropped by drop() or the destructor, and nothing of it stays.
+class StagedMessage {
+ public:
+  StagedMessage();
+  ~StagedMessage();
+  StagedMessage(StagedMessage&& other) noexcept;
+  StagedMessage& operator=(StagedMessage&& other) noexcept;
+  StagedMessage(const StagedMessage&) = delete;
+  StagedMessage& operator=(const StagedMessage&) = delete;
+
+  bool staged() const { return file_ != nullptr; }  // holds a message to publish
+  void drop();
+
+ private:
+  friend class NetmailWriter;
+  std::unique_ptr<NewFile> file_;
+  std::string netmailDir_;  // as the caller gave it
+};
+
 // The writer of a run's messages: it numbers them in the netmail directory
 // and gives each the run's next MSGID serial. A command makes one for the
 // run, so every message of it shares one series of serials.
@@ -41,8 +64,8 @@ int32_t highestMsgNumber(const char* dir, bool clearStale = false);
 // MSGID serials: the first message of a run takes the calendar time in
 // seconds shifted left by 8, with the sub-second clock in the low 8 bits
 // (slots of 1/256 s), as seedSerial took it or, without that, as the message
-// is written; every later message of the run takes the serial after the one
-// before. The first serial is also above the one that the serial store
+// is staged; every later message of the run takes the serial after the one
+// staged before it. The first serial is also above the one that the serial store
 // holds, when that is ahead of the clock's. When the run ends before the
 // clock's own value has passed the last serial used, endSerials keeps that
 // serial in the store or, where the store cannot be written, waits (a few
@@ -62,19 +85,18 @@ class NetmailWriter {
   // before the first serial of the run and written by endSerials.
   explicit NetmailWriter(const char* serialStore = nullptr);
 
-  // Writes message into netmailDir as the number after the highest one
-  // present, 2 in a directory without one; when that number would be past
-  // the numbering, as the lowest number from 2 that no *.msg name holds. The
-  // message appears whole or not at all: it is written under a name
-  // that no tosser takes for a message (or with no name, see NewFile),
-  // created through openFn with the mode "wbxu", flushed to disk, and only
-  // then given its number, in one step that never replaces a file; a number
-  // that another program took in the meantime is passed over. The first
-  // message of the run also clears the messages that ended runs left
-  // unfinished in netmailDir.
+  // Stages message for netmailDir: writes it whole into a new file that has
+  // no name a tosser takes for a message (or no name at all, see NewFile),
+  // created through openFn with the mode "wbxu", and flushes it to disk. It
+  // takes the run's next MSGID serial now, so the serials follow the order
+  // in which messages are staged; its number comes only with publish. Done,
+  // staged holding it; or not done, staged empty: netmailDir null (reason 0),
+  // no memory for it (ENOMEM), the file could not be created or written
+  // whole, or netmailDir leaves no room for a name within kMaxMsgPath
+  // (ENAMETOOLONG). Nothing of a message that is not staged stays behind.
   //
   // The header takes the names, the subject, the addresses' nets and nodes,
-  // cost and attribute, and the local time of writing as its date; in the
+  // cost and attribute, and the local time of staging as its date; in the
   // names and the subject each control byte below 0x20 and DEL (0x7f) is
   // written as '?', bytes from 0x80 up as they are. Then
   // follow the kludge lines: TOPT and FMPT for points other than 0, INTL
@@ -83,23 +105,33 @@ class NetmailWriter {
   // control byte, PID when hasPid (both values end at their first control
   // byte, so that each stays on its line); then the body with its NUL when
   // there is one. msgId, dateTime and rawHeader are not used.
-  //
-  // beforePublish, when given, runs once the message is written whole and
-  // flushed to disk, and before it gets its number; when it returns false
-  // the message is dropped.
+  Outcome stage(const char* netmailDir, const NetmailMessage& message, OpenFn openFn,
+                StagedMessage& staged);
+
+  // Publishes a staged message: gives it the number after the highest one
+  // present in its directory, 2 in a directory without one; when that number
+  // would be past the numbering, the lowest number from 2 that no *.msg name
+  // holds. The highest number is read now, and the number is given in one
+  // step that never replaces a file: a number that another program took in
+  // the meantime is passed over. The first listing of the run also clears
+  // the messages that ended runs left unfinished in the directory.
   //
   // With deferredSyncs, the netmail directory is flushed by
   // deferredSyncs.flush() rather than as the message gets its number, so
   // that the messages of one run share one flush of it.
   //
-  // Done, path holding the full path of the file written; or not done, path
-  // empty: netmailDir null (reason 0), the file could not be created or
-  // written whole, no number was free (EEXIST), or the path would be longer
-  // than kMaxMsgPath (ENAMETOOLONG). Nothing of a message that is not
-  // written stays behind.
+  // Done, path holding the full path of the message; or not done, path
+  // empty: staged held no message (EINVAL), no number was free (EEXIST), the
+  // path would be longer than kMaxMsgPath (ENAMETOOLONG) or the name could
+  // not be given. Either way staged is empty afterwards: a message that was
+  // not published is dropped.
+  Outcome publish(StagedMessage& staged, std::string& path,
+                  DirectorySyncs* deferredSyncs = nullptr);
+
+  // Stages message and publishes it at once, for a caller that has nothing
+  // to do between the two (see stage and publish).
   Outcome write(const char* netmailDir, const NetmailMessage& message, OpenFn openFn,
-                std::string& path, bool (*beforePublish)(void* context) = nullptr,
-                void* context = nullptr, DirectorySyncs* deferredSyncs = nullptr);
+                std::string& path, DirectorySyncs* deferredSyncs = nullptr);
 
   // Takes the clock value for the run's first serial now, unless it has
   // one. A command calls it when it starts, so that the time the run takes
@@ -115,14 +147,12 @@ class NetmailWriter {
   void endSerials();
 
  private:
-  std::string writeFile(const char* netmailDir, const NetmailMessage& message, OpenFn openFn,
-                        bool (*beforePublish)(void* context), void* context,
-                        DirectorySyncs* deferredSyncs);
+  Outcome writeStaged(const char* netmailDir, const NetmailMessage& message, OpenFn openFn,
+                      StagedMessage& staged);
   uint32_t nextSerial();
   bool readStoredSerial(uint32_t& serial) const;
   bool storeSerial(uint32_t serial) const;
-  std::string publish(NewFile& file, const char* netmailDir, const std::string& dir,
-                      DirectorySyncs* deferredSyncs);
+  std::string nameStaged(StagedMessage& staged, DirectorySyncs* deferredSyncs);
 
   std::string serialStore_;
   uint32_t serial_ = 0;

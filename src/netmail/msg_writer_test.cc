@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -67,10 +68,9 @@ class MsgWriterTest : public ::testing::Test {
 
   // Writes m into dirPath with the run's writer: the file's path, or an
   // empty path when it was not written; the outcome goes into written.
-  std::string writeTo(const char* dirPath, const NetmailMessage& m, OpenFn openFn,
-                      bool (*beforePublish)(void*) = nullptr, void* context = nullptr) {
+  std::string writeTo(const char* dirPath, const NetmailMessage& m, OpenFn openFn) {
     std::string path;
-    written = writer.write(dirPath, m, openFn, path, beforePublish, context);
+    written = writer.write(dirPath, m, openFn, path);
     EXPECT_EQ(written.done, !path.empty());
     return path;
   }
@@ -438,29 +438,114 @@ TEST_F(MsgNumberTest, ATakenNumberIsNeverOverwritten) {
   EXPECT_EQ(readFile(dir.file("4.msg")), "old");
 }
 
-// The message gets its number only after beforePublish; when that refuses,
-// nothing of the message stays.
-TEST_F(MsgNumberTest, PublishedOnlyAfterBeforePublish) {
-  static std::vector<std::string>* seen;
+// The message file as the writer makes it: through the standard open, which
+// may leave it unnamed, and through one that always names it
+// (nodeward.PID-N.tmp).
+FILE* namedOpen(const char* name, const char* mode) {
+  std::string plain;
+  for (const char* c = mode; *c; ++c) {
+    if (*c != 'u') plain += *c;
+  }
+  return openStream(name, plain.c_str());
+}
+struct OpenWay {
+  const char* name;
+  OpenFn open;
+};
+const OpenWay kOpenWays[] = {{"as the system can", openStream}, {"named", namedOpen}};
+
+std::vector<std::string> namesIn(const std::filesystem::path& dir) {
   std::vector<std::string> names;
-  seen = &names;
-  auto look = [](void* context) {
-    for (const auto& entry :
-         std::filesystem::directory_iterator(*static_cast<std::string*>(context)))
-      seen->push_back(entry.path().filename().string());
-    return seen->size() < 100;
-  };
-  std::string where = dir.dir();
-  std::string path = writeTo(dir.dir().c_str(), letter("a", "b", "s"), openStream, look, &where);
-  ASSERT_FALSE(path.empty());
-  for (const std::string& name : names)
-    EXPECT_EQ(name.find(".msg"), std::string::npos) << name;
-  names.assign(100, "full");
-  EXPECT_EQ(writeTo(dir.dir().c_str(), letter("a", "b", "s"), openStream, look, &where), "");
-  std::vector<std::string> left;
-  for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
-    left.push_back(entry.path().filename().string());
-  EXPECT_EQ(left, std::vector<std::string>{"2.msg"});
+  for (const auto& entry : std::filesystem::directory_iterator(dir))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string serialIn(const std::string& path) {
+  const std::string line = "\001MSGID: 2:5020/1 ";
+  std::string t = readFile(path);
+  size_t at = t.find(line);
+  return at == std::string::npos ? std::string() : t.substr(at + line.size(), 8);
+}
+
+// A staged message is on disk whole but no listing of messages sees it;
+// it gets its number when it is published, the number after the highest
+// one at that moment. One that is never published leaves nothing.
+TEST_F(MsgNumberTest, AStagedMessageShowsOnlyWhenPublished) {
+  for (const OpenWay& way : kOpenWays) {
+    SCOPED_TRACE(way.name);
+    TempDir one;
+    writeFile(one.file("4.msg"), "old");
+    {
+      StagedMessage staged;
+      ASSERT_TRUE(writer.stage(one.dir().c_str(), letter("a", "b", "s"), way.open, staged).done);
+      EXPECT_TRUE(staged.staged());
+      EXPECT_EQ(highestMsgNumber(one.dir().c_str()), 4);
+      for (const std::string& name : namesIn(one.path()))
+        EXPECT_TRUE(name == "4.msg" || name.find(".tmp") != std::string::npos) << name;
+      writeFile(one.file("6.msg"), "meanwhile");
+      std::string path;
+      ASSERT_TRUE(writer.publish(staged, path).done);
+      EXPECT_EQ(std::filesystem::path(path).filename(), "7.msg");
+      EXPECT_FALSE(staged.staged());
+      EXPECT_EQ(readFile(path).substr(0, 1), "b");
+      // Published once: a second publication has nothing to give a name.
+      Outcome again = writer.publish(staged, path);
+      EXPECT_FALSE(again.done);
+      EXPECT_EQ(again.error, EINVAL);
+      EXPECT_EQ(path, "");
+    }
+    EXPECT_EQ(namesIn(one.path()), (std::vector<std::string>{"4.msg", "6.msg", "7.msg"}));
+    {
+      StagedMessage dropped;
+      ASSERT_TRUE(writer.stage(one.dir().c_str(), letter("a", "b", "s"), way.open, dropped).done);
+      StagedMessage moved(std::move(dropped));
+      EXPECT_FALSE(dropped.staged());
+      EXPECT_TRUE(moved.staged());
+      StagedMessage explicitlyDropped;
+      ASSERT_TRUE(
+          writer.stage(one.dir().c_str(), letter("a", "b", "s"), way.open, explicitlyDropped).done);
+      explicitlyDropped.drop();
+      EXPECT_FALSE(explicitlyDropped.staged());
+    }
+    EXPECT_EQ(namesIn(one.path()), (std::vector<std::string>{"4.msg", "6.msg", "7.msg"}));
+  }
+}
+
+// The serials follow the order of staging, the numbers the order of
+// publication: two staged messages published in either order take
+// consecutive numbers, and a number that another program took between the
+// staging and the publication is passed over, never written over. The
+// names that the listing does not see (a directory, a dangling link) stand
+// for files created between the listing and the publication.
+TEST_F(MsgNumberTest, StagedMessagesNumberedInTheOrderPublished) {
+  for (bool reversed : {false, true}) {
+    SCOPED_TRACE(reversed ? "the second staged published first" : "in the order staged");
+    TempDir one;
+    StagedMessage first, second;
+    ASSERT_TRUE(writer.stage(one.dir().c_str(), letter("a", "1", "s"), openStream, first).done);
+    ASSERT_TRUE(writer.stage(one.dir().c_str(), letter("a", "2", "s"), openStream, second).done);
+    writeFile(one.file("2.msg"), "taken");
+    std::filesystem::create_directory(one.file("3.msg"));
+    std::filesystem::create_symlink(one.file("absent"), one.file("4.msg"));
+    std::string a, b;
+    ASSERT_TRUE(writer.publish(reversed ? second : first, a).done);
+    ASSERT_TRUE(writer.publish(reversed ? first : second, b).done);
+    EXPECT_EQ(std::filesystem::path(a).filename(), "5.msg");
+    EXPECT_EQ(std::filesystem::path(b).filename(), "6.msg");
+    std::string firstPath = reversed ? b : a, secondPath = reversed ? a : b;
+    EXPECT_EQ(readFile(firstPath).substr(0, 2), std::string("1\0", 2));
+    EXPECT_EQ(readFile(secondPath).substr(0, 2), std::string("2\0", 2));
+    std::string serial1 = serialIn(firstPath), serial2 = serialIn(secondPath);
+    ASSERT_EQ(serial1.size(), 8u);
+    ASSERT_EQ(serial2.size(), 8u);
+    EXPECT_EQ(std::stoul(serial2, nullptr, 16), std::stoul(serial1, nullptr, 16) + 1);
+    EXPECT_EQ(readFile(one.file("2.msg")), "taken");
+    EXPECT_TRUE(std::filesystem::is_directory(one.file("3.msg")));
+    EXPECT_TRUE(std::filesystem::is_symlink(one.file("4.msg")));
+    EXPECT_FALSE(std::filesystem::exists(one.file("absent")));
+  }
 }
 
 // A stream that takes the header and refuses every byte after it, as a disk
@@ -481,21 +566,19 @@ FILE* fillingDiskOpen(const char*, const char*) {
   return fopencookie(&headerBytes, "wb", io);
 }
 
-// beforePublish acts on a message that is on disk whole: one that the disk
-// cannot take is dropped before it.
-TEST_F(MsgNumberTest, BeforePublishOnlyForAMessageOnDisk) {
-  static int calls;
-  calls = 0;
-  auto count = [](void*) { return ++calls > 0; };
+// Only a message that is on disk whole is staged: one that the disk cannot
+// take is not, with the system's reason.
+TEST_F(MsgNumberTest, OnlyAMessageOnDiskIsStaged) {
+  StagedMessage staged;
   errno = 0;
-  EXPECT_EQ(writeTo(dir.dir().c_str(),
-                    letter("a", "b", "s", kNode, kNode, nullptr, "PID",
-                           "a body that the disk has no room for"),
-                    fillingDiskOpen, count, nullptr),
-            "");
+  Outcome done = writer.stage(
+      dir.dir().c_str(),
+      letter("a", "b", "s", kNode, kNode, nullptr, "PID", "a body that the disk has no room for"),
+      fillingDiskOpen, staged);
+  EXPECT_FALSE(done.done);
   EXPECT_EQ(headerBytes, kMsgHeaderSize);
-  EXPECT_EQ(written.error, ENOSPC);
-  EXPECT_EQ(calls, 0);
+  EXPECT_EQ(done.error, ENOSPC);
+  EXPECT_FALSE(staged.staged());
 }
 
 int openCalls;

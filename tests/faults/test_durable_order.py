@@ -206,16 +206,27 @@ def last_failure(node):
 EIO = "Input/output error"
 
 # send's flushes in order (the segment lies in the node's directory): the
-# sync point, its file or directory, and what the run must say. Only a copy
+# sync point, its file or directory, what the run must say, whether the
+# checksum is stored, whether the new segment is at SPL and the messages
+# left (by subject; LETTER for the file-attach letter). Both messages are
+# staged before the segment is committed. A message or a segment whose flush
+# failed is dropped, and the failure notice goes to the SysOp; only a copy
 # notice that failed leaves the checksum stored: the letter and the segment
-# are on disk all the same.
+# are on disk all the same. A directory flush that fails takes nothing back.
+LETTER = "the file-attach letter"
+FAILED = "Pointlist not sended"
 SEND_SYNCS = [
-    ("letter", ("file", "netmail"), "Can not write netmail message in %(netmail)s", False),
-    ("segment", ("file", "."), 'Can not create "SPL" file seg.txt', False),
-    ("copy notice", ("file", "netmail"), "Can not write netmail message in %(netmail)s", True),
-    ("segment's directory", ("dir", "."), "Can not flush directory .", False),
-    ("netmail directory", ("dir", "netmail"), "Can not flush directory %(netmail)s", False),
-    ("data file", ("file", "nodeward.dat"), "Can not store checksum in DAT file %(dat)s", False),
+    ("letter", ("file", "netmail"), "Can not write netmail message in %(netmail)s", False, False,
+     [FAILED]),
+    ("copy notice", ("file", "netmail"), "Can not write netmail message in %(netmail)s", True,
+     True, [LETTER]),
+    ("segment", ("file", "."), 'Can not create "SPL" file seg.txt', False, False, [FAILED]),
+    ("segment's directory", ("dir", "."), "Can not flush directory .", False, True,
+     [LETTER, "Pointlist"]),
+    ("netmail directory", ("dir", "netmail"), "Can not flush directory %(netmail)s", False, True,
+     [LETTER, "Pointlist"]),
+    ("data file", ("file", "nodeward.dat"), "Can not store checksum in DAT file %(dat)s", False,
+     True, [LETTER, "Pointlist"]),
 ]
 
 
@@ -231,9 +242,12 @@ def test_send_fails_on_each_failed_flush(node):
     order = syncs(traced(node, ["send"], "unnamed"))
     names = {"netmail": str(node.netmail), "dat": str(node.dat_path)}
     assert order == [(kind, os.path.normpath(str(node.dir / where)))
-                     for _, (kind, where), _, _ in SEND_SYNCS], order
-    for number, (point, _, message, stored) in enumerate(SEND_SYNCS, 1):
+                     for _, (kind, where), _, _, _, _ in SEND_SYNCS], order
+    segment = node.dir / "seg.txt"
+    old_segment = b"the segment attached last time\r\n"
+    for number, (point, _, message, stored, moved, left) in enumerate(SEND_SYNCS, 1):
         node.dat_path.write_bytes(dat(0, []))
+        segment.write_bytes(old_segment)
         for p in node.netmail.iterdir():
             p.unlink()
         status, out = with_failed_fsync(node, ["send"], number)
@@ -242,6 +256,12 @@ def test_send_fails_on_each_failed_flush(node):
         assert last_failure(node) == expected + ": " + EIO, point
         crc = struct.unpack_from("<I", node.dat())[0]
         assert (crc != 0) == stored, point
+        assert segment.read_bytes() == (b"Boss,2:345/67\r\n" if moved else old_segment), point
+        subjects = [LETTER if m["subject"] == str(segment) else m["subject"]
+                    for m in node.messages().values()]
+        assert subjects == left, point
+        assert sorted(p.name for p in node.netmail.iterdir()) == [
+            "%d.msg" % n for n in range(2, 2 + len(left))], point
 
 
 # check's flushes in order for an accepted letter in the node's directory
