@@ -9,57 +9,31 @@
 
 namespace nw {
 
-// The needs of each row: the lock, the data file, the point numbers of its
-// records, the leftovers cleared.
+namespace {
+
+// What the commands need before their own work, each as {the lock, the data
+// file, the point numbers of its records, the leftovers cleared}.
+constexpr CommandNeeds kCreateNeeds{true, DataFileNeed::kOptional, true, true};
+constexpr CommandNeeds kSendNeeds{true, DataFileNeed::kRequired, false, true};
+constexpr CommandNeeds kCheckNeeds{true, DataFileNeed::kOptional, false, true};
+constexpr CommandNeeds kStatusNeeds{false, DataFileNeed::kRequired, true, false};
+constexpr CommandNeeds kSeenNeeds{true, DataFileNeed::kOptional, true, true};
+
+}  // namespace
+
 const Command kCommands[] = {
-    {"create",
-     "create       - create datafiles",
-     0,
-     true,
-     {true, DataFileNeed::kOptional, true, true},
-     nullptr,
-     nullptr,
+    {"create", "create       - create datafiles", 0, true, kCreateNeeds, nullptr, nullptr,
      runCreate},
-    {"send",
-     "send         - send point-list to PC",
-     0,
-     true,
-     {true, DataFileNeed::kRequired, false, true},
-     nullptr,
-     nullptr,
+    {"send", "send         - send point-list to PC", 0, true, kSendNeeds, nullptr, nullptr,
      runSend},
-    {"check",
-     "check msg    - add point from msg file",
-     1,
-     true,
-     {true, DataFileNeed::kOptional, false, true},
-     nullptr,
-     keepCheckedLetter,
-     runCheck},
-    {"status",
-     "status       - show points and segment",
-     0,
-     false,
-     {false, DataFileNeed::kRequired, true, false},
-     nullptr,
-     nullptr,
+    {"check", "check msg    - add point from msg file", 1, true, kCheckNeeds, nullptr,
+     keepCheckedLetter, runCheck},
+    {"status", "status       - show points and segment", 0, false, kStatusNeeds, nullptr, nullptr,
      runStatus},
-    {"resend",
-     "resend       - send point-list again",
-     0,
-     true,
-     {true, DataFileNeed::kRequired, false, true},
-     nullptr,
-     nullptr,
+    {"resend", "resend       - send point-list again", 0, true, kSendNeeds, nullptr, nullptr,
      runResend},
-    {"seen",
-     "seen N [day] - record point's letter of day",
-     1,
-     true,
-     {true, DataFileNeed::kOptional, true, true},
-     judgeSeenOperands,
-     nullptr,
-     runSeen},
+    {"seen", "seen N [day] - record point's letter of day", 1, true, kSeenNeeds, judgeSeenOperands,
+     nullptr, runSeen},
 };
 const size_t kCommandCount = sizeof kCommands / sizeof kCommands[0];
 
