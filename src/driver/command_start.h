@@ -35,11 +35,12 @@ int runCommand(const Command& command, RunState& run, const NodeUser& user, char
 //   (driver/run_log.h);
 // - the data file (run.files.data) merged with readDat, its outcome in
 //   run.dataRead, and with needs.recordNumbers the point numbers of its
-//   records in run.records; a data file that the command's DataFileNeed
-//   refuses is reported ("Can not read DAT file", or its cause) and ends the
-//   command, after its dataRefused;
+//   records in run.records;
 // - with needs.lock, the serials of the run's messages seeded as the lock is
 //   held, above those of every run that held it before (msg_writer.h);
+// - a data file that the command's DataFileNeed refuses reported ("Can not
+//   read DAT file", or its cause), then the command's dataRefused, and the
+//   command ended;
 // - with needs.leftovers, the leftovers of ended runs removed.
 // A run that acts as root uses none of the node's files (nor any path that a
 // keyword of the configuration names: the log, the point list, the segment,
