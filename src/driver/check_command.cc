@@ -171,17 +171,13 @@ int keepLetter(const char* letterPath) {
 
 }  // namespace
 
-int runCheck(RunState& run, const char* letterPath) {
-  DosStr dataName;
-  Outcome dataRead;
-  if (!startLockedCommand(run, dataName, &dataRead)) return kExitFailure;
-  // A register that is there but cannot be read is never written over.
-  if (!dataRead.done && !dataFileMissing(dataRead)) {
-    reportUnreadData(dataName, dataRead);
-    return keepLetter(letterPath);
-  }
+void keepCheckedLetter(char** operands) {
+  keepLetter(operands[0]);
+}
+
+int runCheck(RunState& run, char** operands) {
+  const char* letterPath = operands[0];
   const Settings& settings = run.node.settings;
-  removeLeftovers(settings, dataName);
   if (!usableAsRoot(letterPath)) return keepLetter(letterPath);
 
   NetmailMessage letter;
@@ -236,14 +232,14 @@ int runCheck(RunState& run, const char* letterPath) {
     written = replyTo(run, letter, body, writtenPath);
   } else {
     entry->lastSeen = DayNumber::today();
-    Outcome stored = writeDat(dataName, run.node.points);
+    Outcome stored = writeDat(run.files.data, run.node.points);
     recorded = stored.done;
     if (recorded) {
       reportNote(kLogDone, "accepted: point %d seen today, stored in %s\n", entry->number,
-                 dataName.c_str());
+                 run.files.data.c_str());
       written = replyTo(run, letter, "Your letter is accepted.\r", writtenPath);
     } else {
-      reportUnwrittenData(dataName, stored);
+      reportUnwrittenData(run.files.data, stored);
       reportNote(kLogDone, "accepted: point %d, but its day is not stored\n", entry->number);
       // One notice a letter until it is answered: the tosser's and the
       // hook's retries go to the log only.

@@ -5,9 +5,12 @@
 
 namespace nw {
 
-// Runs the command on the message file letterPath for the program at run.selfPath
-// (its configuration and data file lie beside it). Returns an exit status
-// (driver/exit_status.h).
-int runCheck(RunState& run, const char* letterPath);
+// Handles the message file operands[0] for the node that the start read into
+// run; the exit status.
+int runCheck(RunState& run, char** operands);
+
+// Logs that the letter operands[0] stays for a later run: the start refused
+// the data file.
+void keepCheckedLetter(char** operands);
 
 }  // namespace nw

@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <initializer_list>
 
+#include "base/error_signal.h"
 #include "base/report.h"
+#include "driver/exit_status.h"
 #include "driver/run_log.h"
 #include "platform/files.h"
 #include "platform/paths.h"
@@ -50,7 +52,7 @@ bool nodePathsUsable(const Settings& settings, const DosStr& dataName) {
 }
 
 // Takes the register's lock at lockName, the lock file of the data file
-// dataName (see startLockedCommand); false when the command must end, the
+// dataName (see startCommand); false when the command must end, the
 // failure reported.
 bool lockRegister(const DosStr& lockName, const DosStr& dataName, RegisterLock& lock) {
   int waitMs = registerLockWaitMs();
@@ -114,22 +116,44 @@ bool usableAsRoot(const char* path) {
   return false;
 }
 
-bool startCommand(const char* selfPath, NodeState& node, DosStr& dataName, Outcome* dataRead,
-                  std::vector<int16_t>* recordNumbers) {
-  *dataRead = Outcome::failure(0);
-  dataName = selfPath;
-  if (dataName.isNull()) {
-    reportFailure("Not enough memory\n");
+namespace {
+
+void ignoreConfigFinding(const ConfigFinding&, void*) {}
+
+// A run that could not take the lock still logs why, in the log that the
+// configuration names, when that can be found: the configuration is read for
+// that alone (not to work on; what is wrong with it is for a run with the
+// lock to report), and only where a run as root may use it.
+void logWithoutLock(const NodeFiles& files) {
+  ChangeablePart part;
+  NodeState scratch;
+  const char* logPath = nullptr;
+  if (files.fits && !changeableByOthers(files.config.c_str(), &part)) {
+    readCfg(files.config, scratch, ignoreConfigFinding, nullptr);
+    logPath = scratch.settings.logPath.text;
+    if (logPath && *logPath && changeableByOthers(logPath, &part)) logPath = nullptr;
+  }
+  openRunLog(logPath);
+}
+
+// Takes the register's lock into run.lock, before anything is read (see
+// startCommand); false when the command must end, the failure reported.
+bool takeLock(RunState& run) {
+  const NodeFiles& files = run.files;
+  if (!usableAsRoot(files.lock.c_str()) || !lockRegister(files.lock, files.data, run.lock)) {
+    logWithoutLock(files);
     return false;
   }
-  // A name that the build cannot hold is not opened: it could only name
-  // another file.
-  if (!dataName.setExt(kCfgExt)) {
-    reportFailure("Can not open config %s\n", dataName.c_str());
-    return false;
-  }
-  if (!usableAsRoot(dataName.c_str())) return false;
-  Outcome configRead = readCfg(dataName, node, reportConfigFinding, nullptr);
+  return true;
+}
+
+// Reads the configuration into run.node and opens the log that it names,
+// then judges the node's paths and reads the data file as needs say; false
+// when the command must end, the failure reported.
+bool readNode(RunState& run, const CommandNeeds& needs) {
+  const NodeFiles& files = run.files;
+  NodeState& node = run.node;
+  Outcome configRead = readCfg(files.config, node, reportConfigFinding, nullptr);
   const Settings& settings = node.settings;
   // The log that the configuration names also takes what its reading
   // reported, as far as it was read.
@@ -139,88 +163,38 @@ bool startCommand(const char* selfPath, NodeState& node, DosStr& dataName, Outco
   }
   openRunLog(settings.logPath.text);
   if (!configRead.done) return false;
-  dataName.setExt(kDatExt);  // of the same directory and base name: it fits
-  if (!nodePathsUsable(settings, dataName)) return false;
-  *dataRead = readDat(dataName, node.points, recordNumbers);
+  if (!nodePathsUsable(settings, files.data)) return false;
+  run.dataRead = readDat(files.data, node.points, needs.recordNumbers ? &run.records : nullptr);
   return true;
 }
 
-namespace {
-
-void ignoreConfigFinding(const ConfigFinding&, void*) {}
-
-// A run that could not take the lock still logs why, in the log that the
-// configuration names, when that can be found: the configuration is read for
-// that alone (not to work on; what is wrong with it is for a run with the
-// lock to report), and only where a run as root may use it.
-void logWithoutLock(const char* selfPath) {
-  DosStr configName = selfPath;
-  ChangeablePart part;
-  NodeState scratch;
-  const char* logPath = nullptr;
-  if (configName.setExt(kCfgExt) && !changeableByOthers(configName.c_str(), &part)) {
-    readCfg(configName, scratch, ignoreConfigFinding, nullptr);
-    logPath = scratch.settings.logPath.text;
-    if (logPath && *logPath && changeableByOthers(logPath, &part)) logPath = nullptr;
+// True when the data file that the start read, or could not read, is one
+// that a command with that need takes.
+bool dataFileTaken(const Outcome& dataRead, DataFileNeed need) {
+  switch (need) {
+    case DataFileNeed::kRequired:
+      return dataRead.done;
+    case DataFileNeed::kOptional:
+      break;
   }
-  openRunLog(logPath);
+  return dataRead.done || dataFileMissing(dataRead);
 }
 
-}  // namespace
-
-bool startLockedCommand(RunState& run, DosStr& dataName, Outcome* dataRead,
-                        std::vector<int16_t>* recordNumbers) {
-  *dataRead = Outcome::failure(0);
-  // The lock file's name, like the configuration's, comes from the
-  // program's path alone: the lock is taken before anything is read.
-  DosStr lockName = run.selfPath.c_str();
-  dataName = run.selfPath.c_str();
-  if (lockName.isNull() || dataName.isNull()) {
-    reportFailure("Not enough memory\n");
-    return false;
-  }
-  // A name that the build cannot hold is not opened: it could only name
-  // another file.
-  if (!lockName.setExt(kLockExt) || !dataName.setExt(kDatExt)) {
-    reportFailure("Can not open lock file %s\n", lockName.c_str());
-    logWithoutLock(run.selfPath.c_str());
-    return false;
-  }
-  // The configuration's path is judged first, as every run judges it.
-  DosStr configName = run.selfPath.c_str();
-  if (configName.setExt(kCfgExt) && !usableAsRoot(configName.c_str())) {
-    openRunLog(nullptr);
-    return false;
-  }
-  if (!usableAsRoot(lockName.c_str()) || !lockRegister(lockName, dataName, run.lock)) {
-    logWithoutLock(run.selfPath.c_str());
-    return false;
-  }
-  if (!startCommand(run.selfPath.c_str(), run.node, dataName, dataRead, recordNumbers))
-    return false;
-  // The serials of the run's messages start from the clock as it holds the
-  // lock, above those of every run that held it before (msg_writer.h).
-  run.netmail.seedSerial();
-  return true;
-}
-
-bool dataFileMissing(const Outcome& dataRead) {
-  return !dataRead.done && (dataRead.error == ENOENT || dataRead.error == 0);
-}
-
+// Reports that the data file could not be read ("Can not read DAT file", or
+// that it is no regular file), with the system's reason for the log.
 void reportUnreadData(const DosStr& dataName, const Outcome& dataRead) {
   reportFileFailure(dataRead.error, "Can not read DAT file %s\n", dataName.c_str());
 }
 
-void reportUnwrittenData(const DosStr& dataName, const Outcome& dataWritten) {
-  reportFileFailure(dataWritten.error, "Can not create data file %s\n", dataName.c_str());
-}
-
-void removeLeftovers(const Settings& settings, const DosStr& dataName) {
-  removeStaleTempFiles(dataName.text);
+// Removes the temporary files that ended runs left beside the data file and
+// the lock file, and beside each configured path that runs write them beside
+// (the segment; see forEachConfiguredPath), as removeStaleTempFiles does; the
+// files of runs still at work stay. The message writer clears the netmail
+// directory itself, in the listing that numbers the first message of a run.
+void removeLeftovers(const Settings& settings, const NodeFiles& files) {
+  removeStaleTempFiles(files.data.text);
   // A run that ended while it put a new lock file in place.
-  DosStr lockName = dataName.text;
-  if (lockName.setExt(kLockExt)) removeStaleTempFiles(lockName.text);
+  removeStaleTempFiles(files.lock.text);
   forEachConfiguredPath(
       settings,
       [](const ConfiguredPath& path, void*) {
@@ -228,6 +202,78 @@ void removeLeftovers(const Settings& settings, const DosStr& dataName) {
         if (path.tempFilesBeside && text && *text) removeStaleTempFiles(text);
       },
       nullptr);
+}
+
+// Starts the log of a command that writes; it tells once whose rights the
+// run uses when it took them on.
+void beginCommandLog(const std::string& self, const NodeUser& user, const char* command) {
+  // The log names the program as it was started, like the files beside it.
+  beginRunLog(logProgramName(self.c_str()), command);
+  if (user.outcome == NodeUser::kTakenOn)
+    reportNote(kLogDetail, "running as %s, the owner of %s\n", user.name.c_str(),
+               user.directory.c_str());
+}
+
+}  // namespace
+
+bool startCommand(RunState& run, const Command& command, char** operands) {
+  // The command line is judged before any file is opened.
+  if (command.judgeOperands && !command.judgeOperands(operands)) return false;
+  const CommandNeeds& needs = command.needs;
+  const NodeFiles& files = run.files;
+  if (!files.named) {
+    reportFailure("Not enough memory\n");
+    return false;
+  }
+  // A name that the build cannot hold is not opened: it could only name
+  // another file. The lock file's name, like the configuration's, comes from
+  // the program's path alone: the lock is taken before anything is read.
+  if (!files.fits) {
+    if (needs.lock) {
+      reportFailure("Can not open lock file %s\n", files.lock.c_str());
+      logWithoutLock(files);
+    } else {
+      reportFailure("Can not open config %s\n", files.config.c_str());
+    }
+    return false;
+  }
+  // The configuration's path is judged first, as every run judges it.
+  if (!usableAsRoot(files.config.c_str())) {
+    openRunLog(nullptr);
+    return false;
+  }
+  if (needs.lock && !takeLock(run)) return false;
+  if (!readNode(run, needs)) return false;
+  // The serials of the run's messages start from the clock as it holds the
+  // lock, above those of every run that held it before (msg_writer.h).
+  if (needs.lock) run.netmail.seedSerial();
+  // A register that is there but cannot be read is never written over, nor
+  // judged without.
+  if (!dataFileTaken(run.dataRead, needs.dataFile)) {
+    reportUnreadData(files.data, run.dataRead);
+    if (command.dataRefused) command.dataRefused(operands);
+    return false;
+  }
+  if (needs.leftovers) removeLeftovers(run.node.settings, files);
+  return true;
+}
+
+int runCommand(const Command& command, RunState& run, const NodeUser& user, char** operands) {
+  if (command.logs) beginCommandLog(run.selfPath, user, command.name);
+  int status = startCommand(run, command, operands) ? command.run(run, operands) : kExitFailure;
+  // Output that could not be written is a failure, told by the log.
+  if (!standardOutputWritten() && status == kExitOk) status = kExitFailure;
+  endRunLog();
+  run.netmail.endSerials();
+  return status;
+}
+
+bool dataFileMissing(const Outcome& dataRead) {
+  return !dataRead.done && (dataRead.error == ENOENT || dataRead.error == 0);
+}
+
+void reportUnwrittenData(const DosStr& dataName, const Outcome& dataWritten) {
+  reportFileFailure(dataWritten.error, "Can not create data file %s\n", dataName.c_str());
 }
 
 }  // namespace nw

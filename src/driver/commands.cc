@@ -11,39 +11,29 @@ namespace nw {
 
 namespace {
 
-int create(RunState& run, char**) {
-  return runCreate(run);
-}
-
-int send(RunState& run, char**) {
-  return runSend(run);
-}
-
-int check(RunState& run, char** operands) {
-  return runCheck(run, operands[0]);
-}
-
-int status(RunState& run, char**) {
-  return runStatus(run);
-}
-
-int resend(RunState& run, char**) {
-  return runResend(run);
-}
-
-int seen(RunState& run, char** operands) {
-  return runSeen(run, operands[0], operands[1]);
-}
+// What the commands need before their own work, each as {the lock, the data
+// file, the point numbers of its records, the leftovers cleared}.
+constexpr CommandNeeds kCreateNeeds{true, DataFileNeed::kOptional, true, true};
+constexpr CommandNeeds kSendNeeds{true, DataFileNeed::kRequired, false, true};
+constexpr CommandNeeds kCheckNeeds{true, DataFileNeed::kOptional, false, true};
+constexpr CommandNeeds kStatusNeeds{false, DataFileNeed::kRequired, true, false};
+constexpr CommandNeeds kSeenNeeds{true, DataFileNeed::kOptional, true, true};
 
 }  // namespace
 
 const Command kCommands[] = {
-    {"create", "create       - create datafiles", 0, true, create},
-    {"send", "send         - send point-list to PC", 0, true, send},
-    {"check", "check msg    - add point from msg file", 1, true, check},
-    {"status", "status       - show points and segment", 0, false, status},
-    {"resend", "resend       - send point-list again", 0, true, resend},
-    {"seen", "seen N [day] - record point's letter of day", 1, true, seen},
+    {"create", "create       - create datafiles", 0, true, kCreateNeeds, nullptr, nullptr,
+     runCreate},
+    {"send", "send         - send point-list to PC", 0, true, kSendNeeds, nullptr, nullptr,
+     runSend},
+    {"check", "check msg    - add point from msg file", 1, true, kCheckNeeds, nullptr,
+     keepCheckedLetter, runCheck},
+    {"status", "status       - show points and segment", 0, false, kStatusNeeds, nullptr, nullptr,
+     runStatus},
+    {"resend", "resend       - send point-list again", 0, true, kSendNeeds, nullptr, nullptr,
+     runResend},
+    {"seen", "seen N [day] - record point's letter of day", 1, true, kSeenNeeds, judgeSeenOperands,
+     nullptr, runSeen},
 };
 const size_t kCommandCount = sizeof kCommands / sizeof kCommands[0];
 

@@ -27,27 +27,16 @@ void noteNoOldFile(const DosStr& dataName, int error) {
 
 }  // namespace
 
-int runCreate(RunState& run) {
-  DosStr dataName;
-  Outcome dataRead;
-  std::vector<int16_t> stored;
+int runCreate(RunState& run, char**) {
+  const DosStr& dataName = run.files.data;
   // A missing old data file is normal here: the points then keep the day
-  // the configuration gave them. One that is there but cannot be read holds
-  // a register that a new file would lose.
-  if (!startLockedCommand(run, dataName, &dataRead, &stored)) return kExitFailure;
-  if (!dataRead.done) {
-    if (!dataFileMissing(dataRead)) {
-      reportUnreadData(dataName, dataRead);
-      return kExitFailure;
-    }
-    noteNoOldFile(dataName, dataRead.error);
-  }
-  removeLeftovers(run.node.settings, dataName);
+  // the configuration gave them.
+  if (!run.dataRead.done) noteNoOldFile(dataName, run.dataRead.error);
   const PointRegister& points = run.node.points;
   // The points that the new file gains and loses against the old one, by
   // each 16-bit number: a register of thousands is compared in one pass.
   RecordNumberSet wasStored;
-  for (int16_t number : stored)
+  for (int16_t number : run.records)
     wasStored.add(number);
   std::vector<int> added;
   for (int32_t i = 0; i < points.count(); ++i) {
@@ -55,7 +44,7 @@ int runCreate(RunState& run) {
     if (!wasStored.has(number)) added.push_back(number);
   }
   std::vector<int> dropped;
-  for (int16_t number : stored) {
+  for (int16_t number : run.records) {
     if (points.findPoint(number) || !wasStored.has(number)) continue;
     wasStored.remove(number);  // once for a number stored twice
     dropped.push_back(number);

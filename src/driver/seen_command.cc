@@ -28,31 +28,41 @@ int32_t pointNumberOf(const char* text) {
   return number;
 }
 
-}  // namespace
-
-int runSeen(RunState& run, const char* pointText, const char* dayText) {
-  // The command line is judged before any file is opened.
-  int32_t point = pointNumberOf(pointText);
-  if (point == 0) {
+// The point and the day that seen's operands name; false when they name none,
+// the failure reported.
+bool readOperands(char** operands, int32_t* point, DayNumber* day) {
+  const char* pointText = operands[0];
+  const char* dayText = operands[1];
+  *point = pointNumberOf(pointText);
+  if (*point == 0) {
     reportFailure("Bad point number %s: give 1 to 32767\n", pointText);
-    return kExitFailure;
+    return false;
   }
   DayNumber today = DayNumber::today();
-  DayNumber day = today;
-  if (dayText && (!parseDateText(dayText, day.n) || day.n > today.n)) {
+  *day = today;
+  if (dayText && (!parseDateText(dayText, day->n) || day->n > today.n)) {
     reportFailure("Bad date %s: give YYYY-MM-DD, not after today\n", dayText);
-    return kExitFailure;
+    return false;
   }
-  DosStr dataName;
-  Outcome dataRead;
-  std::vector<int16_t> records;
-  if (!startLockedCommand(run, dataName, &dataRead, &records)) return kExitFailure;
-  // A register that is there but cannot be read is never written over.
-  if (!dataRead.done && !dataFileMissing(dataRead)) {
-    reportUnreadData(dataName, dataRead);
-    return kExitFailure;
-  }
-  removeLeftovers(run.node.settings, dataName);
+  return true;
+}
+
+}  // namespace
+
+bool judgeSeenOperands(char** operands) {
+  int32_t point;
+  DayNumber day;
+  return readOperands(operands, &point, &day);
+}
+
+int runSeen(RunState& run, char** operands) {
+  int32_t point;
+  DayNumber day;
+  // Judged before the start already: a day not after today then is none
+  // after today now.
+  if (!readOperands(operands, &point, &day)) return kExitFailure;
+  const DosStr& dataName = run.files.data;
+  const std::vector<int16_t>& records = run.records;
   PointEntry* entry = run.node.points.findPoint(point);
   if (!entry) {
     reportFailure("Point %d is not in the config\n", static_cast<int>(point));

@@ -6,9 +6,14 @@
 
 namespace nw {
 
-// Records day (YYYY-MM-DD, today when null; never a day after today) as the
-// day of point pointText's last letter, and writes the register as check
-// writes it. An unknown point or a bad date writes nothing. The exit status.
-int runSeen(RunState& run, const char* pointText, const char* dayText);
+// Records the day operands[1] (YYYY-MM-DD, today when null; never a day after
+// today) as the day of point operands[0]'s last letter, and writes the
+// register as check writes it. An unknown point writes nothing. The exit
+// status.
+int runSeen(RunState& run, char** operands);
+
+// Judges seen's operands before its start: false for a bad point number or a
+// bad date, the failure reported.
+bool judgeSeenOperands(char** operands);
 
 }  // namespace nw

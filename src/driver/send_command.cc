@@ -396,31 +396,23 @@ int filterAndSend(RunState& run, const DosStr& dataName, char* segmentText, bool
 }
 
 int sendCommand(RunState& run, bool always) {
-  DosStr dataName;
-  Outcome dataRead;
-  if (!startLockedCommand(run, dataName, &dataRead)) return kExitFailure;
-  if (!dataRead.done) {
-    reportUnreadData(dataName, dataRead);
-    return kExitFailure;
-  }
-  removeLeftovers(run.node.settings, dataName);
   char* segmentText = static_cast<char*>(std::malloc(kSegmentTextSize + 1));
   if (!segmentText) {
     reportFailure("Not enough memory\n");
     return kExitFailure;
   }
-  int status = filterAndSend(run, dataName, segmentText, always);
+  int status = filterAndSend(run, run.files.data, segmentText, always);
   std::free(segmentText);
   return status;
 }
 
 }  // namespace
 
-int runSend(RunState& run) {
+int runSend(RunState& run, char**) {
   return sendCommand(run, false);
 }
 
-int runResend(RunState& run) {
+int runResend(RunState& run, char**) {
   return sendCommand(run, true);
 }
 

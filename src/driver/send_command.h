@@ -6,12 +6,12 @@
 
 namespace nw {
 
-// Runs the command for the program at run.selfPath (its configuration and data
-// file lie beside it). Returns an exit status (driver/exit_status.h).
-int runSend(RunState& run);
+// Sends the segment of the node that the start read into run when it has
+// changed; the exit status.
+int runSend(RunState& run, char** operands);
 
 // send's work, but the segment is sent even when its checksum is the one
 // sent last: the coordinator lost it, or asked for it again.
-int runResend(RunState& run);
+int runResend(RunState& run, char** operands);
 
 }  // namespace nw

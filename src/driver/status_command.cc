@@ -156,17 +156,9 @@ void showFindings(const SegmentFindings& findings) {
 
 }  // namespace
 
-int runStatus(RunState& run) {
-  DosStr dataName;
-  Outcome dataRead;
+int runStatus(RunState& run, char**) {
   // The point numbers of the data file's records, in file order.
-  std::vector<int16_t> records;
-  if (!startCommand(run.selfPath.c_str(), run.node, dataName, &dataRead, &records))
-    return kExitFailure;
-  if (!dataRead.done) {
-    reportUnreadData(dataName, dataRead);
-    return kExitFailure;
-  }
+  const std::vector<int16_t>& records = run.records;
   const Settings& settings = run.node.settings;
   const PointRegister& points = run.node.points;
   const char* listPath = settings.pointListPath.text;

@@ -5,10 +5,9 @@
 
 namespace nw {
 
-// Reads the configuration and the data file named after run.selfPath and the
-// point list, and shows on standard output, as a table, every configured
-// point: its kind (always listed, or dated: listed while its last accepted
-// letter is at most DAY days old), the day of that letter and its age,
+// Reads the point list for the node that the start read into run, and shows
+// on standard output, as a table, every configured point: its kind (always listed, or dated: listed
+// while its last accepted letter is at most DAY days old), the day of that letter and its age,
 // whether the segment that send would build now lists it, and in how many
 // days it drops out. Then the configured points that the data file lacks
 // and the records of points no longer configured, each with the remedy, and
@@ -16,6 +15,6 @@ namespace nw {
 // now. Writes no file. Returns an exit status: kExitOk when shown;
 // kExitFailure after the failure has been reported as send reports it
 // (configuration, data file, point list) with the error signal.
-int runStatus(RunState& run);
+int runStatus(RunState& run, char** operands);
 
 }  // namespace nw

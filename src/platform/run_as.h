@@ -10,13 +10,13 @@ namespace nw {
 
 // What takeOnNodeUser did.
 struct NodeUser {
-  enum Outcome {
+  enum Result {
     kOwnRights,  // not started as root (or no such thing here): nothing to do
     kTakenOn,    // started as root, now runs as the owner of the directory
     kRoot,       // started as root, and root owns the directory: stays root
     kFailed,     // started as root, and could not take the owner's identity
   };
-  Outcome outcome = kOwnRights;
+  Result outcome = kOwnRights;
   std::string name;       // kTakenOn, kFailed: the user's name (its number when it has none)
   std::string directory;  // the node's directory, whose owner that is
   int error = 0;          // for kFailed: the system's reason, 0 for no such user
