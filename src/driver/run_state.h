@@ -29,19 +29,23 @@ struct NodeFiles {
       : config(selfPath.c_str()),
         data(selfPath.c_str()),
         serial(selfPath.c_str()),
-        lock(selfPath.c_str()) {
-    named = !config.isNull() && !data.isNull() && !serial.isNull() && !lock.isNull();
+        lock(selfPath.c_str()),
+        memory(selfPath.c_str()) {
+    named = !config.isNull() && !data.isNull() && !serial.isNull() && !lock.isNull() &&
+            !memory.isNull();
     bool configFits = config.setExt(kCfgExt);
     bool dataFits = data.setExt(kDatExt);
     bool serialFits = serial.setExt(kSerialExt);
     bool lockFits = lock.setExt(kLockExt);
-    fits = configFits && dataFits && serialFits && lockFits;
+    bool memoryFits = memory.setExt(kMemoryExt);
+    fits = configFits && dataFits && serialFits && lockFits && memoryFits;
   }
 
   DosStr config;
   DosStr data;
   DosStr serial;
   DosStr lock;
+  DosStr memory;  // what send remembers of the points (register/point_memory.h)
   // False when there was no memory for the names.
   bool named = false;
   // False when a name is more than the build can hold (DosStr::setExt): the

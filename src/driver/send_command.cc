@@ -318,7 +318,7 @@ int filterAndSend(RunState& run, const DosStr& dataName, char* segmentText, bool
   std::setvbuf(pointList, nullptr, _IONBF, 0);
   std::setvbuf(segment, nullptr, _IONBF, 0);
   DayNumber today = DayNumber::today();
-  SendPoints pointsOfSend(run, dataName, today.n);
+  SendPoints pointsOfSend(run, today.n);
   ListLineWatch pointsWatch;
   pointsWatch.context = &pointsOfSend;
   pointsWatch.keptLine = [](const ListLine& line, void* context) {

@@ -7,17 +7,10 @@
 #include "driver/run_log.h"
 #include "netmail/msg_writer.h"
 #include "platform/files.h"
-#include "platform/paths.h"
 
 namespace nw {
 
 namespace {
-
-// The path of the memory beside the data file; empty when none can be made.
-std::string memoryPath(const DosStr& dataName) {
-  DosStr name = dataName.text;
-  return name.setExt(kMemoryExt) ? std::string(name.text) : std::string();
-}
 
 PointMemory readMemory(const std::string& path) {
   PointMemory memory;
@@ -31,9 +24,9 @@ PointMemory readMemory(const std::string& path) {
 
 }  // namespace
 
-SendPoints::SendPoints(const RunState& run, const DosStr& dataName, int32_t today)
+SendPoints::SendPoints(const RunState& run, int32_t today)
     : node_(run.node),
-      path_(memoryPath(dataName)),
+      path_(run.files.memory.c_str()),
       today_(today),
       memory_(readMemory(path_)),
       memoryText_(memory_.text()),

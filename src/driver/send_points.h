@@ -20,7 +20,7 @@ class SendPoints {
  public:
   // Reads what the last sends remembered (a memory that cannot be read is
   // taken as lost, and logged so) and finds the points due a reminder.
-  SendPoints(const RunState& run, const DosStr& dataName, int32_t today);
+  SendPoints(const RunState& run, int32_t today);
 
   // For the scan of the point list: takes the SysOp names of the due points.
   void seeLine(const ListLine& line) { due_.seeLine(line); }

@@ -129,10 +129,9 @@ void showPoint(const NodeState& node, const PointEntry& entry, bool recorded, bo
 // The reminders that send sent in the points' present silences, a line
 // each after the table, whose columns stay as scripts read them. What send
 // remembers is read as it is: a memory that cannot be read tells nothing.
-void showReminders(const NodeState& node, const DosStr& dataName) {
-  DosStr memoryName = dataName.text;
+void showReminders(const NodeState& node, const DosStr& memoryName) {
   PointMemory memory;
-  if (!memoryName.setExt(kMemoryExt) || !readPointMemory(memoryName.text, memory).done) return;
+  if (!readPointMemory(memoryName.text, memory).done) return;
   for (int32_t i = 0; i < node.points.count(); ++i) {
     const PointEntry* entry = node.points[i];
     if (!memory.remindedIn(entry->number, entry->lastSeen.n)) continue;
@@ -202,7 +201,7 @@ int runStatus(RunState& run, char**) {
     showPoint(run.node, *entry, recorded.has(entry->number),
               inSegment[static_cast<size_t>(entry->number)], today.n);
   }
-  showReminders(run.node, dataName);
+  showReminders(run.node, run.files.memory);
   for (int32_t i = 0; i < points.count(); ++i) {
     int16_t number = points[i]->number;
     if (isListedPoint(points, number, today.n, settings.activeDays) &&
