@@ -434,6 +434,25 @@ bool FileReplacement::commit(DirectorySyncs* deferredSyncs) {
   return file_.replace(path_.c_str(), deferredSyncs);
 }
 
+int linkFileName(const char* path, const char* newPath, DirectorySyncs* deferredSyncs) {
+  NodeName from;
+  NodeName to;
+  if (!from.find(path, true) || !to.find(newPath, false)) return 0;
+  if (linkat(from.dir(), from.name(), to.dir(), to.name(), 0) != 0) {
+    bool noLinks = errno == EPERM || errno == EXDEV || errno == ENOTSUP || errno == EMLINK;
+    return noLinks ? -1 : 0;
+  }
+  if (deferredSyncs) {
+    deferredSyncs->add(directoryOf(newPath));
+    return 1;
+  }
+  if (syncDirectory(directoryOf(newPath))) return 1;
+  int error = errno;
+  unlinkat(to.dir(), to.name(), 0);
+  errno = error;
+  return 0;
+}
+
 bool removeFile(const char* path, bool* flushed) {
   NodeName where;
   if (!where.find(path, false)) return false;

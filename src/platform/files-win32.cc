@@ -242,6 +242,15 @@ bool FileReplacement::commit(DirectorySyncs* deferredSyncs) {
   return file_.replace(path_.c_str(), deferredSyncs);
 }
 
+// A hard link is on disk when it returns, as a moved file is.
+int linkFileName(const char* path, const char* newPath, DirectorySyncs*) {
+  if (CreateHardLinkA(newPath, path, nullptr)) return 1;
+  DWORD error = GetLastError();
+  if (error == ERROR_INVALID_FUNCTION || error == ERROR_NOT_SUPPORTED) return -1;
+  errno = errnoOf(error);
+  return 0;
+}
+
 bool removeFile(const char* path, bool* flushed) {
   // No directory can be flushed here: the file system keeps the removal as
   // it keeps every change of a directory.

@@ -192,6 +192,19 @@ class FileReplacement {
   NewFile file_;
 };
 
+// Gives the file at path a second name, newPath, in one step that never
+// replaces a file of that name (EEXIST): a hard link where the file system
+// has them, else a copy of its bytes, written whole and flushed before it
+// gets the name. With deferredSyncs, newPath's directory is flushed by
+// deferredSyncs.flush(); without it, before the call returns. False with
+// errno holding the reason.
+bool addFileName(const char* path, const char* newPath, DirectorySyncs* deferredSyncs = nullptr);
+
+// The system's part of addFileName: the hard link. 1 when made (its
+// directory flushed as addFileName says), 0 when it failed (errno the
+// reason), -1 when the file system has no hard links there.
+int linkFileName(const char* path, const char* newPath, DirectorySyncs* deferredSyncs);
+
 // Deletes a file, and makes the deletion durable where the system lets a
 // directory be flushed. False when it cannot be deleted, errno then holding
 // the system's reason. True when the file is gone; *flushed (when given)

@@ -78,6 +78,14 @@ void PointMemory::rememberReminder(const PointReminder& reminder) {
   }
 }
 
+void PointMemory::forgetCopy(const std::string& copy) {
+  size_t kept = 0;
+  for (const SentCopy& held : copies_) {
+    if (held.copy != copy) copies_[kept++] = held;
+  }
+  copies_.resize(kept);
+}
+
 std::string PointMemory::text() const {
   std::string text = kFirstLine;
   text += '\n';
@@ -95,6 +103,8 @@ std::string PointMemory::text() const {
     formatDateText(reminder.sentOn, sentOn);
     text += "reminded " + std::to_string(reminder.point) + ' ' + lastSeen + ' ' + sentOn + '\n';
   }
+  for (const SentCopy& copy : copies_)
+    text += "attached " + copy.copy + ' ' + copy.letter + '\n';
   return text;
 }
 
@@ -124,6 +134,10 @@ void PointMemory::readText(const char* bytes, size_t size) {
         if (whole) points.set(static_cast<size_t>(point));
       }
       if (whole) rememberSentSegment(points);
+    } else if (words[0] == "attached" && words.size() >= 3) {
+      // The letter's path is the rest of the line, blanks and all.
+      size_t letter = line.find(' ', std::string("attached ").size()) + 1;
+      rememberCopy({words[1], line.substr(letter)});
     } else if (words[0] == "reminded" && words.size() == 4) {
       PointReminder reminder;
       if (readPointNumber(words[1], reminder.point) &&

@@ -15,6 +15,9 @@
 //                                  point N was reminded, in the silence
 //                                  after its letter of the first day, on
 //                                  the second day
+//   attached COPY LETTER           a copy of the segment under a name of its
+//                                  own (SPLNAME EACH), attached by the letter
+//                                  LETTER (the rest of the line)
 // The "sent" line is absent until a segment has been sent with the memory.
 #pragma once
 
@@ -52,6 +55,16 @@ class PointMemory {
   // The reminders, by point number.
   const std::vector<PointReminder>& reminders() const { return reminders_; }
 
+  // The copies of the segment that letters attach (SPLNAME EACH), each
+  // removed once its letter has gone.
+  struct SentCopy {
+    std::string copy;
+    std::string letter;
+  };
+  const std::vector<SentCopy>& copies() const { return copies_; }
+  void rememberCopy(const SentCopy& copy) { copies_.push_back(copy); }
+  void forgetCopy(const std::string& copy);
+
   // The file's text, and back: readText passes over a line it cannot read
   // and starts from nothing when the first line is not the file's own.
   std::string text() const;
@@ -61,6 +74,7 @@ class PointMemory {
   bool knowsSentSegment_ = false;
   std::bitset<kMaxPointNumber + 1> sentPoints_;
   std::vector<PointReminder> reminders_;  // sorted by point, one a point
+  std::vector<SentCopy> copies_;          // in the order they were sent
 };
 
 // Reads the memory at path into memory (empty when the file does not exist,

@@ -24,11 +24,13 @@ TEST(PointMemory, TextAndBackKeepEverything) {
   memory.rememberSentSegment(sent);
   memory.rememberReminder({7, day("2026-11-20"), day("2026-12-28")});
   memory.rememberReminder({3, day("2026-11-01"), day("2026-12-07")});
+  memory.rememberCopy({"/node/01590043.365", "/mail/net mail/12.msg"});
   EXPECT_EQ(memory.text(),
             "nodeward point memory 1\n"
             "sent 1 7 32767\n"
             "reminded 3 2026-11-01 2026-12-07\n"
-            "reminded 7 2026-11-20 2026-12-28\n");
+            "reminded 7 2026-11-20 2026-12-28\n"
+            "attached /node/01590043.365 /mail/net mail/12.msg\n");
   PointMemory back;
   std::string text = memory.text();
   back.readText(text.data(), text.size());
@@ -39,6 +41,10 @@ TEST(PointMemory, TextAndBackKeepEverything) {
   EXPECT_TRUE(back.remindedIn(7, day("2026-11-20")));
   // A point that wrote since its reminder is in a silence of its own.
   EXPECT_FALSE(back.remindedIn(7, day("2026-12-01")));
+  ASSERT_EQ(back.copies().size(), 1u);
+  EXPECT_EQ(back.copies()[0].letter, "/mail/net mail/12.msg");
+  back.forgetCopy("/node/01590043.365");
+  EXPECT_TRUE(back.copies().empty());
 }
 
 TEST(PointMemory, ANewReminderTakesThePlaceOfTheOld) {
