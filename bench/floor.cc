@@ -31,6 +31,10 @@
 //                      of what it read in the same sized writes, each taken
 //                      into the CRC-32: the file work of an N-byte segment
 //                      with no filtering at all (the physical floor)
+//   early-writeback    from here on, stream starts the disk's write-back of
+//                      each block as soon as it is written
+//                      (sync_file_range), so that the file's fsync finds
+//                      little left
 //   fsync              flushes the current file to the disk
 //   link PATH          gives the file made by temp the name PATH (a named one
 //                      gives up its temporary name)
@@ -277,8 +281,11 @@ struct Floor {
     ::close(from);
   }
 
+  bool earlyWriteback = false;
+
   void stream(const std::string& listPath, size_t count) {
     blocks();
+    size_t written = 0;
     int from = ::open(listPath.c_str(), O_RDONLY);
     if (from < 0) die("open", listPath);
     for (ssize_t got; (got = ::read(from, in.get(), kBlock)) > 0;) {
@@ -286,6 +293,11 @@ struct Floor {
       if (piece == 0) continue;
       crc = nw::updateCrc(crc, nw::crcTable.data(), in.get(), static_cast<int32_t>(piece));
       writeAll(fd, in.get(), piece);
+      if (earlyWriteback &&
+          ::sync_file_range(fd, static_cast<off_t>(written), static_cast<off_t>(piece),
+                            SYNC_FILE_RANGE_WRITE) != 0)
+        die("sync_file_range", listPath);
+      written += piece;
       count -= piece;
     }
     if (count > 0) {
@@ -367,6 +379,8 @@ int main(int argc, char** argv) {
     } else if (step == "stream") {
       std::string list = arg(i);
       floor.stream(list, std::strtoul(arg(i).c_str(), nullptr, 10));
+    } else if (step == "early-writeback") {
+      floor.earlyWriteback = true;
     } else if (step == "fsync") {
       if (::fsync(floor.fd) != 0) die("fsync", "");
     } else if (step == "link") {

@@ -191,12 +191,15 @@ def measure(title, commands, rounds):
             seconds, _ = command.run()
             if round_number > 0:
                 results[name]["times"].append(seconds)
-    print("\n== %s (%d rounds)" % (title, rounds))
+    print("\n== %s (%d rounds; spread: the middle half of the rounds, around the median)" % (
+        title, rounds))
     for name, r in results.items():
         r["rss"], exact = commands[name].peak_rss()
         r["median"] = statistics.median(r["times"])
-        print("  %-52s median %9.2f ms   peak RSS %6.2f MiB%s" % (
-            name, r["median"] * 1000, r["rss"] / MIB, "" if exact else " (upper bound)"))
+        r["spread"] = spread(r["times"])
+        print("  %-56s median %8.2f ms %+4.0f%%/%+4.0f%%  peak RSS %5.2f MiB%s" % (
+            name, r["median"] * 1000, r["spread"][0] * 100, r["spread"][1] * 100,
+            r["rss"] / MIB, "" if exact else " (upper bound)"))
     sys.stdout.flush()
     return results
 
@@ -204,6 +207,18 @@ def measure(title, commands, rounds):
 # The names under which the floors of a command are measured.
 FLOOR = "floor of "
 PHYSICAL = "physical floor of "
+# The physical floor whose segment goes to the disk while it is written.
+EARLY = "early-writeback floor of "
+
+
+def spread(times):
+    """The first and the third quartile of times as shares of their median
+    below and above it (0, 0 for fewer than two)."""
+    if len(times) < 2:
+        return 0.0, 0.0
+    low, _, high = statistics.quantiles(times, n=4)
+    middle = statistics.median(times)
+    return low / middle - 1, high / middle - 1
 
 
 class Figures:
@@ -445,9 +460,13 @@ def physical_steps(node, command, read_list):
     return durable_steps(node, left, streamed)
 
 
-def physical_command(floor, node, command, read_list):
-    return Command([floor] + physical_steps(node, command, read_list), cwd=node.dir,
-                   before=node.reset)
+def physical_command(floor, node, command, read_list, early_writeback=False):
+    """The physical floor as a command; with early_writeback the segment's
+    write-back to the disk starts as each block is written, so that its
+    fsync finds little left (what a write that overlaps the disk allows)."""
+    steps = physical_steps(node, command, read_list)
+    return Command([floor] + (["early-writeback"] if early_writeback else []) + steps,
+                   cwd=node.dir, before=node.reset)
 
 
 def floor_command(floor, node, command):
@@ -633,12 +652,18 @@ def full(program, floor, work, rounds, scale, only=GROUPS):
         send = "nodeward send " + label
         r = measure("send over %d lines, %d points, segment keeps %s: %.1f MB of %.1f MB" % (
             lines, points, name, size / 1e6, node.point_list.stat().st_size / 1e6),
-            add_floors(floor, peers(node, awk, label), {send: node}, short=False,
-                       physical=[send]), rounds)
+            dict(add_floors(floor, peers(node, awk, label), {send: node}, short=False,
+                            physical=[send]),
+                 **{EARLY + send: physical_command(floor, node, node.command("send"), True,
+                                                   early_writeback=True)}), rounds)
         figures.floor("send/floor, segment keeps %s" % name, r, send, False, limit)
         figures.floor("send/physical floor, segment keeps %s" % name, r, send, False,
                       physical_limit, kind=PHYSICAL)
         figures.floors("floor/physical floor, segment keeps %s" % name, r, send, False)
+        figures.note("send/physical floor with early write-back, keeps %s" % name, r, send,
+                     EARLY + send)
+        figures.note("physical floor/the same with early write-back", r, PHYSICAL + send,
+                     EARLY + send)
         figures.ratio("send/cat, segment keeps %s" % name, r, send, "cat", 3)
         figures.note("send/(cat > file), segment keeps %s" % name, r, send,
                      "cat > file (write floor)")
@@ -659,8 +684,9 @@ def full(program, floor, work, rounds, scale, only=GROUPS):
     missed = [row["figure"] for row in figures.rows if not row["ok"]]
     (work / "results.json").write_text(json.dumps(
         {"machine": machine,
-         "groups": [{k: {"median": v["median"], "rss": v["rss"]} for k, v in g.items()}
-                    for g in groups], "figures": figures.rows}, indent=1))
+         "groups": [{k: {"median": v["median"], "spread": v["spread"], "rss": v["rss"]}
+                     for k, v in g.items()} for g in groups],
+         "figures": figures.rows}, indent=1))
     print("\n%d figures met, %d not met%s" % (len(figures.rows) - len(missed), len(missed),
                                              (": " + "; ".join(missed)) if missed else ""))
     return 0

@@ -69,15 +69,16 @@ def leaves(node):
             "dat": node.dat.stat().st_size}
 
 
-@pytest.mark.parametrize("read_list", [True, False], ids=["streamed", "from-memory"])
-def test_physical_floor_leaves_what_send_leaves(program, work, floor, read_list):
+@pytest.mark.parametrize("read_list, early", [(True, False), (True, True), (False, False)],
+                         ids=["streamed", "streamed-early-writeback", "from-memory"])
+def test_physical_floor_leaves_what_send_leaves(program, work, floor, read_list, early):
     node = bench.Node(work, program, "smoke-physical", lines=3000, points=300, messages=5)
     node.reset()
     node.command("send").run()
     sent = leaves(node)
     assert sent["segment"] and len(sent["messages"]) == 2
     printed = node.dir / "physical.out"
-    physical = bench.physical_command(floor, node, node.command("send"), read_list)
+    physical = bench.physical_command(floor, node, node.command("send"), read_list, early)
     physical.stdout = str(printed)
     assert "copy" not in physical.argv and "list" not in physical.argv
     assert physical.argv.count("fsync") == 4 and physical.argv.count("dirsync") == 2
