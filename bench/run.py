@@ -237,13 +237,16 @@ class Figures:
         """A command against its floor (or physical floor); a goal when limit
         is given."""
         value = results[name]["median"] / floor_median(results, name, short, kind)
+        paired = round_ratios(results, name, short, kind)
+        within = ("   rounds %.2f-%.2fx" % (paired[0], paired[1])) if paired else ""
         if limit is None:
-            print("  %-58s %7.2fx" % (label, value))
+            print("  %-58s %7.2fx%s" % (label, value, within))
             return
         ok = value <= limit
         self.rows.append({"figure": label, "value": value, "limit": limit, "above": False,
-                          "ok": ok})
-        print("  %-58s %7.2fx  (<= %g: %s)" % (label, value, limit, "met" if ok else "NOT MET"))
+                          "ok": ok, "rounds": paired})
+        print("  %-58s %7.2fx  (<= %g: %s)%s" % (label, value, limit, "met" if ok else "NOT MET",
+                                                 within))
 
     def floors(self, label, results, name, short):
         """How far a command's floor lies above its physical floor."""
@@ -528,6 +531,23 @@ def add_floors(floor, commands, nodes, short, physical=()):
         commands.setdefault(BARE, Command([str(any_node.exe)], cwd=any_node.dir))
         commands[FLOOR_BARE] = Command([floor])
     return commands
+
+
+def round_ratios(results, name, short, kind=FLOOR):
+    """The first and third quartile of the command's time over its floor's
+    taken round by round (each round's runs lie close in time, so a load that
+    comes and goes moves both): how far the ratio of medians can be trusted.
+    None for fewer than two rounds."""
+    times = results[name]["times"]
+    floors = results[kind + name]["times"]
+    if short:
+        floors = [f - fb + b for f, fb, b in zip(floors, results[FLOOR_BARE]["times"],
+                                                 results[BARE]["times"])]
+    ratios = [t / f for t, f in zip(times, floors) if f > 0]
+    if len(ratios) < 2:
+        return None
+    low, _, high = statistics.quantiles(ratios, n=4)
+    return low, high
 
 
 def floor_median(results, name, short, kind=FLOOR):
