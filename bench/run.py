@@ -17,7 +17,10 @@ send it reads the list in 1 MiB blocks and writes as many of its bytes as the
 segment has, in the same sized writes, with the CRC (see physical_steps); for
 the short send it is the bare start of nodeward plus three small synced files,
 two directory syncs and four bytes of the data file rewritten and synced. Its
-ratio says how close a command is to what the machine allows.
+ratio says how close a command is to what the machine allows. The large send
+is measured against the same physical floor with the segment's write-back to
+the disk started as each block is written as well (sync_file_range): what a
+run that overlaps its work with the disk can reach.
 
 The report starts with the processor's features and the file system of the
 inputs; the short group ends with the system calls of one short send, counted
@@ -27,8 +30,11 @@ Each group of commands runs on the same files, round-robin: one run of each
 command in turn, for every round, after one warm-up round that is not
 counted. A group's figures are the median time of each command and the
 ratios of those medians, all taken in the same run of this script: the
-machine is shared, so no absolute time is a result. The peak resident memory
-of every command is read from the child's resource usage.
+machine is shared, so no absolute time is a result. Beside each command's
+median is the middle half of its rounds, and beside each ratio to a floor the
+middle half of that ratio taken round by round: how far the figure can be
+trusted on a busy machine. The peak resident memory of every command is
+read from GNU time in a run of its own.
 
 Inputs come from gen.py with a fixed seed and are kept in the work directory
 between runs (made again only when missing).
@@ -369,8 +375,9 @@ def left_files(node, command):
     {"letter": the letter it was given or None, "added": the new messages'
     names in order, "sizes": their sizes, "segment": the segment's bytes or
     None, "dat_new": whether the data file is a new file, "dat_patched":
-    whether the old one was written to, "letter_gone": whether the letter
-    was deleted}. The node is reset again afterwards."""
+    whether the old one was written to, "dat_size": its size after the run,
+    "letter_gone": whether the letter was deleted}. The node is reset again
+    afterwards."""
     node.reset()
     before = set(os.listdir(node.netmail))
     old_dat = os.stat(node.dat)
