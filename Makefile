@@ -11,7 +11,7 @@ CMAKE       ?= cmake
 BASE_PKGS    = cmake g++ make libgtest-dev python3 e2fsprogs clang-format git
 SUITE_PKGS   = crashmail wine64 g++-mingw-w64-x86-64-posix clang libclang-rt-14-dev man-db groff \
                valgrind mawk lintian dpkg-dev strace binkd logrotate systemd python3-pytest python3-pytest-xdist
-BENCH_PKGS   = libbenchmark-dev mawk time
+BENCH_PKGS   = libbenchmark-dev mawk time strace
 WERROR      ?= OFF
 
 .PHONY: all test test-portable check-asan deps clean format windows programs demo install fuzz bench deb

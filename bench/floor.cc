@@ -1,6 +1,8 @@
 // The floor of a command: the least file work that gives the same files,
 // done with plain system calls and nothing else, for bench/run.py to measure
-// each command against.
+// each command against. The same steps, with no read of the program's own
+// inputs, make the physical floor: the file work a result needs and the
+// syncs that keep it durable, nothing else.
 //
 //   nodeward_floor                 starts and ends: the bare start of a
 //                                  program linked statically
@@ -25,6 +27,14 @@
 //                      from where they lie in the block read, the short
 //                      pieces copied together; each piece is taken into the
 //                      CRC-32 on its way out
+//   stream LIST N      reads LIST in 1 MiB blocks and writes the first N bytes
+//                      of what it read in the same sized writes, each taken
+//                      into the CRC-32: the file work of an N-byte segment
+//                      with no filtering at all (the physical floor)
+//   early-writeback    from here on, stream starts the disk's write-back of
+//                      each block as soon as it is written
+//                      (sync_file_range), so that the file's fsync finds
+//                      little left
 //   fsync              flushes the current file to the disk
 //   link PATH          gives the file made by temp the name PATH (a named one
 //                      gives up its temporary name)
@@ -271,6 +281,32 @@ struct Floor {
     ::close(from);
   }
 
+  bool earlyWriteback = false;
+
+  void stream(const std::string& listPath, size_t count) {
+    blocks();
+    size_t written = 0;
+    int from = ::open(listPath.c_str(), O_RDONLY);
+    if (from < 0) die("open", listPath);
+    for (ssize_t got; (got = ::read(from, in.get(), kBlock)) > 0;) {
+      size_t piece = static_cast<size_t>(got) < count ? static_cast<size_t>(got) : count;
+      if (piece == 0) continue;
+      crc = nw::updateCrc(crc, nw::crcTable.data(), in.get(), static_cast<int32_t>(piece));
+      writeAll(fd, in.get(), piece);
+      if (earlyWriteback &&
+          ::sync_file_range(fd, static_cast<off_t>(written), static_cast<off_t>(piece),
+                            SYNC_FILE_RANGE_WRITE) != 0)
+        die("sync_file_range", listPath);
+      written += piece;
+      count -= piece;
+    }
+    if (count > 0) {
+      errno = EINVAL;
+      die("shorter than the segment:", listPath);
+    }
+    ::close(from);
+  }
+
   void link(const std::string& path) {
     int done = tempPath.empty()
                    ? ::linkat(AT_FDCWD, ("/proc/self/fd/" + std::to_string(fd)).c_str(), AT_FDCWD,
@@ -340,6 +376,11 @@ int main(int argc, char** argv) {
     } else if (step == "copy") {
       std::string list = arg(i);
       floor.copy(list, arg(i));
+    } else if (step == "stream") {
+      std::string list = arg(i);
+      floor.stream(list, std::strtoul(arg(i).c_str(), nullptr, 10));
+    } else if (step == "early-writeback") {
+      floor.earlyWriteback = true;
     } else if (step == "fsync") {
       if (::fsync(floor.fd) != 0) die("fsync", "");
     } else if (step == "link") {

@@ -9,12 +9,32 @@ the list, the CRC and writing the segment's bytes; for a short run it is the
 bare start of nodeward (no argument) plus the file work, as the steps' time
 less the floor program's own bare start.
 
+The physical floor of a command (beside the floor for the send that keeps
+most lines and the short send that sends) is the file work alone, with the
+syncs of the durable protocol and nothing of the program's own work: no
+configuration, data file, lock or directory read, no filtering. For the large
+send it reads the list in 1 MiB blocks and writes as many of its bytes as the
+segment has, in the same sized writes, with the CRC (see physical_steps); for
+the short send it is the bare start of nodeward plus three small synced files,
+two directory syncs and four bytes of the data file rewritten and synced. Its
+ratio says how close a command is to what the machine allows. The large send
+is measured against the same physical floor with the segment's write-back to
+the disk started as each block is written as well (sync_file_range): what a
+run that overlaps its work with the disk can reach.
+
+The report starts with the processor's features and the file system of the
+inputs; the short group ends with the system calls of one short send, counted
+under strace when it is installed.
+
 Each group of commands runs on the same files, round-robin: one run of each
 command in turn, for every round, after one warm-up round that is not
 counted. A group's figures are the median time of each command and the
 ratios of those medians, all taken in the same run of this script: the
-machine is shared, so no absolute time is a result. The peak resident memory
-of every command is read from the child's resource usage.
+machine is shared, so no absolute time is a result. Beside each command's
+median is the middle half of its rounds, and beside each ratio to a floor the
+middle half of that ratio taken round by round: how far the figure can be
+trusted on a busy machine. The peak resident memory of every command is
+read from GNU time in a run of its own.
 
 Inputs come from gen.py with a fixed seed and are kept in the work directory
 between runs (made again only when missing).
@@ -27,6 +47,7 @@ import argparse
 import json
 import os
 import pathlib
+import re
 import shutil
 import statistics
 import struct
@@ -176,14 +197,34 @@ def measure(title, commands, rounds):
             seconds, _ = command.run()
             if round_number > 0:
                 results[name]["times"].append(seconds)
-    print("\n== %s (%d rounds)" % (title, rounds))
+    print("\n== %s (%d rounds; spread: the middle half of the rounds, around the median)" % (
+        title, rounds))
     for name, r in results.items():
         r["rss"], exact = commands[name].peak_rss()
         r["median"] = statistics.median(r["times"])
-        print("  %-36s median %9.2f ms   peak RSS %6.2f MiB%s" % (
-            name, r["median"] * 1000, r["rss"] / MIB, "" if exact else " (upper bound)"))
+        r["spread"] = spread(r["times"])
+        print("  %-56s median %8.2f ms %+4.0f%%/%+4.0f%%  peak RSS %5.2f MiB%s" % (
+            name, r["median"] * 1000, r["spread"][0] * 100, r["spread"][1] * 100,
+            r["rss"] / MIB, "" if exact else " (upper bound)"))
     sys.stdout.flush()
     return results
+
+
+# The names under which the floors of a command are measured.
+FLOOR = "floor of "
+PHYSICAL = "physical floor of "
+# The physical floor whose segment goes to the disk while it is written.
+EARLY = "early-writeback floor of "
+
+
+def spread(times):
+    """The first and the third quartile of times as shares of their median
+    below and above it (0, 0 for fewer than two)."""
+    if len(times) < 2:
+        return 0.0, 0.0
+    low, _, high = statistics.quantiles(times, n=4)
+    middle = statistics.median(times)
+    return low / middle - 1, high / middle - 1
 
 
 class Figures:
@@ -198,16 +239,25 @@ class Figures:
         print("  %-58s %7.2fx  (%s %g: %s)" % (label, value, ">=" if above else "<=", limit,
                                                "met" if ok else "NOT MET"))
 
-    def floor(self, label, results, name, short, limit=None):
-        """A command against its floor; a goal when limit is given."""
-        value = results[name]["median"] / floor_median(results, name, short)
+    def floor(self, label, results, name, short, limit=None, kind=FLOOR):
+        """A command against its floor (or physical floor); a goal when limit
+        is given."""
+        value = results[name]["median"] / floor_median(results, name, short, kind)
+        paired = round_ratios(results, name, short, kind)
+        within = ("   rounds %.2f-%.2fx" % (paired[0], paired[1])) if paired else ""
         if limit is None:
-            print("  %-58s %7.2fx" % (label, value))
+            print("  %-58s %7.2fx%s" % (label, value, within))
             return
         ok = value <= limit
         self.rows.append({"figure": label, "value": value, "limit": limit, "above": False,
-                          "ok": ok})
-        print("  %-58s %7.2fx  (<= %g: %s)" % (label, value, limit, "met" if ok else "NOT MET"))
+                          "ok": ok, "rounds": paired})
+        print("  %-58s %7.2fx  (<= %g: %s)%s" % (label, value, limit, "met" if ok else "NOT MET",
+                                                 within))
+
+    def floors(self, label, results, name, short):
+        """How far a command's floor lies above its physical floor."""
+        print("  %-58s %7.2fx" % (label, floor_median(results, name, short)
+                                  / floor_median(results, name, short, PHYSICAL)))
 
     def note(self, label, results, a, b):
         """A ratio that explains the figures; it has no limit of its own."""
@@ -320,51 +370,113 @@ def dir_steps(dirs):
     return steps
 
 
-def floor_steps(node, command):
-    """Runs command once on the reset node and gives the floor's steps for the
-    files it read and left: the configuration and the data file read, the
-    register locked, a letter read; the netmail directory listed once; the
-    segment, each new message, the data file replaced when it is a new file;
-    the directories synced; the stored CRC patched and synced when the old
-    data file was written to; the deleted letter and its directory."""
+def left_files(node, command):
+    """Runs command once on the reset node and tells what it read and left:
+    {"letter": the letter it was given or None, "added": the new messages'
+    names in order, "sizes": their sizes, "segment": the segment's bytes or
+    None, "dat_new": whether the data file is a new file, "dat_patched":
+    whether the old one was written to, "dat_size": its size after the run,
+    "letter_gone": whether the letter was deleted}. The node is reset again
+    afterwards."""
     node.reset()
     before = set(os.listdir(node.netmail))
     old_dat = os.stat(node.dat)
     # Run without the reset of its own, which would write the data file.
     Command(command.argv, cwd=command.cwd, stdout=command.stdout, env=command.env).run()
+    letter = next((pathlib.Path(a) for a in command.argv[2:] if a.endswith(".msg")), None)
+    added = sorted((n for n in os.listdir(node.netmail) if n not in before),
+                   key=lambda n: int(n[:-4]))
+    new_dat = os.stat(node.dat)
+    left = {
+        "letter": letter,
+        "added": added,
+        "sizes": [(node.netmail / name).stat().st_size for name in added],
+        "segment": node.segment.read_bytes() if node.segment.exists() else None,
+        # A data file written again (even with the same bytes) is a new file;
+        # one whose stored CRC alone was written is the old one, changed.
+        "dat_new": new_dat.st_ino != old_dat.st_ino,
+        "dat_patched": (new_dat.st_ino == old_dat.st_ino
+                        and new_dat.st_mtime_ns != old_dat.st_mtime_ns),
+        "letter_gone": bool(letter) and not letter.exists(),
+        "dat_size": new_dat.st_size,
+    }
+    node.reset()
+    return left
+
+
+def durable_steps(node, left, segment_steps_of):
+    """The steps that put what a run left on the disk in the durable order:
+    the segment (its steps from segment_steps_of(bytes)), each new message,
+    the data file replaced when it is a new file; the directories synced; the
+    stored CRC patched and synced when the old data file was written to; the
+    deleted letter and its directory."""
+    steps, named = [], []
+    if left["segment"] is not None:
+        steps += segment_steps_of(left["segment"])
+        named.append(node.segment.parent)
+    for name, size in zip(left["added"], left["sizes"]):
+        steps += message_steps(node.netmail, name, size)
+        named.append(node.netmail)
+    if left["dat_new"]:
+        steps += replace_steps(node.dat, left["dat_size"])
+        named.append(node.dat.parent)
+    steps += dir_steps(named)
+    if left["dat_patched"]:
+        steps += ["patch", node.dat, 4, "fsync", "close"]
+    if left["letter_gone"]:
+        steps += ["unlink", left["letter"], "dirsync", left["letter"].parent]
+    return steps
+
+
+def floor_steps(node, command):
+    """The floor's steps for the files command read and left: the
+    configuration and the data file read, the register locked, a letter
+    read; the netmail directory listed once; then the durable steps, the
+    segment copied from the list by a plan of the bytes it keeps."""
+    left = left_files(node, command)
     # The node's directory is listed for the temporary files of ended runs.
     steps = ["read", node.cfg, "lock", node.dat.with_suffix(".lck"), "read", node.dat,
              "list", node.dir]
-    letter = next((pathlib.Path(a) for a in command.argv[2:] if a.endswith(".msg")), None)
-    if letter:
-        steps += ["read", letter]
-    added = sorted((n for n in os.listdir(node.netmail) if n not in before),
-                   key=lambda n: int(n[:-4]))
-    if added:
+    if left["letter"]:
+        steps += ["read", left["letter"]]
+    if left["added"]:
         steps += ["list", node.netmail]
-    named = []
-    if node.segment.exists():
-        segment = node.segment.read_bytes()
+
+    def planned(segment):
         plan = node.dir / ("plan-%d" % len(segment))
         write_plan(node.point_list, segment, plan)
-        steps += segment_steps(node, plan)
-        named.append(node.segment.parent)
-    for name in added:
-        steps += message_steps(node.netmail, name, (node.netmail / name).stat().st_size)
-        named.append(node.netmail)
-    # A data file written again (even with the same bytes) is a new file;
-    # one whose stored CRC alone was written is the old one, changed.
-    new_dat = os.stat(node.dat)
-    if new_dat.st_ino != old_dat.st_ino:
-        steps += replace_steps(node.dat, new_dat.st_size)
-        named.append(node.dat.parent)
-    steps += dir_steps(named)
-    if new_dat.st_ino == old_dat.st_ino and new_dat.st_mtime_ns != old_dat.st_mtime_ns:
-        steps += ["patch", node.dat, 4, "fsync", "close"]
-    if letter and not letter.exists():
-        steps += ["unlink", letter, "dirsync", letter.parent]
-    node.reset()
-    return steps
+        return segment_steps(node, plan)
+
+    return steps + durable_steps(node, left, planned)
+
+
+def physical_steps(node, command, read_list):
+    """The physical floor of command: nothing but the file work its result
+    needs, with the syncs of the durable protocol. No configuration, data
+    file, lock or directory is read; the segment is as many bytes as the
+    command wrote, streamed from the list in 1 MiB blocks with the CRC
+    (read_list, for a send over a large list) or written from memory (a
+    small segment: a small synced file like the others)."""
+    left = left_files(node, command)
+    segment = node.segment
+
+    def streamed(data):
+        body = (["stream", node.point_list, len(data)] if read_list
+                else ["write", len(data)])
+        return (["temp", segment.parent] + body
+                + ["fsync", "link", segment.parent / (segment.name + ".tmp"), "rename", segment,
+                   "close"])
+
+    return durable_steps(node, left, streamed)
+
+
+def physical_command(floor, node, command, read_list, early_writeback=False):
+    """The physical floor as a command; with early_writeback the segment's
+    write-back to the disk starts as each block is written, so that its
+    fsync finds little left (what a write that overlaps the disk allows)."""
+    steps = physical_steps(node, command, read_list)
+    return Command([floor] + (["early-writeback"] if early_writeback else []) + steps,
+                   cwd=node.dir, before=node.reset)
 
 
 def floor_command(floor, node, command):
@@ -410,12 +522,17 @@ BARE = "nodeward (no argument)"
 FLOOR_BARE = "floor (bare start)"
 
 
-def add_floors(floor, commands, nodes, short):
+def add_floors(floor, commands, nodes, short, physical=()):
     """Adds to commands the floor of each command named in nodes (name -> the
-    node it runs on) and, for short runs, the two bare starts their floors
-    are made of."""
+    node it runs on), the physical floor of each one named in physical and,
+    for short runs, the two bare starts their floors are made of. A short
+    command's physical floor writes its segment from memory; a long one's
+    streams it from the list."""
     for name, node in nodes.items():
-        commands["floor of " + name] = floor_command(floor, node, commands[name])
+        commands[FLOOR + name] = floor_command(floor, node, commands[name])
+    for name in physical:
+        commands[PHYSICAL + name] = physical_command(floor, nodes[name], commands[name],
+                                                     read_list=not short)
     if short:
         any_node = next(iter(nodes.values()))
         commands.setdefault(BARE, Command([str(any_node.exe)], cwd=any_node.dir))
@@ -423,14 +540,121 @@ def add_floors(floor, commands, nodes, short):
     return commands
 
 
-def floor_median(results, name, short):
-    """The floor of a command from the medians of the same rounds: the floor
-    program's run or, for a short run, the bare start of nodeward plus the
-    file work (the floor program's run less its own bare start)."""
-    median = results["floor of " + name]["median"]
+def round_ratios(results, name, short, kind=FLOOR):
+    """The first and third quartile of the command's time over its floor's
+    taken round by round (each round's runs lie close in time, so a load that
+    comes and goes moves both): how far the ratio of medians can be trusted.
+    None for fewer than two rounds."""
+    times = results[name]["times"]
+    floors = results[kind + name]["times"]
+    if short:
+        floors = [f - fb + b for f, fb, b in zip(floors, results[FLOOR_BARE]["times"],
+                                                 results[BARE]["times"])]
+    ratios = [t / f for t, f in zip(times, floors) if f > 0]
+    if len(ratios) < 2:
+        return None
+    low, _, high = statistics.quantiles(ratios, n=4)
+    return low, high
+
+
+def floor_median(results, name, short, kind=FLOOR):
+    """The floor (kind FLOOR) or physical floor (PHYSICAL) of a command from
+    the medians of the same rounds: the floor program's run or, for a short
+    run, the bare start of nodeward plus the file work (the floor program's
+    run less its own bare start)."""
+    median = results[kind + name]["median"]
     if short:
         median += results[BARE]["median"] - results[FLOOR_BARE]["median"]
     return median
+
+
+STAT_CALLS = {"stat", "fstat", "lstat", "newfstatat", "fstatat64", "statx", "stat64", "fstat64",
+              "lstat64"}
+
+
+def system_calls(command, trace):
+    """Runs command once under strace -f and prints its count of system
+    calls: all of them, the stat family, the directory reads (getdents64) and
+    how many times each directory was listed (opened and read), then the most
+    made calls. Info for the reader: no goal is set on these."""
+    traced = Command(["strace", "-f", "-qq", "-o", trace] + command.argv, cwd=command.cwd,
+                     before=command.before, stdout=command.stdout, env=command.env)
+    traced.run()
+    counts, listed, open_dirs = count_calls(pathlib.Path(trace).read_text())
+    total = sum(counts.values())
+    stats = sum(n for call, n in counts.items() if call in STAT_CALLS)
+    print("\n== system calls of one %s (strace -f)" % " ".join(
+        [pathlib.Path(command.argv[0]).name] + command.argv[1:]))
+    print("  %d calls, %d of the stat family, %d getdents64" % (
+        total, stats, counts.get("getdents64", 0)))
+    for path, times in sorted(listed.items()):
+        print("  listed %d time%s: %s" % (times, "" if times == 1 else "s", path))
+    print("  most made: " + ", ".join("%s %d" % (call, n) for call, n in sorted(
+        counts.items(), key=lambda item: (-item[1], item[0]))[:12]))
+    sys.stdout.flush()
+    return {"total": total, "stat": stats, "getdents64": counts.get("getdents64", 0),
+            "listed": listed}
+
+
+def count_calls(text):
+    """({call: count}, {directory: times listed}) from the lines of strace -f
+    -o: a call is counted where it starts (not on its "resumed" line); a
+    listing is an open of a directory (O_DIRECTORY) whose descriptor is then
+    read with getdents64."""
+    counts, listed, open_dirs = {}, {}, {}
+    start = re.compile(r"^(?:\d+\s+)?([a-z_0-9]+)\((.*)$")
+    for line in text.splitlines():
+        match = start.match(line)
+        if not match:
+            continue
+        call, rest = match.groups()
+        counts[call] = counts.get(call, 0) + 1
+        if call in ("openat", "open") and "O_DIRECTORY" in rest:
+            name = re.search(r'"((?:[^"\\]|\\.)*)"', rest)
+            result = re.search(r"=\s*(\d+)\s*$", rest)
+            if name and result:
+                open_dirs[result.group(1)] = [name.group(1), False]
+        elif call == "getdents64":
+            fd = re.match(r"(\d+)", rest)
+            entry = open_dirs.get(fd.group(1)) if fd else None
+            if entry and not entry[1]:
+                entry[1] = True
+                listed[entry[0]] = listed.get(entry[0], 0) + 1
+    return counts, listed, open_dirs
+
+
+def machine_header(work):
+    """The processor and its features that the vector paths choose by, the
+    kernel and the file system the inputs lie on."""
+    model, flags = "unknown", set()
+    try:
+        for line in pathlib.Path("/proc/cpuinfo").read_text().splitlines():
+            key, _, value = line.partition(":")
+            if key.strip() == "model name" and model == "unknown":
+                model = value.strip()
+            elif key.strip() == "flags" and not flags:
+                flags = set(value.split())
+    except OSError:
+        pass
+    wanted = ("avx2", "avx512f", "vpclmulqdq", "pclmulqdq", "sse4_2", "bmi2")
+    print("processor: %s, %d logical" % (model, os.cpu_count() or 0))
+    print("features:  " + " ".join("%s %s" % (f, "yes" if f in flags else "no") for f in wanted))
+    if "avx512f" in flags:
+        print("           (AVX-512 present: the physical floors' goals are set for a machine"
+              " without it)")
+    fs = "unknown"
+    try:
+        best = ""
+        for line in pathlib.Path("/proc/mounts").read_text().splitlines():
+            fields = line.split()
+            if len(fields) > 2 and str(work).startswith(fields[1]) and len(fields[1]) > len(best):
+                best, fs = fields[1], "%s (%s on %s)" % (fields[2], fields[0], fields[1])
+    except OSError:
+        pass
+    print("kernel:    %s; inputs on %s; load average %s" % (
+        os.uname().release, fs, " ".join("%.1f" % x for x in os.getloadavg())))
+    sys.stdout.flush()
+    return {"model": model, "features": {f: f in flags for f in wanted}}
 
 
 GROUPS = ("most", "few", "lines", "short", "points", "messages")
@@ -442,9 +666,11 @@ def full(program, floor, work, rounds, scale, only=GROUPS):
     points = 32767
     figures = Figures()
     groups = []
+    machine = machine_header(work)
 
-    for active, label, name, limit in ((1.0, "(keeps most)", "most", 1.3),
-                                       (0.02, "(keeps few)", "few", 1.5)):
+    # The physical floors' goals are set for a processor without AVX-512.
+    for active, label, name, limit, physical_limit in ((1.0, "(keeps most)", "most", 1.3, 1.1),
+                                                       (0.02, "(keeps few)", "few", 1.5, None)):
         if name not in only:
             continue
         node = Node(work, program, "send-" + {"most": "many"}.get(name, name), lines, points,
@@ -453,8 +679,18 @@ def full(program, floor, work, rounds, scale, only=GROUPS):
         send = "nodeward send " + label
         r = measure("send over %d lines, %d points, segment keeps %s: %.1f MB of %.1f MB" % (
             lines, points, name, size / 1e6, node.point_list.stat().st_size / 1e6),
-            add_floors(floor, peers(node, awk, label), {send: node}, short=False), rounds)
+            dict(add_floors(floor, peers(node, awk, label), {send: node}, short=False,
+                            physical=[send]),
+                 **{EARLY + send: physical_command(floor, node, node.command("send"), True,
+                                                   early_writeback=True)}), rounds)
         figures.floor("send/floor, segment keeps %s" % name, r, send, False, limit)
+        figures.floor("send/physical floor, segment keeps %s" % name, r, send, False,
+                      physical_limit, kind=PHYSICAL)
+        figures.floors("floor/physical floor, segment keeps %s" % name, r, send, False)
+        figures.note("send/physical floor with early write-back, keeps %s" % name, r, send,
+                     EARLY + send)
+        figures.note("physical floor/the same with early write-back", r, PHYSICAL + send,
+                     EARLY + send)
         figures.ratio("send/cat, segment keeps %s" % name, r, send, "cat", 3)
         figures.note("send/(cat > file), segment keeps %s" % name, r, send,
                      "cat > file (write floor)")
@@ -474,8 +710,10 @@ def full(program, floor, work, rounds, scale, only=GROUPS):
     figures.rss(groups)
     missed = [row["figure"] for row in figures.rows if not row["ok"]]
     (work / "results.json").write_text(json.dumps(
-        {"groups": [{k: {"median": v["median"], "rss": v["rss"]} for k, v in g.items()}
-                    for g in groups], "figures": figures.rows}, indent=1))
+        {"machine": machine,
+         "groups": [{k: {"median": v["median"], "spread": v["spread"], "rss": v["rss"]}
+                     for k, v in g.items()} for g in groups],
+         "figures": figures.rows}, indent=1))
     print("\n%d figures met, %d not met%s" % (len(figures.rows) - len(missed), len(missed),
                                              (": " + "; ".join(missed)) if missed else ""))
     return 0
@@ -509,10 +747,18 @@ def short_runs(work, program, floor, rounds, figures, groups):
     commands = {"nodeward send, 100 points, sends": sends.command("send"),
                 "nodeward send, one point, empty list": node.command("send"),
                 "nodeward check of one letter": node.command("check", node.letter_path)}
-    r = measure("short runs (10 messages)", add_floors(floor, commands, nodes, short=True), rounds)
+    sending = "nodeward send, 100 points, sends"
+    r = measure("short runs (10 messages)",
+                add_floors(floor, commands, nodes, short=True, physical=[sending]), rounds)
     for name in nodes:
         figures.floor("%s/floor" % name[len("nodeward "):], r, name, True, 1.3)
+    # The goal is set for a processor without AVX-512.
+    figures.floor("%s/physical floor" % sending[len("nodeward "):], r, sending, True, 1.15,
+                  kind=PHYSICAL)
+    figures.floors("send, 100 points: floor/physical floor", r, sending, True)
     groups.append(r)
+    if shutil.which("strace"):
+        system_calls(sends.command("send"), work / "short-send.strace")
 
 
 def by_points(work, program, floor, rounds, figures, groups):
