@@ -14,6 +14,7 @@
 #include "driver/command_start.h"
 #include "driver/exit_status.h"
 #include "driver/netmail_report.h"
+#include "driver/old_messages.h"
 #include "driver/run_log.h"
 #include "driver/segment_filter.h"
 #include "driver/segment_findings.h"
@@ -161,8 +162,12 @@ NetmailMessage attachLetter(const Settings& settings, const std::string& subject
 // name, and the CRC is stored only after that flush.
 // copyBody is the copy notice's text; stored tells whether the CRC went into
 // the data file.
+// With copyName (SPLNAME EACH), the letter attaches the new segment under
+// that name of its own, given to it once it is at SPL; pointsOfSend keeps the
+// copy and its letter.
 int sendSegment(RunState& run, const DosStr& dataName, FileReplacement& segment,
-                const char* segmentPath, const char* copyBody, uint32_t crc, bool& stored) {
+                const char* segmentPath, const std::string& copyName, SendPoints& pointsOfSend,
+                const char* copyBody, uint32_t crc, bool& stored) {
   stored = false;
   const Settings& settings = run.node.settings;
   const char* netmailDir = settings.netmailDir.text;
@@ -171,7 +176,7 @@ int sendSegment(RunState& run, const DosStr& dataName, FileReplacement& segment,
   // reads a blank in the subject as the gap between two files, so the
   // subject holds the absolute path, and a path it cannot hold whole is not
   // sent at all.
-  std::string subject = absolutePath(segmentPath);
+  std::string subject = absolutePath(copyName.empty() ? segmentPath : copyName.c_str());
   bool nameable = subject.size() <= kMaxAttachPath;
   for (char c : subject) {
     if (isBlank(c)) nameable = false;
@@ -211,6 +216,15 @@ int sendSegment(RunState& run, const DosStr& dataName, FileReplacement& segment,
     writeFailureNotice(run);
     return kExitFailure;
   }
+  if (!copyName.empty() && !addFileName(segmentPath, copyName.c_str(), &names)) {
+    // The new segment is at SPL already, but the stored CRC stays old, so
+    // the next run sends again.
+    reportSystemFailure(errno, "Can not create \"SPL\" file %s\n", copyName.c_str());
+    letter.drop();
+    copy.drop();
+    writeFailureNotice(run);
+    return kExitFailure;
+  }
   std::string letterPath;
   Outcome published = run.netmail.publish(letter, letterPath, &names);
   if (!published.done) {
@@ -224,6 +238,7 @@ int sendSegment(RunState& run, const DosStr& dataName, FileReplacement& segment,
   reportNote(kLogDone, "segment %s sent to %s \"%s\": letter %s\n", subject.c_str(),
              formatAddress(settings.coordAddress).c_str(), settings.coordName.c_str(),
              letterPath.c_str());
+  if (!copyName.empty()) pointsOfSend.rememberCopy(copyName, letterPath);
   // The letter attaches the segment file: it stays for the tosser.
   std::string copyPath;
   Outcome copyWritten = copyStaged.done ? run.netmail.publish(copy, copyPath, &names) : copyStaged;
@@ -319,6 +334,13 @@ int filterAndSend(RunState& run, const DosStr& dataName, char* segmentText, bool
   std::setvbuf(segment, nullptr, _IONBF, 0);
   DayNumber today = DayNumber::today();
   SendPoints pointsOfSend(run, today.n);
+  pointsOfSend.removeGoneCopies();
+  if (settings.keepDays > 0) {
+    OldMessages old = removeOldMessages(settings, settings.keepDays, today.n);
+    if (old.removed > 0 || old.failed > 0)
+      reportNote(kLogDetail, "KEEP %d: %d sent messages deleted, %d could not be\n",
+                 static_cast<int>(settings.keepDays), old.removed, old.failed);
+  }
   ListLineWatch pointsWatch;
   pointsWatch.context = &pointsOfSend;
   pointsWatch.keptLine = [](const ListLine& line, void* context) {
@@ -383,8 +405,18 @@ int filterAndSend(RunState& run, const DosStr& dataName, char* segmentText, bool
     copyBody.append(segmentText,
                     std::min(std::strlen(segmentText),
                              kSegmentTextSize - std::min(head.size(), kSegmentTextSize)));
-    if (sendSegment(run, dataName, replacement, segmentPath, copyBody.c_str(), crc, sent) !=
-        kExitOk)
+    std::string copyName;
+    if (settings.attachEachName) {
+      copyName = pointsOfSend.nextCopyName(segmentPath);
+      if (copyName.empty()) {
+        reportFailure("Can not create \"SPL\" file %s: every name of a copy is taken\n",
+                      segmentPath);
+        writeFailureNotice(run);
+        return kExitFailure;
+      }
+    }
+    if (sendSegment(run, dataName, replacement, segmentPath, copyName, pointsOfSend,
+                    copyBody.c_str(), crc, sent) != kExitOk)
       status = kExitFailure;
   }
   if (!pointsOfSend.remember(sent, unchanged, scan.listedPoints)) status = kExitFailure;

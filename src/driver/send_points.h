@@ -35,6 +35,17 @@ class SendPoints {
   std::string summary(const PointNumberSet& listedNow) const;
   void noteSummary(const PointNumberSet& listedNow) const;
 
+  // SPLNAME EACH. Removes the copies of the segment whose letters have gone
+  // from the netmail directory (or were sent), so that none piles up.
+  void removeGoneCopies();
+  // The name of this send's copy of the segment at segmentPath: its
+  // directory and base name with an extension of three digits that follows
+  // the last copy's (000 to 999 round), passing over names that are taken.
+  // Empty when all are taken.
+  std::string nextCopyName(const std::string& segmentPath);
+  // Remembers the copy made under that name, and the letter that attaches it.
+  void rememberCopy(const std::string& copy, const std::string& letter);
+
   // Remembers the reminders sent and, when the segment went (or when none
   // was remembered yet and the one sent last is the one now), the points it
   // lists. The file is written only when it changes. False when it cannot be
@@ -50,6 +61,7 @@ class SendPoints {
   std::string memoryText_;  // as read, to tell whether it changed
   DueReminders due_;
   std::vector<PointReminder> sent_;  // the reminders of this run
+  int copyNumber_ = -1;              // the number of this run's copy
 };
 
 }  // namespace nw

@@ -103,6 +103,7 @@ std::string PointMemory::text() const {
     formatDateText(reminder.sentOn, sentOn);
     text += "reminded " + std::to_string(reminder.point) + ' ' + lastSeen + ' ' + sentOn + '\n';
   }
+  if (lastCopyNumber_ >= 0) text += "copied " + std::to_string(lastCopyNumber_) + '\n';
   for (const SentCopy& copy : copies_)
     text += "attached " + copy.copy + ' ' + copy.letter + '\n';
   return text;
@@ -134,6 +135,13 @@ void PointMemory::readText(const char* bytes, size_t size) {
         if (whole) points.set(static_cast<size_t>(point));
       }
       if (whole) rememberSentSegment(points);
+    } else if (words[0] == "copied" && words.size() == 2) {
+      int16_t number;
+      if (words[1] == "0") {
+        lastCopyNumber_ = 0;
+      } else if (readPointNumber(words[1], number) && number < 1000) {
+        lastCopyNumber_ = number;
+      }
     } else if (words[0] == "attached" && words.size() >= 3) {
       // The letter's path is the rest of the line, blanks and all.
       size_t letter = line.find(' ', std::string("attached ").size()) + 1;

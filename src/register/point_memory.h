@@ -15,6 +15,7 @@
 //                                  point N was reminded, in the silence
 //                                  after its letter of the first day, on
 //                                  the second day
+//   copied N                       the number of the last copy's name
 //   attached COPY LETTER           a copy of the segment under a name of its
 //                                  own (SPLNAME EACH), attached by the letter
 //                                  LETTER (the rest of the line)
@@ -64,6 +65,9 @@ class PointMemory {
   const std::vector<SentCopy>& copies() const { return copies_; }
   void rememberCopy(const SentCopy& copy) { copies_.push_back(copy); }
   void forgetCopy(const std::string& copy);
+  // The number in the name of the last copy made, -1 when none is known.
+  int lastCopyNumber() const { return lastCopyNumber_; }
+  void rememberCopyNumber(int number) { lastCopyNumber_ = number; }
 
   // The file's text, and back: readText passes over a line it cannot read
   // and starts from nothing when the first line is not the file's own.
@@ -75,6 +79,7 @@ class PointMemory {
   std::bitset<kMaxPointNumber + 1> sentPoints_;
   std::vector<PointReminder> reminders_;  // sorted by point, one a point
   std::vector<SentCopy> copies_;          // in the order they were sent
+  int lastCopyNumber_ = -1;
 };
 
 // Reads the memory at path into memory (empty when the file does not exist,
