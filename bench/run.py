@@ -577,8 +577,11 @@ def system_calls(command, trace):
     calls: all of them, the stat family, the directory reads (getdents64) and
     how many times each directory was listed (opened and read), then the most
     made calls. Info for the reader: no goal is set on these."""
+    # LeakSanitizer cannot run under a tracer: a sanitized build gives it up.
+    env = dict(command.env if command.env is not None else os.environ)
+    env["ASAN_OPTIONS"] = (env.get("ASAN_OPTIONS", "") + ":detect_leaks=0").lstrip(":")
     traced = Command(["strace", "-f", "-qq", "-o", trace] + command.argv, cwd=command.cwd,
-                     before=command.before, stdout=command.stdout, env=command.env)
+                     before=command.before, stdout=command.stdout, env=env)
     traced.run()
     counts, listed, open_dirs = count_calls(pathlib.Path(trace).read_text())
     total = sum(counts.values())
