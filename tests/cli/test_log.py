@@ -19,7 +19,7 @@ import zlib
 
 import pytest
 
-from fidofiles import HEADER_SIZE, dat
+from fidofiles import HEADER_SIZE, dat, point_line
 from harness import USAGE, posix_only
 from letters import LETTER_MSGID, letter_bytes, put_letter
 from locks import locked
@@ -235,8 +235,8 @@ def test_check_that_cannot_store_the_day(node):
 
 def test_send_lines(node):
     log_cfg(node, "PL pl.txt", "SPL seg.txt", "DAY 10", "Point 5 a", "!Point 3 b", "Point 7 c")
-    (node.dir / "pl.txt").write_bytes(b"; list\r\nBoss,2:345/67\r\nPoint,3,x\r\nPoint,5,y\r\n"
-                                      b"Point,7,z\r\nPoint,9,w\r\n")
+    (node.dir / "pl.txt").write_bytes(b"; list\r\nBoss,2:345/67\r\n" + b"".join(
+        point_line(n) for n in (3, 5, 7, 9)))
     node.dat_path.write_bytes(dat(0, [(5, 2**31 - 1), (7, 100)]))
     result, lines = run_lines(node, "send")
     assert (result.status, result.out) == (0, b""), result
@@ -247,6 +247,7 @@ def test_send_lines(node):
             (" ", "listed points: 5, 3"), (" ", "left out points: 7")]
     assert lines == head + [
         (" ", "checksum %08X, stored 00000000" % crc),
+        (" ", "segment check: no findings"),
         ("+", 'segment %s sent to 2:2/0 "SysOp": letter %s'
          % (native(node, "seg.txt"), native(node, "netmail", "2.msg"))),
         ("+", "copy to the SysOp written: " + native(node, "netmail", "3.msg")),
@@ -256,6 +257,7 @@ def test_send_lines(node):
     assert (result.status, result.out) == (0, b""), result
     assert lines == head + [
         (" ", "checksum %08X, stored %08X" % (crc, crc)),
+        (" ", "segment check: no findings"),
         ("+", "segment unchanged: no resend"),
         ("+", "notice to the SysOp written: " + native(node, "netmail", "4.msg"))], lines
 
@@ -325,7 +327,7 @@ def test_no_password_in_the_log(node):
     # Every configured password, a wrong guess, and the configuration lines
     # that show a password on standard output.
     log_cfg(node, "PL pl.txt", "SPL seg.txt", "Point 5 Secret", "!Point 3 Hidden9")
-    (node.dir / "pl.txt").write_bytes(b"Boss,2:345/67\r\nPoint,5,x\r\n")
+    (node.dir / "pl.txt").write_bytes(b"Boss,2:345/67\r\n" + point_line(5))
     assert node.run("create").status == 0
     for subject in ("sECRET", "Guess77"):
         assert node.run("check", node.native(put_letter(node, subject))).status == 0

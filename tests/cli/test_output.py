@@ -11,7 +11,7 @@ import subprocess
 
 import pytest
 
-from fidofiles import dat
+from fidofiles import dat, point_line
 from letters import put_letter
 from wine import WINE_RUN_DEBUG, wine_command
 
@@ -30,7 +30,7 @@ def _usage(node):
 
 
 def _status(node):
-    (node.dir / "pl.txt").write_bytes(b"Boss,2:345/67\r\nPoint,5,Five\r\n")
+    (node.dir / "pl.txt").write_bytes(b"Boss,2:345/67\r\n" + point_line(5))
     node.basic_cfg("PL " + node.native(node.dir / "pl.txt"), "SPL seg.txt", "Point 5 Secret")
     node.dat_path.write_bytes(dat(0, [(5, 0)]))
     return node.exe, ["status"]

@@ -6,15 +6,13 @@ import datetime
 
 import pytest
 
-from fidofiles import dat, day_number, today
-
-LINE = b"Point,%d,Sys_%d,Place,Op_Name_%d,-Unpublished-,300\r\n"
+from fidofiles import dat, day_number, point_line, today
 
 
 def setup(node, points, records, remind="REMIND 7", lines=None):
     """A node with DAY 30, the points (number, always) and their records."""
     numbers = [n for n, _ in points]
-    body = b"Boss,2:345/67\r\n" + b"".join(LINE % (n, n, n) for n in (lines or numbers))
+    body = b"Boss,2:345/67\r\n" + b"".join(point_line(n) for n in (lines or numbers))
     (node.dir / "pl.txt").write_bytes(body)
     extra = ["DAY 30"] + ([remind] if remind else [])
     node.basic_cfg("PL " + node.native(node.dir / "pl.txt"), "SPL seg.txt",
@@ -70,7 +68,7 @@ def test_once_a_silence_and_again_after_a_letter(node):
     send(node)
     assert [m["kludges"] for m in reminders(node)] and len(reminders(node)) == 1
     # A second run the same week reminds nobody again.
-    (node.dir / "pl.txt").write_bytes((node.dir / "pl.txt").read_bytes() + LINE % (8, 8, 8))
+    (node.dir / "pl.txt").write_bytes((node.dir / "pl.txt").read_bytes() + point_line(8))
     send(node)
     assert len(reminders(node)) == 1
     # Point 5 writes (seen), then falls silent again: another reminder.

@@ -20,6 +20,7 @@ import time
 
 import pytest
 
+from fidofiles import point_line
 from harness import posix_only
 from letters import letter_bytes
 from users import as_user, give, throwaway_user
@@ -48,7 +49,7 @@ class Trap:
         for p in self.victim.iterdir():
             os.chmod(p, 0o600)
         self.before = self.snapshot()
-        (node.dir / "pl.txt").write_bytes(b"Boss,2:345/67\r\nPoint,5,Five\r\n")
+        (node.dir / "pl.txt").write_bytes(b"Boss,2:345/67\r\n" + point_line(5))
         if not root_node:
             give(self.user, node.dir, node.netmail, mode=0o755)
             give(self.user, *node.dir.iterdir())

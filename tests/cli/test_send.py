@@ -9,7 +9,7 @@ import subprocess
 import time
 import zlib
 
-from fidofiles import dat, parse_dat, today
+from fidofiles import dat, parse_dat, point_line, today
 
 SEG = "seg.txt"
 LETTER_ATTR = 0x191
@@ -68,9 +68,15 @@ def send(node):
     return node.run("send", cwd=node.dir)
 
 
-def sent_ok(node):
+def dropped(lines):
+    """The one console line of a send whose segment has lines that the
+    coordinator's software drops."""
+    return b"%d lines would be dropped by the coordinator: see the log\n" % lines
+
+
+def sent_ok(node, out=b""):
     result = send(node)
-    assert (result.status, result.out) == (0, b""), result
+    assert (result.status, result.out) == (0, out), result
     return result
 
 
@@ -116,7 +122,9 @@ def test_segment_lines(node):
           points=["Point 1 a", "Point 2 b", "Point 10 c", "Point 11 d", "Point 12 e",
                   "!Point 13 f", "Point 14 g"],
           records=[(1, t), (2, t - 3), (10, t - 10), (11, t - 11), (12, t + 5), (13, t - 9999)])
-    sent_ok(node)
+    # The lines break the coordinator's rules on purpose: every kept one is
+    # short of fields, so the segment goes, and the console says so.
+    sent_ok(node, dropped(14))
     assert segment(node) == b"".join(line + b"\r\n" for line in [
         b"Boss,2:345/67",
         b"Point,1,Name with tabs",
@@ -143,10 +151,11 @@ def test_active_days_bound(node):
     rows = [(0, 0, True), (0, -1, False), (0, 1, True), (15, -15, True), (15, -16, False),
             (-1, 0, False), (-1, 1, True)]
     for days, offset, listed in rows:
-        setup(node, b"Point,5,x\r\n", points=["Point 5 p"], extra=["DAY %d" % days],
-              records=[(5, today() + offset)])
+        setup(node, b"Boss,2:345/67\r\n" + point_line(5), points=["Point 5 p"],
+              extra=["DAY %d" % days], records=[(5, today() + offset)])
         sent_ok(node)
-        assert segment(node) == (b"Point,5,x\r\n" if listed else b""), (days, offset)
+        assert segment(node) == b"Boss,2:345/67\r\n" + (point_line(5) if listed else b""), (
+            days, offset)
 
 
 def test_pieces_of_long_lines_and_nul_bytes(node):
@@ -164,7 +173,7 @@ def test_pieces_of_long_lines_and_nul_bytes(node):
         b"Boss,last\0",
     ])
     setup(node, pointlist)
-    sent_ok(node)
+    sent_ok(node, dropped(8))
     assert segment(node) == b"".join(line + b"\r\n" for line in [
         first, second, b"Point,1,end",
         b"Boss," + b"c" * (2046 - 5),
@@ -184,7 +193,7 @@ def test_empty_segment_is_sent_once(node):
 
 def test_checksum_stored_in_place(node):
     old = dat(0x12345678, [(1, 2460001), (77, -5), (3, 2450000)]) + b"\x7fcut"
-    setup(node, b"Boss,2:345/67\r\nPoint,1,one\r\n", points=["Point 1 a", "!Point 3 b"])
+    setup(node, b"Boss,2:345/67\r\n" + point_line(1), points=["Point 1 a", "!Point 3 b"])
     node.dat_path.write_bytes(old)
     sent_ok(node)
     expected = crc(b"Boss,2:345/67\r\n")
@@ -192,10 +201,10 @@ def test_checksum_stored_in_place(node):
 
 
 def test_letter_and_copy(node):
-    setup(node, b"Boss,2:345/67\r\nPoint,1,one\r\n")
+    setup(node, b"Boss,2:345/67\r\n" + point_line(1))
     sent_ok(node)
     seg = segment(node)
-    assert seg == b"Boss,2:345/67\r\nPoint,1,one\r\n"
+    assert seg == b"Boss,2:345/67\r\n" + point_line(1)
     messages = node.messages()
     assert sorted(messages) == [2, 3], messages
     letter, copy = messages[2], messages[3]
@@ -258,7 +267,7 @@ def test_attribute_letters_and_default_coordinator(node):
 
 
 def test_second_run_needs_no_resend(node):
-    setup(node, b"Boss,2:345/67\r\nPoint,1,one\r\n")
+    setup(node, b"Boss,2:345/67\r\n" + point_line(1))
     sent_ok(node)
     stored = node.dat()
     sent_ok(node)
@@ -271,23 +280,29 @@ def test_second_run_needs_no_resend(node):
     assert notice["kludges"][2:] == ["PID: RollKeeper"]
     assert notice["body"] == b"See subj...\r\0"
     # The segment that the first run's letter attaches stays as it was.
-    assert segment(node) == b"Boss,2:345/67\r\nPoint,1,one\r\n"
+    assert segment(node) == b"Boss,2:345/67\r\n" + point_line(1)
     assert node.dat() == stored and temp_files(node) == []
 
 
+def hundred_byte_line(number, name=b"Sys"):
+    """A clean point line of 100 bytes with its CR LF."""
+    short = point_line(number, name)
+    return point_line(number, name + b"_" * (100 - len(short)))
+
+
 def test_segment_over_64000_bytes(node):
-    line = b"Boss,2:345/67," + b"x" * 84  # 100 bytes with CR LF
-    body = line + b"\r\n"
-    setup(node, body * 700)
+    points = range(1, 701)
+    body = b"Boss,2:345/67\r\n" + b"".join(hundred_byte_line(n) for n in points)
+    setup(node, body, points=["Point %d p%d" % (n, n) for n in points])
     sent_ok(node)
     seg = segment(node)
-    assert len(seg) == 70000
+    assert len(seg) == 15 + 70000
     assert parse_dat(node.dat())[0] == crc(seg)
     letter, copy = node.messages()[2], node.messages()[3]
     assert copy["body"] == seg[:64000] + b"\0"
     assert letter["subject"] == node.native(node.dir / SEG)
     # A change after byte 64000 alone is a change: the segment goes again.
-    (node.dir / "pl.txt").write_bytes(body * 699 + b"Boss,2:345/67,changed\r\n")
+    (node.dir / "pl.txt").write_bytes(body[:-100] + hundred_byte_line(700, b"Changed"))
     sent_ok(node)
     messages = node.messages()
     assert sorted(messages) == [2, 3, 4, 5], messages
@@ -502,7 +517,7 @@ def test_temp_files_of_ended_runs_go_and_those_of_live_runs_stay(node):
 
 
 def test_resend_sends_an_unchanged_segment_again(node):
-    setup(node, b"Boss,2:345/67\r\nPoint,1,one\r\n")
+    setup(node, b"Boss,2:345/67\r\n" + point_line(1))
     sent_ok(node)
     stored = node.dat()
     result = node.run("resend", cwd=node.dir)
@@ -513,5 +528,5 @@ def test_resend_sends_an_unchanged_segment_again(node):
     assert messages[4]["subject"] == messages[2]["subject"]
     assert messages[4]["attribute"] == LETTER_ATTR
     assert messages[5]["subject"] == "Pointlist"
-    assert segment(node) == b"Boss,2:345/67\r\nPoint,1,one\r\n"
+    assert segment(node) == b"Boss,2:345/67\r\n" + point_line(1)
     assert node.dat() == stored and temp_files(node) == []

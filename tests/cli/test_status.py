@@ -7,9 +7,10 @@ import zlib
 
 import pytest
 
-from fidofiles import dat, parse_dat, today
+from fidofiles import dat, parse_dat, point_line, today
 
 HEAD = b"Point  Kind    Last letter  Days ago  Next segment  Drops out\n"
+CLEAN = b"Segment lines: no findings\n"
 
 
 def crc(data):
@@ -45,7 +46,7 @@ def test_every_state_of_a_point(node):
     # Point 7 is listed by its rule, but the point list has no line of it;
     # point 8's record holds a day that is no date.
     t = today()
-    pointlist = b"".join(b"Point,%d,p\r\n" % n for n in (1, 2, 3, 4, 5, 6, 9))
+    pointlist = b"".join(point_line(n) for n in (1, 2, 3, 4, 5, 6, 9))
     setup(node, b"Boss,2:345/67\r\n" + pointlist, extra=["DAY 10"],
           points=["!Point 1 a", "Point 2 b", "Point 3 c", "Point 4 d", "Point 5 e", "Point 6 f",
                   "!Point 7 g", "Point 8 h"],
@@ -70,15 +71,18 @@ def test_every_state_of_a_point(node):
         b"Point 7 is not in the data file: run create\n",
         b"Point 9 in the data file is not configured: run create\n",
         b"Point -3 in the data file is not configured: run create\n",
+        CLEAN,
         b"Segment checksum: stored 00000000, now %08X, changed: send sends it\n" % crc(
-            b"Boss,2:345/67\r\n" + pointlist.replace(b"Point,4,p\r\n", b"").replace(
-                b"Point,9,p\r\n", b"")),
+            b"Boss,2:345/67\r\n" + pointlist.replace(point_line(4), b"").replace(
+                point_line(9), b"")),
     ]), result.out
     assert not (node.dir / "seg.txt").exists()
 
 
 def test_segment_changed_or_not(node):
     # The checksum shown is the one send stores; with it stored, no resend.
+    # The point line is trimmed, and its tab becomes a blank, as the segment
+    # holds it: the check judges that line.
     setup(node, b"Boss,2:345/67\r\n\tPoint,1,\tone  \r\n; c\r\nPoint,2,two\r\n",
           points=["Point 1 a"], records=[(1, today())], stored=0x12345678)
     seg = b"Boss,2:345/67\r\nPoint,1, one\r\n"
@@ -92,6 +96,9 @@ def test_segment_changed_or_not(node):
     assert (result.status, result.out) == (0, b"".join([
         node_line(15), HEAD,
         b"    1  dated   %s          0  listed        in 16 days\n" % date(today()),
+        b"Segment lines: 2 findings, 1 lines would be dropped by the coordinator\n",
+        b"line 2, point 1: fatal: blank inside a field (the standard wants _): Point,1, one\n",
+        b"line 2, point 1: fatal: fewer than 7 fields: Point,1, one\n",
         b"Segment checksum: stored %08X, now %08X, unchanged: send needs no resend\n"
         % (stored, stored)])), result
 
@@ -99,7 +106,7 @@ def test_segment_changed_or_not(node):
 def test_no_points(node):
     setup(node, b"", points=[], records=[])
     result = status(node)
-    assert (result.status, result.out) == (0, node_line(15) + HEAD + (
+    assert (result.status, result.out) == (0, node_line(15) + HEAD + CLEAN + (
         b"Segment checksum: stored 00000000, now FFFFFFFF, changed: send sends it\n")), result
 
 
@@ -131,7 +138,7 @@ def test_failure(node, lines, data, message):
 
 def test_reminders_of_the_present_silences_follow_the_table(node):
     t = today()
-    setup(node, b"Boss,2:345/67\r\nPoint,2,p\r\nPoint,3,p\r\n", extra=["DAY 30", "REMIND 7"],
+    setup(node, b"Boss,2:345/67\r\n" + point_line(2) + point_line(3), extra=["DAY 30", "REMIND 7"],
           points=["Point 2 b", "Point 3 c"], records=[(2, t - 25), (3, t - 26)])
     mem = node.dir / ("nodeward." + ("MEM" if node.platform.windows else "mem"))
     # Point 3 was reminded in an earlier silence: it wrote since.

@@ -5,7 +5,7 @@ no leak of the program's own memory."""
 import subprocess
 
 from faultlib import letter
-from fidofiles import dat
+from fidofiles import dat, point_line
 from harness import USAGE
 
 VALGRIND = ["valgrind", "--quiet", "--error-exitcode=99", "--leak-check=full",
@@ -47,7 +47,7 @@ def test_check(node):
 
 
 def test_send(node):
-    (node.dir / "pl.txt").write_bytes(b"Boss,2:345/67\r\nPoint,5,Five\r\nPoint,6,Six")
+    (node.dir / "pl.txt").write_bytes(b"Boss,2:345/67\r\n" + point_line(5) + point_line(6, end=b""))
     node.basic_cfg("PL pl.txt", "SPL seg.txt", "Point 5 Secret", "!Point 6 x")
     node.dat_path.write_bytes(dat(0, [(5, 1)]))
     assert memcheck(node, "send") == (0, b"")  # sent

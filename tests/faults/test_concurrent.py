@@ -13,7 +13,7 @@ import subprocess
 import zlib
 
 from faultlib import letter
-from fidofiles import dat, parse_msg, today
+from fidofiles import dat, parse_msg, point_line, today
 import harness
 
 CHECK_NODES = 8
@@ -80,19 +80,24 @@ def test_runs_and_another_writer_share_the_netmail_directory(node):
             ids.append(msgid)
         return ids
 
+    def round_segment(index, r):
+        """The segment of a sending node's round: its own in the shared
+        directory, told apart by its point's system name."""
+        return b"Boss,2:345/67\r\n" + point_line(5, b"Node_%d_Round_%d" % (index, r))
+
     def sends(index):
-        n = new_node("PL " + "pl.txt", "SPL " + n_native_segment(index))
+        n = new_node("PL " + "pl.txt", "SPL " + n_native_segment(index), "!Point 5 x")
         n.dat_path.write_bytes(dat(0, []))
         subjects = []
         rounds = []
         for r in range(SEND_ROUNDS):
-            rounds += [b"Boss,2:345/%d,%d\r\n" % (index, r), None]
-        for boss in rounds:
-            if boss:
-                (n.dir / "pl.txt").write_bytes(boss)
+            rounds += [round_segment(index, r), None]
+        for text in rounds:
+            if text:
+                (n.dir / "pl.txt").write_bytes(text)
             result = n.run("send", cwd=n.dir, env=NAMED if index % 2 else None)
             assert (result.status, result.out) == (0, b""), result
-            subjects.append(boss)
+            subjects.append(text)
         return [b for b in subjects if b]
 
     segments = {}
@@ -127,7 +132,7 @@ def test_runs_and_another_writer_share_the_netmail_directory(node):
     left += [p for p in shared.iterdir() if not MESSAGE_NAME.match(p.name)]
     assert left == [], left
     for index in segments:
-        assert segments[index].read_bytes() == b"Boss,2:345/%d,%d\r\n" % (index, SEND_ROUNDS - 1)
+        assert segments[index].read_bytes() == round_segment(index, SEND_ROUNDS - 1)
 
     made, taken = [int(x) for x in out.split()]
     missing = made
@@ -146,12 +151,12 @@ def test_runs_and_another_writer_share_the_netmail_directory(node):
     replies = sorted(k[7:] for m in ours for k in m["kludges"] if k.startswith("REPLY: "))
     assert replies == sorted(letter_ids), (len(replies), len(letter_ids))
     # Each send round: the segment letter and its copy, then a notice.
-    for index, bosses in enumerate(sent):
+    for index, texts in enumerate(sent):
         attached = [m for m in ours if m["subject"] == node.native(segments[index])]
         assert len(attached) == SEND_ROUNDS, (index, len(attached))
         copies = sorted(m["body"] for m in ours if m["subject"] == "Pointlist"
-                        and m["body"][:-1] in bosses)
-        assert copies == sorted(b + b"\0" for b in bosses), (index, copies)
+                        and m["body"][:-1] in texts)
+        assert copies == sorted(b + b"\0" for b in texts), (index, copies)
     notices = [m for m in ours if m["subject"] == "Resend pointlist not needed"]
     assert len(notices) == SEND_NODES * SEND_ROUNDS
     assert len(ours) == CHECK_NODES * LETTERS_EACH + SEND_NODES * SEND_ROUNDS * 3, len(ours)
@@ -166,7 +171,7 @@ OLD_DAY = 2450000
 def register_node(node):
     """A node with points 5 and 7, a point list and a segment; letters of
     both points wait in it."""
-    (node.dir / "pl.txt").write_bytes(b"Boss,2:345/67\r\nPoint,5,Five\r\nPoint,7,Seven\r\n")
+    (node.dir / "pl.txt").write_bytes(b"Boss,2:345/67\r\n" + point_line(5) + point_line(7))
     node.basic_cfg("PL pl.txt", "SPL seg.txt", "PC 2:345/1", "Point 5 Five", "Point 7 Seven",
                    "DAY 36500")
 
@@ -209,7 +214,7 @@ def test_two_checks_at_once_lose_no_day(node):
 def test_send_beside_a_check_loses_no_checksum(node):
     harness.posix_only(node, "the runs start side by side as POSIX processes")
     register_node(node)
-    segment = b"Boss,2:345/67\r\nPoint,5,Five\r\nPoint,7,Seven\r\n"
+    segment = b"Boss,2:345/67\r\n" + point_line(5) + point_line(7)
     for _ in range(ROUNDS):
         node.dat_path.write_bytes(dat(0, [(5, today()), (7, OLD_DAY)]))
         (path,) = put_letters(node, 7)

@@ -12,7 +12,7 @@ import zlib
 import pytest
 
 from faultlib import can_mount, full_disk, letter, snapshot
-from fidofiles import dat, parse_dat, today
+from fidofiles import dat, parse_dat, point_line, today
 
 OLD_DAT = dat(0xCAFE, [(5, 2450005), (9, 2450009)])
 MOUNTABLE = can_mount()
@@ -103,7 +103,7 @@ def parse_days(data):
 
 
 def send_node(node, netmail, segment, stored=0x1234):
-    (node.dir / "pl.txt").write_bytes(b"Boss,2:345/67\r\nPoint,5,Five\r\n")
+    (node.dir / "pl.txt").write_bytes(b"Boss,2:345/67\r\n" + point_line(5))
     node.write_cfg("ADDR 2:345/67\nNMAIL %s\nPL %s\nSPL %s\nPoint 5 Secret\n"
                    % (netmail, node.dir / "pl.txt", segment))
     old = dat(stored, [(5, today())])

@@ -238,8 +238,12 @@ def test_random_point_list(node):
     (node.dir / "pl.txt").write_bytes(data)
     node.basic_cfg("PL pl.txt", "SPL seg.txt", "Point 5 Secret")
     node.dat_path.write_bytes(dat(0, []))
+    # The kept lines break the coordinator's rules: the segment goes all the
+    # same, and the console says so in one line.
     result = node.run("send")
-    assert (result.status, result.out) == (0, b""), result
+    assert result.status == 0, result
+    assert re.fullmatch(rb"[1-9]\d* lines would be dropped by the coordinator: see the log\n",
+                        result.out), result
     segment = (node.dir / "seg.txt").read_bytes()
     assert segment.endswith(b"\r\n")
     lines = segment[:-2].split(b"\r\n")
@@ -247,6 +251,12 @@ def test_random_point_list(node):
         assert line[:5].lower() == b"boss," or line[:6].lower() == b"point,", line
         assert b"\n" not in line and b"\0" not in line and b"\t" not in line, line
         assert line == line.strip(b" \t\r\n"), line
+    # The copy begins with the first 20 findings and the count of the rest,
+    # then as much of the segment as its 64000 bytes leave room for.
     copy = [m for m in node.messages().values() if m["subject"] == "Pointlist"]
-    assert copy[0]["body"] == segment[:64000] + b"\0"
+    body = copy[0]["body"]
+    head = re.match(rb"(line \d+(, point \d+)?: (fatal|warning): [^\r]*\r){20}"
+                    rb"and \d+ more findings\r", body)
+    assert head, body[:3000]
+    assert body == head.group() + segment[:64000 - head.end()] + b"\0"
     print("random point list: %d bytes, %d lines kept" % (len(data), len(lines)))

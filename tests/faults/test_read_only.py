@@ -11,7 +11,7 @@ import os
 import pytest
 
 from faultlib import can_mount, letter, read_only_disk, snapshot
-from fidofiles import dat
+from fidofiles import dat, point_line
 from harness import USAGE
 
 OLD_DAT = dat(0xCAFE, [(5, 2450005)])
@@ -33,7 +33,7 @@ def node_files(node, where, disk):
     (home / "nodeward.cfg").write_bytes(("\r\n".join(lines) + "\r\n").encode())
     (home / "nodeward.dat").write_bytes(OLD_DAT)
     (home / "nodeward.lck").write_bytes(b"")
-    (home / "pl.txt").write_bytes(b"Boss,2:345/67\r\nPoint,5,Five\r\n")
+    (home / "pl.txt").write_bytes(b"Boss,2:345/67\r\n" + point_line(5))
     # A wrong password: the answer is a reply, written to the netmail directory.
     letter_at.write_bytes(letter(subject="Wrong"))
     return exe, letter_at, netmail

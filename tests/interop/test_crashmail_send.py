@@ -6,12 +6,12 @@ The node is 2:5020/1, the coordinator 2:5020/99 (outbound name 139c0063)."""
 import os
 import subprocess
 
-from fidofiles import dat
+from fidofiles import dat, point_line
 
 SENT = 0x0008
 FILE_ATTACHED = 0x0010
 
-SEGMENT = b"Boss,2:5020/1\r\nPoint,7,Point_Seven,Somewhere\r\n"
+SEGMENT = b"Boss,2:5020/1\r\n" + point_line(7, b"Point_Seven")
 
 
 def run_send(peer):
@@ -19,7 +19,7 @@ def run_send(peer):
     node.mkdir()
     os.symlink(peer.tools.nodeward, node / "nodeward")
     (node / "pointlist.txt").write_bytes(
-        b";S Segment\r\nBoss,2:5020/1\r\nPoint,7,Point_Seven,Somewhere\r\nPoint,8,Not_Ours\r\n")
+        b";S Segment\r\n" + SEGMENT + point_line(8, b"Not_Ours"))
     (node / "nodeward.cfg").write_bytes(("\r\n".join([
         "ADDR 2:5020/1",
         "NMAIL %s/" % peer.netmail,

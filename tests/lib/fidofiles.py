@@ -1,5 +1,5 @@
 """The file formats of a node, built and decoded field by field for the tests:
-the point data file, stored netmail messages, day numbers."""
+the point data file, stored netmail messages, day numbers, point list lines."""
 
 import datetime
 import struct
@@ -15,6 +15,15 @@ def day_number(date=None):
 
 def today():
     return day_number()
+
+
+def point_line(number, system=None, end=b"\r\n"):
+    """A Point line of the point list that the coordinator's software takes
+    as it stands: every field filled, no blank, no listed phone and so the
+    speed 300. system is the system's name (Sys_N unless given); end ends
+    the line."""
+    system = system if system is not None else b"Sys_%d" % number
+    return b"Point,%d,%s,Place,Op_Name_%d,-Unpublished-,300%s" % (number, system, number, end)
 
 
 def dat(crc, records):

@@ -2,7 +2,7 @@
 create), and the state of its files, for the cases that show a failed run
 keeps everything as it was."""
 
-from fidofiles import dat, msg
+from fidofiles import dat, msg, point_line
 
 OLD_DAY = 2450000
 
@@ -16,7 +16,7 @@ def letter():
 
 def node_for(node, command):
     """A node ready for command, with what it works on; the args to run."""
-    (node.dir / "pl.txt").write_bytes(b"Boss,2:345/67\r\nPoint,5,Five\r\n")
+    (node.dir / "pl.txt").write_bytes(b"Boss,2:345/67\r\n" + point_line(5))
     node.basic_cfg("PL " + node.native(node.dir / "pl.txt"), "SPL " + node.native(node.dir / "seg.txt"),
                    "PC 2:345/1", "Point 5 Secret")
     node.dat_path.write_bytes(dat(0, [(5, OLD_DAY)]))

@@ -17,7 +17,7 @@ import time
 
 import pytest
 
-from fidofiles import parse_dat, today
+from fidofiles import parse_dat, point_line, today
 from needs import missing
 import systems
 from systems import IS_ROOT, MAILER_USER, letter, wait_for
@@ -299,13 +299,16 @@ class TestNetwork:
         # with the letter, as the last changed send wrote it.
         pointlist = self.boss.node / "pointlist.txt"
         segment = self.boss.node / SEGMENT
+        # Point 9's line is replaced, not added again: a number twice under
+        # one Boss line would be dropped by the coordinator.
+        before = pointlist.read_bytes()
         for second_changes in (False, True):
-            pointlist.write_bytes(pointlist.read_bytes() + b"Point,9,Added_%d\r\n" % second_changes)
+            pointlist.write_bytes(before + point_line(9, b"Added_%d" % second_changes))
             self.add_point(9)
             self.send_as_the_node()
             expected = segment.read_bytes()
             if second_changes:
-                pointlist.write_bytes(pointlist.read_bytes() + b"Point,9,Changed\r\n")
+                pointlist.write_bytes(before + point_line(9, b"Changed"))
             self.send_as_the_node()
             assert segment.exists(), "send removed the segment that the waiting letter attaches"
             if second_changes:
