@@ -372,18 +372,6 @@ int filterAndSend(RunState& run, const DosStr& dataName, char* segmentText, bool
   reportNote(kLogDetail, "checksum %08lX, stored %08lX\n", static_cast<unsigned long>(crc),
              static_cast<unsigned long>(points.sentListCrc));
   noteFindings(findings);
-  // With STRICT ON, a segment that would lose lines at the coordinator's is
-  // not sent at all: the file at SPL and the stored checksum stay.
-  if (findings.fatalLines() > 0 && settings.refuseDroppedLines) {
-    for (const std::string& line : findings.shown())
-      printShown("%s\n", line.c_str());
-    if (findings.notShown() > 0)
-      std::printf("and %lld more findings\n", static_cast<long long>(findings.notShown()));
-    reportFailure("Segment refused: %lld lines would be dropped by the coordinator (STRICT ON)\n",
-                  static_cast<long long>(findings.fatalLines()));
-    writeFailureNotice(run, findings.text("\r"));
-    return kExitFailure;
-  }
   // The reminders go whether the segment goes or not; the SysOp's notice
   // begins with who came and went, and who was reminded, then with what the
   // check of the lines found.
@@ -392,6 +380,21 @@ int filterAndSend(RunState& run, const DosStr& dataName, char* segmentText, bool
   pointsOfSend.noteSummary(scan.listedPoints);
   bool unchanged = crc == points.sentListCrc;
   bool sent = false;
+  // With STRICT ON, a segment that would lose lines at the coordinator's is
+  // not sent at all: the file at SPL and the stored checksum stay. One that
+  // would not be sent anyway (unchanged) is not refused either.
+  bool wouldSend = !unchanged || always;
+  if (wouldSend && findings.fatalLines() > 0 && settings.refuseDroppedLines) {
+    for (const std::string& line : findings.shown())
+      printShown("%s\n", line.c_str());
+    if (findings.notShown() > 0)
+      std::printf("and %lld more findings\n", static_cast<long long>(findings.notShown()));
+    reportFailure("Segment refused: %lld lines would be dropped by the coordinator (STRICT ON)\n",
+                  static_cast<long long>(findings.fatalLines()));
+    writeFailureNotice(run, head);
+    pointsOfSend.remember(false, false, scan.listedPoints);
+    return kExitFailure;
+  }
   if (unchanged && !always) {
     reportNote(kLogDone, "segment unchanged: no resend\n");
     std::string body = head + "See subj...\r";
