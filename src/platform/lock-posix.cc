@@ -107,10 +107,6 @@ bool putInPlace(int fd, const std::string& name, const char* path) {
 
 }  // namespace
 
-RegisterLock::~RegisterLock() {
-  close();  // the lock goes with it
-}
-
 void RegisterLock::close() {
   if (handle_ >= 0) ::close(static_cast<int>(handle_));
   handle_ = -1;

@@ -59,10 +59,6 @@ class OwnerOnly {
 
 }  // namespace
 
-RegisterLock::~RegisterLock() {
-  close();  // the lock goes with it
-}
-
 void RegisterLock::close() {
   if (handle_ != -1) CloseHandle(handleOf(handle_));
   handle_ = -1;

@@ -28,6 +28,10 @@ int registerLockWaitMs() {
   return static_cast<int>(value);
 }
 
+RegisterLock::~RegisterLock() {
+  close();  // the lock goes with it
+}
+
 RegisterLock::Result RegisterLock::lockExclusive(const char* path, int waitMs) {
   errno = 0;
   holder_ = 0;
