@@ -286,52 +286,24 @@ NewFile::Publication nameUnnamedFile(FILE* stream, const char* name) {
   return errno == EEXIST ? NewFile::kNameTaken : NewFile::kNotPublished;
 }
 
-DirectorySyncs::~DirectorySyncs() {
-  // What is left when the run has given up on it: nothing relies on it.
+bool syncDirectoryOnce(const std::string& dir, std::vector<DirectoryIdentity>& synced) {
+  int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool done = true;
+  struct stat info;
+  if (fstat(fd, &info) != 0) {
+    done = syncOpenDirectory(fd);
+  } else {
+    DirectoryIdentity identity(info.st_dev, info.st_ino);
+    if (std::find(synced.begin(), synced.end(), identity) == synced.end()) {
+      done = syncOpenDirectory(fd);
+      if (done) synced.push_back(identity);
+    }
+  }
   int error = errno;
-  flush();
+  close(fd);
   errno = error;
-}
-
-void DirectorySyncs::add(const std::string& dir) {
-  for (const std::string& held : dirs_) {
-    if (held == dir) return;
-  }
-  dirs_.push_back(dir);
-}
-
-bool DirectorySyncs::flush() {
-  // A directory named twice in other words is flushed once. Every directory
-  // is flushed even after one has failed; the first failure is kept.
-  std::vector<std::pair<dev_t, ino_t>> flushed;
-  failedDir_.clear();
-  int failure = 0;
-  for (const std::string& dir : dirs_) {
-    int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    bool synced = true;
-    if (fd < 0) {
-      synced = false;
-    } else {
-      struct stat info;
-      if (fstat(fd, &info) != 0) {
-        synced = syncOpenDirectory(fd);
-      } else if (std::find(flushed.begin(), flushed.end(),
-                           std::make_pair(info.st_dev, info.st_ino)) == flushed.end()) {
-        synced = syncOpenDirectory(fd);
-        if (synced) flushed.emplace_back(info.st_dev, info.st_ino);
-      }
-      int error = errno;
-      close(fd);
-      errno = error;
-    }
-    if (!synced && failedDir_.empty()) {
-      failedDir_ = dir;
-      failure = errno;
-    }
-  }
-  dirs_.clear();
-  errno = failure;
-  return failedDir_.empty();
+  return done;
 }
 
 NewFile::Publication giveNewName(FILE* stream, const std::string& tempPath, const char* path) {

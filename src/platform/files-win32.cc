@@ -155,14 +155,6 @@ bool syncFileToDisk(FILE* stream) {
   return _commit(_fileno(stream)) == 0;
 }
 
-// A move made with MOVEFILE_WRITE_THROUGH is on disk when it returns: no
-// directory is left to flush.
-DirectorySyncs::~DirectorySyncs() = default;
-void DirectorySyncs::add(const std::string&) {}
-bool DirectorySyncs::flush() {
-  return true;
-}
-
 NewFile::Publication giveNewName(FILE*, const std::string& tempPath, const char* path) {
   // Without MOVEFILE_REPLACE_EXISTING the move refuses a name that is taken.
   if (!MoveFileExA(tempPath.c_str(), path, MOVEFILE_WRITE_THROUGH)) {
@@ -188,6 +180,10 @@ void withdrawName(const char* path) {
 // A name given by a move made with MOVEFILE_WRITE_THROUGH is on disk when the
 // move returns: no directory is left to flush.
 bool syncDirectory(const std::string&) {
+  return true;
+}
+
+bool syncDirectoryOnce(const std::string&, std::vector<DirectoryIdentity>&) {
   return true;
 }
 

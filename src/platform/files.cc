@@ -139,6 +139,37 @@ bool FileReplacement::commit(DirectorySyncs* deferredSyncs) {
   return file_.replace(path_.c_str(), deferredSyncs);
 }
 
+DirectorySyncs::~DirectorySyncs() {
+  // What is left when the run has given up on it: nothing relies on it.
+  int error = errno;
+  flush();
+  errno = error;
+}
+
+void DirectorySyncs::add(const std::string& dir) {
+  for (const std::string& held : dirs_) {
+    if (held == dir) return;
+  }
+  dirs_.push_back(dir);
+}
+
+bool DirectorySyncs::flush() {
+  // A directory named twice in other words is flushed once. Every directory
+  // is flushed even after one has failed; the first failure is kept.
+  std::vector<DirectoryIdentity> flushed;
+  failedDir_.clear();
+  int failure = 0;
+  for (const std::string& dir : dirs_) {
+    if (!syncDirectoryOnce(dir, flushed) && failedDir_.empty()) {
+      failedDir_ = dir;
+      failure = errno;
+    }
+  }
+  dirs_.clear();
+  errno = failure;
+  return failedDir_.empty();
+}
+
 bool flushStreamToDisk(FILE* stream) {
   return std::fflush(stream) == 0 && syncFileToDisk(stream);
 }

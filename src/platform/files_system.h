@@ -5,6 +5,8 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/files.h"
 
@@ -56,6 +58,15 @@ void withdrawName(const char* path);
 // once where every change of a directory is on disk when the call that made
 // it returns (Windows).
 bool syncDirectory(const std::string& dir);
+
+// The system's identity of a directory (device and node), which tells the
+// same directory apart from its paths.
+using DirectoryIdentity = std::pair<unsigned long long, unsigned long long>;
+
+// Flushes the directory dir (with its separator) as syncDirectory does,
+// unless it is one of synced, which then gets it once it has been flushed.
+// False with errno holding the reason when it cannot be opened or flushed.
+bool syncDirectoryOnce(const std::string& dir, std::vector<DirectoryIdentity>& synced);
 
 // The file that path leads to when it is a symbolic link, where the system
 // has them (see FileReplacement); path otherwise.
