@@ -8,10 +8,6 @@
 
 namespace nw {
 
-AppendFile::~AppendFile() {
-  close();
-}
-
 bool AppendFile::open(const char* path) {
   close();
   // O_APPEND moves to the end and writes in one step, for every process.
@@ -21,27 +17,18 @@ bool AppendFile::open(const char* path) {
   return true;
 }
 
-bool AppendFile::append(const char* bytes, size_t length) {
-  if (!isOpen()) {
-    errno = EBADF;
-    return false;
-  }
-  ssize_t written;
+bool AppendFile::writeAtEnd(const char* bytes, size_t length, size_t* written) {
+  ssize_t done;
   do {
-    written = ::write(static_cast<int>(handle_), bytes, length);
-  } while (written < 0 && errno == EINTR);
-  if (written < 0) return false;
-  if (static_cast<size_t>(written) != length) {
-    errno = ENOSPC;
-    return false;
-  }
+    done = ::write(static_cast<int>(handle_), bytes, length);
+  } while (done < 0 && errno == EINTR);
+  if (done < 0) return false;
+  *written = static_cast<size_t>(done);
   return true;
 }
 
-void AppendFile::close() {
-  if (!isOpen()) return;
+void AppendFile::closeHandle() {
   ::close(static_cast<int>(handle_));
-  handle_ = kClosed;
 }
 
 }  // namespace nw

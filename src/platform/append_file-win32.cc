@@ -38,10 +38,6 @@ bool lockWhole(HANDLE file, OVERLAPPED* whole) {
 
 }  // namespace
 
-AppendFile::~AppendFile() {
-  close();
-}
-
 bool AppendFile::open(const char* path) {
   close();
   // A console, a pipe or a device such as NUL is no log.
@@ -51,11 +47,7 @@ bool AppendFile::open(const char* path) {
   return true;
 }
 
-bool AppendFile::append(const char* bytes, size_t length) {
-  if (!isOpen()) {
-    errno = EBADF;
-    return false;
-  }
+bool AppendFile::writeAtEnd(const char* bytes, size_t length, size_t* written) {
   // A handle that may only append would put each write at the end in one
   // step on Windows itself, but not under every system that runs the
   // program (Wine finds the end and writes as two steps). So every append
@@ -71,26 +63,21 @@ bool AppendFile::append(const char* bytes, size_t length) {
   OVERLAPPED whole = {};
   bool locked = lockWhole(file, &whole);
   LARGE_INTEGER none = {};
-  DWORD written = 0;
+  DWORD done = 0;
   bool ok = SetFilePointerEx(file, none, nullptr, FILE_END) &&
-            WriteFile(file, bytes, static_cast<DWORD>(length), &written, nullptr);
+            WriteFile(file, bytes, static_cast<DWORD>(length), &done, nullptr);
   DWORD error = ok ? 0 : GetLastError();
   if (locked) UnlockFileEx(file, 0, MAXDWORD, MAXDWORD, &whole);
   if (!ok) {
     errno = errnoOf(error);
     return false;
   }
-  if (written != length) {
-    errno = ENOSPC;
-    return false;
-  }
+  *written = done;
   return true;
 }
 
-void AppendFile::close() {
-  if (!isOpen()) return;
+void AppendFile::closeHandle() {
   CloseHandle(handleOf(handle_));
-  handle_ = kClosed;
 }
 
 }  // namespace nw

@@ -29,6 +29,12 @@ class AppendFile {
   void close();
 
  private:
+  // The system's part: writes the length bytes at the file's end as it is
+  // then (*written the count that went), false with errno holding the
+  // reason; and closes the open file.
+  bool writeAtEnd(const char* bytes, size_t length, size_t* written);
+  void closeHandle();
+
   static constexpr intptr_t kClosed = -1;
   intptr_t handle_ = kClosed;  // the system's descriptor or handle
 };

@@ -83,10 +83,7 @@ void encodeSome(const Charset& charset, const char* utf8, size_t length, std::st
       i += convert(encoding.handle, utf8 + i, length - i, out);
       if (i >= length) break;
     }
-    uint32_t codePoint;
-    size_t size = utf8CharAt(utf8 + i, length - i, codePoint);
-    out += size == 1 ? utf8[i] : '?';
-    i += size ? size : 1;
+    i += appendStandIn(utf8 + i, length - i, out);
   }
 }
 

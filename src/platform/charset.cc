@@ -99,13 +99,16 @@ void encodeText(const Charset& charset, const char* utf8, size_t length, std::st
     // converter's stand-ins.
     encodeSome(kAscii, utf8, length, out);
   } else {
-    for (size_t i = 0; i < length;) {
-      uint32_t codePoint;
-      size_t size = utf8CharAt(utf8 + i, length - i, codePoint);
-      out += size == 1 ? utf8[i] : '?';
-      i += size ? size : 1;
-    }
+    for (size_t i = 0; i < length;)
+      i += appendStandIn(utf8 + i, length - i, out);
   }
+}
+
+size_t appendStandIn(const char* utf8, size_t length, std::string& out) {
+  uint32_t codePoint;
+  size_t size = utf8CharAt(utf8, length, codePoint);
+  out += size == 1 ? utf8[0] : '?';
+  return size ? size : 1;
 }
 
 }  // namespace nw

@@ -60,4 +60,9 @@ Charset terminalCharset();
 size_t decodeSome(const Charset& charset, const char* text, size_t length, std::string& utf8);
 void encodeSome(const Charset& charset, const char* utf8, size_t length, std::string& out);
 
+// The stand-in of the last resort for the UTF-8 character at utf8[0,
+// length), appended to out: the character itself when it is ASCII, else
+// '?'. Returns the bytes it stands for (1 for a byte of no character).
+size_t appendStandIn(const char* utf8, size_t length, std::string& out);
+
 }  // namespace nw

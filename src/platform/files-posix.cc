@@ -11,19 +11,13 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/files_system.h"
 #include "platform/regular_file-posix.h"
 #include "platform/temp_name.h"
 
 namespace nw {
 
 namespace {
-
-// The directory part of path with its separator ("./" when it has none), as
-// the system takes it for a directory.
-std::string directoryOf(const std::string& path) {
-  size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
-}
 
 // Unnamed files need the kernel's O_TMPFILE and /proc/self/fd to give them
 // a name later; the switch of the tests turns them off.
@@ -46,8 +40,15 @@ bool syncOpenDirectory(int fd) {
   return fsync(fd) == 0 || errno == EINVAL;
 }
 
-// Makes the directory's new entries (and removals) durable; false, errno
-// holding the reason, when the directory cannot be opened or flushed.
+}  // namespace
+
+std::string directoryOf(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
+}
+
+const bool kCloseBeforeMove = false;
+
 bool syncDirectory(const std::string& dir) {
   int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return false;
@@ -58,7 +59,6 @@ bool syncDirectory(const std::string& dir) {
   return synced;
 }
 
-// The file that path leads to when it is a symbolic link; path otherwise.
 // A run held to root's rules follows only the links that they allow.
 std::string followLink(const char* path) {
   NodeName where;
@@ -72,8 +72,6 @@ std::string followLink(const char* path) {
   std::free(target);
   return resolved;
 }
-
-}  // namespace
 
 namespace {
 
@@ -250,32 +248,15 @@ void removeStaleTempFiles(const std::string& given) {
   closedir(listing);
 }
 
-// Keeps errno: a failure that left the file unpublished has its reason there.
-NewFile::~NewFile() {
-  int error = errno;
-  if (stream_) std::fclose(stream_);
+void removeTempFile(const std::string& tempPath) {
   NodeName temp;
-  if (!tempPath_.empty() && temp.find(tempPath_.c_str(), false))
-    unlinkat(temp.dir(), temp.name(), 0);
-  errno = error;
+  if (temp.find(tempPath.c_str(), false)) unlinkat(temp.dir(), temp.name(), 0);
 }
 
-bool NewFile::create(const std::string& base, FILE* (*open)(const char*, const char*),
-                     const char* mode) {
-  base_ = base;
-  for (int attempt = 0; attempt < 100 && !stream_; ++attempt) {
-    std::string name = nextTempFileName(base);
-    errno = 0;
-    stream_ = open(name.c_str(), mode);
-    if (!stream_) {
-      if (errno == EEXIST) continue;  // left by an ended run with this id
-      return false;
-    }
-    // An unnamed file has no link yet.
-    struct stat info;
-    if (fstat(fileno(stream_), &info) == 0 && info.st_nlink > 0) tempPath_ = name;
-  }
-  return stream_ != nullptr;
+// An unnamed file has no link yet.
+bool fileHasName(FILE* stream) {
+  struct stat info;
+  return fstat(fileno(stream), &info) == 0 && info.st_nlink > 0;
 }
 
 void NewFile::takeOwnerOf(const char* path) {
@@ -293,88 +274,49 @@ void NewFile::takeOwnerOf(const char* path) {
   fchmod(fd, old.st_mode & 07777);
 }
 
-bool NewFile::flushToDisk() {
-  if (flushed_) return true;
-  flushed_ = stream_ && std::fflush(stream_) == 0 && !std::ferror(stream_) &&
-             (!durable_ || fsync(fileno(stream_)) == 0);
-  return flushed_;
+bool syncFileToDisk(FILE* stream) {
+  return fsync(fileno(stream)) == 0;
 }
 
-bool NewFile::nameTemp() {
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string name = nextTempFileName(base_);
-    NodeName where;
-    if (!where.find(name.c_str(), false)) return false;
-    if (linkat(AT_FDCWD, procPath(stream_).c_str(), where.dir(), where.name(), AT_SYMLINK_FOLLOW) ==
-        0) {
-      tempPath_ = name;
-      return true;
+NewFile::Publication nameUnnamedFile(FILE* stream, const char* name) {
+  NodeName where;
+  if (!where.find(name, false)) return NewFile::kNotPublished;
+  if (linkat(AT_FDCWD, procPath(stream).c_str(), where.dir(), where.name(), AT_SYMLINK_FOLLOW) == 0)
+    return NewFile::kPublished;
+  return errno == EEXIST ? NewFile::kNameTaken : NewFile::kNotPublished;
+}
+
+bool syncDirectoryOnce(const std::string& dir, std::vector<DirectoryIdentity>& synced) {
+  int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool done = true;
+  struct stat info;
+  if (fstat(fd, &info) != 0) {
+    done = syncOpenDirectory(fd);
+  } else {
+    DirectoryIdentity identity(info.st_dev, info.st_ino);
+    if (std::find(synced.begin(), synced.end(), identity) == synced.end()) {
+      done = syncOpenDirectory(fd);
+      if (done) synced.push_back(identity);
     }
-    if (errno != EEXIST) return false;
   }
-  return false;
-}
-
-DirectorySyncs::~DirectorySyncs() {
-  // What is left when the run has given up on it: nothing relies on it.
   int error = errno;
-  flush();
+  close(fd);
   errno = error;
+  return done;
 }
 
-void DirectorySyncs::add(const std::string& dir) {
-  for (const std::string& held : dirs_) {
-    if (held == dir) return;
-  }
-  dirs_.push_back(dir);
-}
-
-bool DirectorySyncs::flush() {
-  // A directory named twice in other words is flushed once. Every directory
-  // is flushed even after one has failed; the first failure is kept.
-  std::vector<std::pair<dev_t, ino_t>> flushed;
-  failedDir_.clear();
-  int failure = 0;
-  for (const std::string& dir : dirs_) {
-    int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    bool synced = true;
-    if (fd < 0) {
-      synced = false;
-    } else {
-      struct stat info;
-      if (fstat(fd, &info) != 0) {
-        synced = syncOpenDirectory(fd);
-      } else if (std::find(flushed.begin(), flushed.end(),
-                           std::make_pair(info.st_dev, info.st_ino)) == flushed.end()) {
-        synced = syncOpenDirectory(fd);
-        if (synced) flushed.emplace_back(info.st_dev, info.st_ino);
-      }
-      int error = errno;
-      close(fd);
-      errno = error;
-    }
-    if (!synced && failedDir_.empty()) {
-      failedDir_ = dir;
-      failure = errno;
-    }
-  }
-  dirs_.clear();
-  errno = failure;
-  return failedDir_.empty();
-}
-
-NewFile::Publication NewFile::publish(const char* path, DirectorySyncs* deferredSyncs) {
-  if (!stream_ || !flushToDisk()) return kNotPublished;
+NewFile::Publication giveNewName(FILE* stream, const std::string& tempPath, const char* path) {
   bool moved = false;
   int result;
   // A new name never follows a link: one there takes the name.
   NodeName to;
   NodeName temp;
-  if (!to.find(path, false)) return kNotPublished;
-  if (tempPath_.empty()) {
-    result = linkat(AT_FDCWD, procPath(stream_).c_str(), to.dir(), to.name(), AT_SYMLINK_FOLLOW);
-  } else if (!temp.find(tempPath_.c_str(), false)) {
-    return kNotPublished;
+  if (!to.find(path, false)) return NewFile::kNotPublished;
+  if (tempPath.empty()) {
+    result = linkat(AT_FDCWD, procPath(stream).c_str(), to.dir(), to.name(), AT_SYMLINK_FOLLOW);
+  } else if (!temp.find(tempPath.c_str(), false)) {
+    return NewFile::kNotPublished;
   } else {
     result = linkat(temp.dir(), temp.name(), to.dir(), to.name(), 0);
     if (result != 0 && errno == EPERM) {
@@ -384,54 +326,20 @@ NewFile::Publication NewFile::publish(const char* path, DirectorySyncs* deferred
       moved = result == 0;
     }
   }
-  if (result != 0) return errno == EEXIST ? kNameTaken : kNotPublished;
-  if (!tempPath_.empty() && !moved) unlinkat(temp.dir(), temp.name(), 0);
-  tempPath_.clear();
-  std::fclose(stream_);
-  stream_ = nullptr;
-  if (deferredSyncs) {
-    deferredSyncs->add(directoryOf(path));
-  } else if (!syncDirectory(directoryOf(path))) {
-    // A name that may not survive the power is withdrawn: whatever would
-    // rely on it must not go on, and a retry gives the file again.
-    int error = errno;
-    unlink(path);
-    errno = error;
-    return kNotPublished;
-  }
-  return kPublished;
+  if (result != 0) return errno == EEXIST ? NewFile::kNameTaken : NewFile::kNotPublished;
+  if (!tempPath.empty() && !moved) unlinkat(temp.dir(), temp.name(), 0);
+  return NewFile::kPublished;
 }
 
-bool NewFile::replace(const char* path, DirectorySyncs* deferredSyncs) {
-  if (!stream_ || !flushToDisk()) return false;
-  if (tempPath_.empty() && !nameTemp()) return false;
-  // The rename puts the file in place of the name, a link there included.
+void withdrawName(const char* path) {
+  unlink(path);
+}
+
+bool putInPlaceOf(const std::string& tempPath, const char* path, bool) {
   NodeName temp;
   NodeName to;
-  if (!temp.find(tempPath_.c_str(), false) || !to.find(path, false)) return false;
-  if (renameat(temp.dir(), temp.name(), to.dir(), to.name()) != 0) return false;
-  tempPath_.clear();
-  std::fclose(stream_);
-  stream_ = nullptr;
-  if (!durable_) return true;
-  if (deferredSyncs) {
-    deferredSyncs->add(directoryOf(path));
-    return true;
-  }
-  return syncDirectory(directoryOf(path));
-}
-
-FileReplacement::FileReplacement(const char* path) : path_(followLink(path)) {
-  struct stat info;
-  if (stat(path_.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-    errno = notRegularError(info.st_mode);
-    return;
-  }
-  if (file_.create(path_, openStream, "w+bxu")) file_.takeOwnerOf(path_.c_str());
-}
-
-bool FileReplacement::commit(DirectorySyncs* deferredSyncs) {
-  return file_.replace(path_.c_str(), deferredSyncs);
+  if (!temp.find(tempPath.c_str(), false) || !to.find(path, false)) return false;
+  return renameat(temp.dir(), temp.name(), to.dir(), to.name()) == 0;
 }
 
 int linkFileName(const char* path, const char* newPath, DirectorySyncs* deferredSyncs) {
@@ -461,10 +369,6 @@ bool removeFile(const char* path, bool* flushed) {
   bool synced = syncDirectory(directoryOf(path));
   if (flushed) *flushed = synced;
   return true;
-}
-
-bool flushStreamToDisk(FILE* stream) {
-  return std::fflush(stream) == 0 && fsync(fileno(stream)) == 0;
 }
 
 }  // namespace nw

@@ -8,18 +8,18 @@
 #include <cstring>
 
 #include "platform/files.h"
+#include "platform/files_system.h"
 #include "platform/system_error-win32.h"
 #include "platform/temp_name.h"
 
 namespace nw {
 
-namespace {
-
-// The directory part of path with its separator; empty when it has none.
 std::string directoryOf(const std::string& path) {
   size_t end = path.find_last_of("\\/:");
   return end == std::string::npos ? std::string() : path.substr(0, end + 1);
 }
+
+namespace {
 
 bool endsWithMsg(const char* name) {
   size_t len = std::strlen(name);
@@ -131,78 +131,65 @@ void removeStaleTempFiles(const std::string& base) {
   FindClose(search);
 }
 
-// Keeps errno: a failure that left the file unpublished has its reason there.
-NewFile::~NewFile() {
-  int error = errno;
-  if (stream_) std::fclose(stream_);
-  if (!tempPath_.empty()) _unlink(tempPath_.c_str());
-  errno = error;
+void removeTempFile(const std::string& tempPath) {
+  _unlink(tempPath.c_str());
 }
 
-bool NewFile::create(const std::string& base, FILE* (*open)(const char*, const char*),
-                     const char* mode) {
-  base_ = base;
-  for (int attempt = 0; attempt < 100 && !stream_; ++attempt) {
-    std::string name = nextTempFileName(base);
-    errno = 0;
-    stream_ = open(name.c_str(), mode);
-    if (stream_) {
-      tempPath_ = name;
-    } else if (errno != EEXIST) {
-      return false;
-    }
-  }
-  return stream_ != nullptr;
+// Every file of this system has its name from the start, so none is left
+// to name.
+bool fileHasName(FILE*) {
+  return true;
+}
+
+NewFile::Publication nameUnnamedFile(FILE*, const char*) {
+  return NewFile::kNotPublished;
 }
 
 // Owners and permission bits are the system's own business here.
 void NewFile::takeOwnerOf(const char*) {}
 
-// The file is closed here: this system moves a file only when nobody has it open.
-bool NewFile::flushToDisk() {
-  if (flushed_) return true;
-  if (!stream_) return false;
-  bool ok = std::fflush(stream_) == 0 && !std::ferror(stream_) &&
-            (!durable_ || _commit(_fileno(stream_)) == 0);
-  ok = std::fclose(stream_) == 0 && ok;
-  stream_ = nullptr;
-  flushed_ = ok;
-  return ok;
+// This system moves a file only when nobody has it open.
+const bool kCloseBeforeMove = true;
+
+bool syncFileToDisk(FILE* stream) {
+  return _commit(_fileno(stream)) == 0;
 }
 
-// Every file of this system has its name from the start.
-bool NewFile::nameTemp() {
-  return !tempPath_.empty();
-}
-
-// A move made with MOVEFILE_WRITE_THROUGH is on disk when it returns: no
-// directory is left to flush.
-DirectorySyncs::~DirectorySyncs() = default;
-void DirectorySyncs::add(const std::string&) {}
-bool DirectorySyncs::flush() {
-  return true;
-}
-
-NewFile::Publication NewFile::publish(const char* path, DirectorySyncs*) {
-  if (!flushToDisk() || !nameTemp()) return kNotPublished;
+NewFile::Publication giveNewName(FILE*, const std::string& tempPath, const char* path) {
   // Without MOVEFILE_REPLACE_EXISTING the move refuses a name that is taken.
-  if (!MoveFileExA(tempPath_.c_str(), path, MOVEFILE_WRITE_THROUGH)) {
+  if (!MoveFileExA(tempPath.c_str(), path, MOVEFILE_WRITE_THROUGH)) {
     errno = errnoOf(GetLastError());
-    return errno == EEXIST ? kNameTaken : kNotPublished;
+    return errno == EEXIST ? NewFile::kNameTaken : NewFile::kNotPublished;
   }
-  tempPath_.clear();
-  return kPublished;
+  return NewFile::kPublished;
 }
 
-bool NewFile::replace(const char* path, DirectorySyncs*) {
-  if (!flushToDisk() || !nameTemp()) return false;
-  DWORD through = durable_ ? MOVEFILE_WRITE_THROUGH : 0;
-  if (!MoveFileExA(tempPath_.c_str(), path, MOVEFILE_REPLACE_EXISTING | through)) {
+bool putInPlaceOf(const std::string& tempPath, const char* path, bool durable) {
+  DWORD through = durable ? MOVEFILE_WRITE_THROUGH : 0;
+  if (!MoveFileExA(tempPath.c_str(), path, MOVEFILE_REPLACE_EXISTING | through)) {
     errno = errnoOf(GetLastError());
     return false;
   }
-  tempPath_.clear();
   return true;
+}
+
+void withdrawName(const char* path) {
+  _unlink(path);
+}
+
+// A name given by a move made with MOVEFILE_WRITE_THROUGH is on disk when the
+// move returns: no directory is left to flush.
+bool syncDirectory(const std::string&) {
+  return true;
+}
+
+bool syncDirectoryOnce(const std::string&, std::vector<DirectoryIdentity>&) {
+  return true;
+}
+
+// Links are left to the system here: the path itself is replaced.
+std::string followLink(const char* path) {
+  return path;
 }
 
 namespace {
@@ -233,15 +220,6 @@ bool isSpecialFile(const char* path) {
   return true;
 }
 
-FileReplacement::FileReplacement(const char* path) : path_(path) {
-  if (isSpecialFile(path)) return;
-  file_.create(path_, openStream, "w+bxu");
-}
-
-bool FileReplacement::commit(DirectorySyncs* deferredSyncs) {
-  return file_.replace(path_.c_str(), deferredSyncs);
-}
-
 // A hard link is on disk when it returns, as a moved file is.
 int linkFileName(const char* path, const char* newPath, DirectorySyncs*) {
   if (CreateHardLinkA(newPath, path, nullptr)) return 1;
@@ -262,10 +240,6 @@ bool removeFile(const char* path, bool* flushed) {
   if (GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES) return true;
   errno = EACCES;  // the system kept the name
   return false;
-}
-
-bool flushStreamToDisk(FILE* stream) {
-  return std::fflush(stream) == 0 && _commit(_fileno(stream)) == 0;
 }
 
 }  // namespace nw

@@ -107,22 +107,14 @@ bool putInPlace(int fd, const std::string& name, const char* path) {
 
 }  // namespace
 
-RegisterLock::~RegisterLock() {
-  close();  // the lock goes with it
-}
-
-void RegisterLock::close() {
-  if (handle_ >= 0) ::close(static_cast<int>(handle_));
-  handle_ = -1;
-}
-
-bool RegisterLock::open(const char* path) {
-  close();
+long long RegisterLock::openFile(const char* path) {
   // Opening never waits, not even on a FIFO or a device put in its place.
   int fd = openLockFile(path, 0);
-  if (fd < 0) return false;
-  handle_ = fd;
-  return true;
+  return fd < 0 ? -1 : fd;
+}
+
+void RegisterLock::closeFile(long long handle) {
+  ::close(static_cast<int>(handle));
 }
 
 RegisterLock::Attempt RegisterLock::tryLock(const char* path) {

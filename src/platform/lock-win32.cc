@@ -59,22 +59,15 @@ class OwnerOnly {
 
 }  // namespace
 
-RegisterLock::~RegisterLock() {
-  close();  // the lock goes with it
-}
-
-void RegisterLock::close() {
-  if (handle_ != -1) CloseHandle(handleOf(handle_));
-  handle_ = -1;
-}
-
-bool RegisterLock::open(const char* path) {
-  close();
+long long RegisterLock::openFile(const char* path) {
   OwnerOnly security;
   HANDLE file = openDiskFile(path, GENERIC_READ | GENERIC_WRITE, security.attributes());
-  if (file == INVALID_HANDLE_VALUE) return false;
-  handle_ = static_cast<long long>(reinterpret_cast<intptr_t>(file));
-  return true;
+  if (file == INVALID_HANDLE_VALUE) return -1;
+  return static_cast<long long>(reinterpret_cast<intptr_t>(file));
+}
+
+void RegisterLock::closeFile(long long handle) {
+  CloseHandle(handleOf(handle));
 }
 
 RegisterLock::Attempt RegisterLock::tryLock(const char*) {

@@ -28,6 +28,23 @@ int registerLockWaitMs() {
   return static_cast<int>(value);
 }
 
+RegisterLock::~RegisterLock() {
+  close();  // the lock goes with it
+}
+
+void RegisterLock::close() {
+  if (handle_ != -1) closeFile(handle_);
+  handle_ = -1;
+}
+
+bool RegisterLock::open(const char* path) {
+  close();
+  long long handle = openFile(path);
+  if (handle == -1) return false;
+  handle_ = handle;
+  return true;
+}
+
 RegisterLock::Result RegisterLock::lockExclusive(const char* path, int waitMs) {
   errno = 0;
   holder_ = 0;

@@ -55,8 +55,10 @@ class RegisterLock {
   long holder() const { return holder_; }
 
  private:
-  // The system's part. open opens or creates the lock file (admitting its
-  // owner only when it creates it). tryLock takes the lock in one attempt
+  // open opens the lock file (closing the one open before), close closes
+  // it. The system's part: openFile opens or creates the lock file
+  // (admitting its owner only when it creates it) and gives its handle, -1
+  // with errno set when it cannot; closeFile closes it. tryLock takes the lock in one attempt
   // and makes sure it is the lock of the file at path (see above):
   // kTaken; kWait while another run holds it (holder_ set); kAgain when
   // the file at path has changed and the lock file has been opened anew, to
@@ -64,9 +66,11 @@ class RegisterLock {
   // file at path could not be opened anew (errno set for both).
   enum Attempt { kTaken, kWait, kAgain, kRefused, kReopenFailed };
   bool open(const char* path);
+  void close();
+  static long long openFile(const char* path);
+  static void closeFile(long long handle);
   Attempt tryLock(const char* path);
   Attempt takeOver(const char* path);  // POSIX: after another user's read lock
-  void close();
 
   long long handle_ = -1;  // the open lock file, -1 when none
   long holder_ = 0;

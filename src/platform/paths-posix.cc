@@ -1,9 +1,9 @@
 #include <unistd.h>
 
 #include <climits>
-#include <cstring>
 
 #include "platform/paths.h"
+#include "platform/paths_system.h"
 
 namespace nw {
 
@@ -17,25 +17,31 @@ const char* const kNoticeFileName = "nodeward.ntc";
 
 const bool kUnifyDirSeparators = false;
 
-std::string withDirSeparator(const char* dir) {
-  std::string result(dir ? dir : "");
-  if (result.empty() || result.back() != '/') result += '/';
-  return result;
+const char kDirSeparator = '/';
+
+bool namesFollowDirectly(char last) {
+  return last == '/';
 }
 
-std::string absolutePath(const char* path) {
-  if (!path || path[0] == '/') return std::string(path ? path : "");
-  // "./name" is the name in the working directory.
+bool isAbsolutePath(const char* path) {
+  return path[0] == '/';
+}
+
+// "./name" is the name in the working directory.
+const char* pastWorkingDirectoryParts(const char* path) {
   while (path[0] == '.' && path[1] == '/') {
     path += 2;
     while (path[0] == '/')
       ++path;
   }
+  return path;
+}
+
+bool workingDirectory(std::string& dir) {
   char cwd[PATH_MAX];
-  if (!getcwd(cwd, sizeof cwd)) return std::string(path);
-  std::string result(cwd);
-  if (result.back() != '/') result += '/';
-  return result + path;
+  if (!getcwd(cwd, sizeof cwd)) return false;
+  dir = cwd;
+  return true;
 }
 
 }  // namespace nw

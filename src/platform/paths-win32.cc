@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "platform/paths.h"
+#include "platform/paths_system.h"
 
 namespace nw {
 
@@ -16,33 +17,31 @@ const char* const kNoticeFileName = "NODEWARD.NTC";
 
 const bool kUnifyDirSeparators = true;
 
+const char kDirSeparator = '\\';
+
 // "C:" names the current directory of drive C, and "" becomes "\", the root
 // of the current drive; only ':' and '\' let a file name follow directly.
-std::string withDirSeparator(const char* dir) {
-  std::string result(dir ? dir : "");
-  if (result.empty() || (result.back() != ':' && result.back() != '\\')) result += '\\';
-  return result;
+bool namesFollowDirectly(char last) {
+  return last == ':' || last == '\\';
 }
 
-namespace {
-
-bool isAbsolute(const char* path) {
+bool isAbsolutePath(const char* path) {
   if (path[0] == '\\' || path[0] == '/') return true;
   char letter = path[0];
   bool isLetter = (letter >= 'A' && letter <= 'Z') || (letter >= 'a' && letter <= 'z');
   return isLetter && path[1] == ':';
 }
 
-}  // namespace
+const char* pastWorkingDirectoryParts(const char* path) {
+  return path;
+}
 
-std::string absolutePath(const char* path) {
-  if (!path || isAbsolute(path)) return std::string(path ? path : "");
+bool workingDirectory(std::string& dir) {
   char* cwd = _getcwd(nullptr, 0);
-  if (!cwd) return std::string(path);
-  std::string result(cwd);
+  if (!cwd) return false;
+  dir = cwd;
   std::free(cwd);
-  if (result.empty() || result.back() != '\\') result += '\\';
-  return result + path;
+  return true;
 }
 
 }  // namespace nw
