@@ -74,19 +74,9 @@ std::string NoticeMemory::text() const {
 
 bool NoticeMemory::readText(const char* bytes, size_t size) {
   notices_.clear();
-  std::string all(bytes, size);
-  size_t at = 0;
-  bool first = true;
-  while (at < all.size()) {
-    size_t end = all.find('\n', at);
-    if (end == std::string::npos) end = all.size();
-    std::string line = all.substr(at, end - at);
-    at = end + 1;
-    if (first) {
-      if (line != kFirstLine) return false;
-      first = false;
-      continue;
-    }
+  std::vector<std::string> lines;
+  if (!stateLines(bytes, size, kFirstLine, lines)) return false;
+  for (const std::string& line : lines) {
     if (line.size() < 18 || line[16] != ' ') continue;
     uint64_t letter = 0;
     bool hex = true;

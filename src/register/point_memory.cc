@@ -111,19 +111,9 @@ std::string PointMemory::text() const {
 
 void PointMemory::readText(const char* bytes, size_t size) {
   *this = PointMemory();
-  std::string all(bytes, size);
-  size_t at = 0;
-  bool first = true;
-  while (at < all.size()) {
-    size_t end = all.find('\n', at);
-    if (end == std::string::npos) end = all.size();
-    std::string line = all.substr(at, end - at);
-    at = end + 1;
-    if (first) {
-      if (line != kFirstLine) return;
-      first = false;
-      continue;
-    }
+  std::vector<std::string> lines;
+  if (!stateLines(bytes, size, kFirstLine, lines)) return;
+  for (const std::string& line : lines) {
     std::vector<std::string> words = wordsOf(line);
     if (words.empty()) continue;
     if (words[0] == "sent") {

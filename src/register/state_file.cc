@@ -36,4 +36,21 @@ Outcome replaceStateFile(const char* path, const std::string& text, bool durable
   return written ? Outcome::success() : Outcome::failure(errno);
 }
 
+bool stateLines(const char* bytes, size_t size, const char* firstLine,
+                std::vector<std::string>& lines) {
+  lines.clear();
+  std::string all(bytes, size);
+  bool first = true;
+  for (size_t at = 0; at < all.size();) {
+    size_t end = all.find('\n', at);
+    if (end == std::string::npos) end = all.size();
+    std::string line = all.substr(at, end - at);
+    at = end + 1;
+    if (first && line != firstLine) return false;
+    if (!first) lines.push_back(line);
+    first = false;
+  }
+  return true;
+}
+
 }  // namespace nw

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "base/outcome.h"
 
@@ -19,5 +20,11 @@ Outcome readStateFile(const char* path, size_t maxSize, std::string& text);
 // otherwise left to the system's own time (a state that may be lost with the
 // power).
 Outcome replaceStateFile(const char* path, const std::string& text, bool durable = true);
+
+// The lines (LF ends, the last one may have none) of a state file's text
+// after its first, which names the file's kind: false, and no lines, when
+// the first line is not firstLine (an empty text has no lines, and is one).
+bool stateLines(const char* bytes, size_t size, const char* firstLine,
+                std::vector<std::string>& lines);
 
 }  // namespace nw
