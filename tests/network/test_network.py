@@ -206,7 +206,7 @@ class TestNetwork:
         # The letters were dealt with by the hook: none waits at the node.
         assert not [m for m in self.boss.messages().values() if m["to_name"] == "Roll Keeper"]
 
-    def test_letter_from_another_node_is_answered_there(self):
+    def test_attachfrom_another_node_is_answered_there(self):
         type(self).serial += 1
         msgid = "2:345/1 %08x" % self.serial
         number = max(systems.message_files(self.coordinator.netmail), default=1) + 1
@@ -217,7 +217,7 @@ class TestNetwork:
         self.check_answer(answer, "Ivar Listkeeper", "2:345/1", "MOONRISE",
                           b"Your letter is rejected.\rYou [2:345/1] are not point of 2:345/67\r\r")
 
-    def test_letter_from_the_node_itself_is_not_answered(self):
+    def test_attachfrom_the_node_itself_is_not_answered(self):
         # The SysOp tries the robot from the node: the scan takes the letter
         # to the node's own address and imports a copy, which the toss hands
         # to check. An answer would be a letter from the node to the robot
@@ -245,7 +245,7 @@ class TestNetwork:
         script = self.boss.spool / "etc" / "after-session"
         systems.run([str(script)], user=self.boss.user, cwd="/", env=self.boss.env())
 
-    def test_an_unanswered_letter_is_answered_on_the_next_run(self):
+    def test_an_unanswered_attachis_answered_on_the_next_run(self):
         # The program is missing while a letter comes (127 from the shell):
         # the filter gives crashmail 10, so the toss goes on and imports the
         # letter; robot-letters cannot answer it either. With the program
@@ -433,12 +433,12 @@ class TestNetwork:
         return out
 
     def test_a_point_about_to_drop_out_is_reminded(self):
-        # REMIND 7 at the node; point 1's last letter 25 days back (DAY 30:
-        # in the last 7 days of its listing) and point 5's 40 days back, so
-        # that it leaves the segment, by the README's repair. The cron line
-        # sends the changed segment, whose
-        # copy at the SysOp's netmail begins with the summary; the point
-        # finds the reminder in its netmail after its poll.
+        # REMIND 7 at the node; by the README's repair, point 1's last
+        # letter 25 days back (DAY 30: in the last 7 days of its listing) and
+        # point 5's 40 days back, so that it leaves the segment. The cron
+        # line sends the changed segment, whose copy in the SysOp's netmail
+        # begins with the summary; the point finds the reminder in its
+        # netmail after its poll.
         cfg = self.boss.node / "nodeward.cfg"
         cfg.write_text(cfg.read_text() + "REMIND 7\n")
         last = datetime.date.today() - datetime.timedelta(days=25)
@@ -496,17 +496,19 @@ class TestNetwork:
                 before = set(systems.message_files(self.coordinator.netmail))
 
                 def came():
+                    # A packet, and a segment that was not there (binkd's
+                    # files in transfer have names of their own).
                     self.coordinator.poll()
                     files = {p.name for p in inbound.iterdir()}
-                    return files if any(n.endswith(".pkt") for n in files) and (
-                        files - set(arrived) - {n for n in files if n.endswith(".pkt")}) else None
+                    new = {n for n in files - set(arrived) if n.startswith("01590043.")}
+                    return new and any(n.endswith(".pkt") for n in files)
                 wait_for("the segment at the coordinator", came)
                 self.coordinator.crashmail("TOSS")
-                (letter_,) = [m for n, m in systems.message_files(self.coordinator.netmail).items()
+                (attach,) = [m for n, m in systems.message_files(self.coordinator.netmail).items()
                               if n not in before and m["attribute"] & FILE_ATTACHED]
-                assert letter_["body"].startswith(LETTER_TEXT), letter_
-                name = re.split(r"[/\\]", letter_["subject"])[-1]
-                assert name != SEGMENT and name.startswith("01590043."), letter_["subject"]
+                assert attach["body"].startswith(LETTER_TEXT), attach
+                name = re.split(r"[/\\]", attach["subject"])[-1]
+                assert name != SEGMENT and name.startswith("01590043."), attach["subject"]
                 assert (inbound / name).read_bytes() == segment, name
                 arrived[name] = segment
                 copies = {p.name for p in self.boss.node.glob("01590043.*")} - {SEGMENT}
