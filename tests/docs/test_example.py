@@ -1,7 +1,8 @@
 """The examples: the example letter is what make-letter.py writes, the
 example point list has CR LF line ends, the weekly jobs of the crontab and
-of the systemd timers never start in a minute of the 15-minute scan, and
-the node's init script is a shell script."""
+of the systemd timers never start in a minute of the 15-minute scan, the
+crontab deletes nothing (send's KEEP clears the program's own old
+messages), and the node's init script is a shell script."""
 
 import pathlib
 import re
@@ -62,6 +63,18 @@ def test_crontab_weekly_jobs_keep_off_the_scan():
     assert any("nodeward send" in job[5] for job in weekly), jobs
     for job in weekly:
         assert not minutes(job[0]) & minutes(scan[0]), "%s starts with the scan" % " ".join(job)
+
+
+def test_crontab_deletes_nothing_and_keep_clears_the_notices():
+    # A deleting line cannot tell the SysOp's own mail from the program's:
+    # the configuration's KEEP does it in send.
+    jobs = crontab_jobs()
+    assert [job for job in jobs if "nodeward send" in job[5] or "SCAN" in job[5]] == jobs, jobs
+    for job in jobs:
+        assert not any(word in job[5] for word in ("find ", "-delete", "rm ")), job
+    node = (EXAMPLES / "crashmail" / "nodeward.cfg").read_text().splitlines()
+    assert "KEEP 60" in node
+    assert ";KEEP 60" in (EXAMPLE / "nodeward.cfg").read_text().splitlines()
 
 
 def on_calendar(name):

@@ -6,8 +6,10 @@ The cases run in order on one network, the node taken down last.
 
 Options: --build BUILD_DIR --cmake CMAKE [--deb DIR] [--binkd BINKD]"""
 
+import datetime
 import os
 import pathlib
+import re
 import pwd
 import shutil
 import socket
@@ -17,7 +19,7 @@ import time
 
 import pytest
 
-from fidofiles import parse_dat, point_line, today
+from fidofiles import parse_dat, parse_msg, point_line, today
 from needs import missing
 import systems
 from systems import IS_ROOT, MAILER_USER, letter, wait_for
@@ -30,6 +32,10 @@ FILE_ATTACHED = 0x0010
 LETTER_TEXT = b"Pointlist segment of 2:345/67\r"
 # The segment, named after the node (net and node in hexadecimal).
 SEGMENT = "01590043.txt"
+# The crontab's lines: the weekly send, the 15-minute scan.
+CRON_SEND, CRON_SCAN = 0, 1
+REMINDER_SUBJECT = "Your point leaves the point list soon"
+MONTHS = "Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec".split()
 
 
 def running(pid):
@@ -104,7 +110,7 @@ class TestNetwork:
             # cron runs it: it sends on a packet that the scan after a
             # session left aside while the point was calling again.
             if len(polls) >= 2:
-                self.boss.cron_line(2)
+                self.boss.cron_line(CRON_SCAN)
             polls.append(peer.poll())
             peer.crashmail("TOSS")
             return self.answers_to(peer, msgid)
@@ -128,7 +134,7 @@ class TestNetwork:
         assert "MSGID: 2:345/67 " in kludges and "PID: RollKeeper" in kludges, kludges
 
     def cron_send(self):
-        status, out = self.boss.cron_line(0)
+        status, out = self.boss.cron_line(CRON_SEND)
         assert (status, out) == (0, ""), (status, out)
 
     def coordinator_session(self, names):
@@ -159,10 +165,12 @@ class TestNetwork:
         (inbound / SEGMENT).unlink()
         return letters
 
-    def notices(self, subject):
-        return [m for m in self.boss.messages().values()
+    def notices(self, subject, before=()):
+        """The notices to the SysOp with this subject, those but the message
+        numbers before."""
+        return [m for n, m in self.boss.messages().items()
                 if m["subject"] == subject and m["from_name"] == "Roll Keeper"
-                and m["to_name"] == "SysOp"]
+                and m["to_name"] == "SysOp" and n not in before]
 
     def last_seen(self, point):
         return dict((n, d) for n, d in parse_dat(
@@ -180,7 +188,7 @@ class TestNetwork:
                    if line.startswith(("crashmail ", "/"))]
         shipped += [line for line in (examples / "crashmail" / "crontab").read_text().splitlines()
                     if line and not line.startswith("#")]
-        assert len(shipped) == 6, shipped
+        assert len(shipped) == 5, shipped
         for line in shipped:
             assert line in quoted, "the README does not show: %s" % line
 
@@ -198,7 +206,7 @@ class TestNetwork:
         # The letters were dealt with by the hook: none waits at the node.
         assert not [m for m in self.boss.messages().values() if m["to_name"] == "Roll Keeper"]
 
-    def test_letter_from_another_node_is_answered_there(self):
+    def test_attachfrom_another_node_is_answered_there(self):
         type(self).serial += 1
         msgid = "2:345/1 %08x" % self.serial
         number = max(systems.message_files(self.coordinator.netmail), default=1) + 1
@@ -209,7 +217,7 @@ class TestNetwork:
         self.check_answer(answer, "Ivar Listkeeper", "2:345/1", "MOONRISE",
                           b"Your letter is rejected.\rYou [2:345/1] are not point of 2:345/67\r\r")
 
-    def test_letter_from_the_node_itself_is_not_answered(self):
+    def test_attachfrom_the_node_itself_is_not_answered(self):
         # The SysOp tries the robot from the node: the scan takes the letter
         # to the node's own address and imports a copy, which the toss hands
         # to check. An answer would be a letter from the node to the robot
@@ -237,7 +245,7 @@ class TestNetwork:
         script = self.boss.spool / "etc" / "after-session"
         systems.run([str(script)], user=self.boss.user, cwd="/", env=self.boss.env())
 
-    def test_an_unanswered_letter_is_answered_on_the_next_run(self):
+    def test_an_unanswered_attachis_answered_on_the_next_run(self):
         # The program is missing while a letter comes (127 from the shell):
         # the filter gives crashmail 10, so the toss goes on and imports the
         # letter; robot-letters cannot answer it either. With the program
@@ -328,7 +336,7 @@ class TestNetwork:
         prefs = self.boss.spool / "etc" / "crashmail.prefs"
         prefs.rename(prefs.with_name("away.prefs"))
         try:
-            status, out = self.boss.cron_line(0)
+            status, out = self.boss.cron_line(CRON_SEND)
         finally:
             prefs.with_name("away.prefs").rename(prefs)
         assert out == "Failed to read configuration file %s\n" % prefs, (status, out)
@@ -417,6 +425,105 @@ class TestNetwork:
                           b"Your letter is accepted.\r")
         assert self.last_seen(1) == today()
 
+    def node_command(self, *args):
+        """The program as the node's user runs it, by the node's link."""
+        status, out = systems.run([str(self.boss.program)] + list(args), user=self.boss.user,
+                                  env=self.boss.env(), check=False)
+        assert status == 0, (args, out)
+        return out
+
+    def test_a_point_about_to_drop_out_is_reminded(self):
+        # REMIND 7 at the node; by the README's repair, point 1's last
+        # letter 25 days back (DAY 30: in the last 7 days of its listing) and
+        # point 5's 40 days back, so that it leaves the segment. The cron
+        # line sends the changed segment, whose copy in the SysOp's netmail
+        # begins with the summary; the point finds the reminder in its
+        # netmail after its poll.
+        cfg = self.boss.node / "nodeward.cfg"
+        cfg.write_text(cfg.read_text() + "REMIND 7\n")
+        last = datetime.date.today() - datetime.timedelta(days=25)
+        self.node_command("seen", "1", last.isoformat())
+        gone = datetime.date.today() - datetime.timedelta(days=40)
+        self.node_command("seen", "5", gone.isoformat())
+        before = set(self.boss.messages())
+        self.cron_send()
+        segment = (self.boss.node / SEGMENT).read_bytes()
+        copy = self.notices("Pointlist", before)
+        assert len(copy) == 1, copy
+        summary = ("Left the segment: 5 (%s)\rReminded: 1 (%s)\r"
+                   % (gone.isoformat(), last.isoformat())).encode()
+        assert copy[0]["body"].startswith(summary), copy[0]["body"]
+        assert copy[0]["body"].endswith(segment + b"\0"), copy[0]["body"]
+        self.coordinator_session([SEGMENT, ".pkt"])
+        self.coordinator_keeps_letter(segment)
+
+        def reminded():
+            self.point.poll()
+            self.point.crashmail("TOSS")
+            return [m for m in self.point_messages().values()
+                    if m["subject"] == REMINDER_SUBJECT]
+        (reminder,) = wait_for("the reminder at the point", reminded)
+        leaves = last + datetime.timedelta(days=31)
+        self.check_answer(reminder, "Ola Nordmann", "2:345/67.1", REMINDER_SUBJECT, (
+            "Your last letter to Roll Keeper was recorded on %s.\r"
+            "Point 2:345/67.1 leaves the point list segment on %s\r"
+            % (last.isoformat(), leaves.isoformat())).encode())
+        # One reminder a silence: the next week's send reminds no one, and
+        # nothing changed, so its notice has no summary.
+        before = set(self.boss.messages())
+        self.cron_send()
+        (notice,) = self.notices("Resend pointlist not needed", before)
+        assert notice["body"] == b"See subj...\r\0", notice
+
+    def test_each_send_names_the_file_that_arrives(self):
+        # SPLNAME EACH: two changed segments, the coordinator calling after
+        # each but not clearing its inbound. Each arrives under the name its
+        # letter names, none renamed by binkd, and the boss keeps the
+        # segment at SPL and no more than the copy of the letter that waits.
+        cfg = self.boss.node / "nodeward.cfg"
+        kept_cfg = cfg.read_text()
+        cfg.write_text(kept_cfg + "SPLNAME EACH\n")
+        pointlist = self.boss.node / "pointlist.txt"
+        base = re.sub(rb"(?m)^Point,9,.*\n", b"", pointlist.read_bytes())
+        inbound = self.coordinator.inbound
+        arrived = {}
+        try:
+            for system in (b"Each_One", b"Each_Two"):
+                pointlist.write_bytes(base + point_line(9, system))
+                self.cron_send()
+                segment = (self.boss.node / SEGMENT).read_bytes()
+                assert b"Point,9,%s," % system in segment
+                before = set(systems.message_files(self.coordinator.netmail))
+
+                def came():
+                    # A packet, and a segment that was not there (binkd's
+                    # files in transfer have names of their own).
+                    self.coordinator.poll()
+                    files = {p.name for p in inbound.iterdir()}
+                    new = {n for n in files - set(arrived) if n.startswith("01590043.")}
+                    return new and any(n.endswith(".pkt") for n in files)
+                wait_for("the segment at the coordinator", came)
+                self.coordinator.crashmail("TOSS")
+                (attach,) = [m for n, m in systems.message_files(self.coordinator.netmail).items()
+                              if n not in before and m["attribute"] & FILE_ATTACHED]
+                assert attach["body"].startswith(LETTER_TEXT), attach
+                name = re.split(r"[/\\]", attach["subject"])[-1]
+                assert name != SEGMENT and name.startswith("01590043."), attach["subject"]
+                assert (inbound / name).read_bytes() == segment, name
+                arrived[name] = segment
+                copies = {p.name for p in self.boss.node.glob("01590043.*")} - {SEGMENT}
+                assert copies == {name}, copies
+            assert len(arrived) == 2, arrived
+            # Nothing else came: no file renamed on arrival.
+            assert {p.name for p in inbound.iterdir()} == set(arrived)
+            for name, segment in arrived.items():
+                assert (inbound / name).read_bytes() == segment, name
+        finally:
+            cfg.write_text(kept_cfg)
+            for leftover in inbound.iterdir():
+                if not leftover.name.endswith(".pkt"):
+                    leftover.unlink()
+
     def test_each_notice_is_at_the_node_once_and_old_ones_are_cleared(self):
         # A copy that the scan imported again would carry the notice's MSGID.
         for subject in ("Pointlist", "Resend pointlist not needed"):
@@ -426,16 +533,45 @@ class TestNetwork:
         log = (self.boss.spool / "log" / "nodeward.log").read_text()
         for command in ("create:", "check:", "send:"):
             assert command in log, (command, log)
-        old = time.time() - 61 * 86400
-        notices = [p for p in self.boss.netmail.glob("*.msg")]
-        for path in notices:
-            os.utime(str(path), (old, old))
-        fresh = self.boss.netmail / "99.msg"
-        fresh.write_bytes(notices[0].read_bytes())
-        self.boss.own(fresh)
-        status, out = self.boss.cron_line(1)
-        assert (status, out) == (0, ""), (status, out)
-        assert sorted(p.name for p in self.boss.netmail.iterdir()) == ["99.msg"]
+        # KEEP 60 of the node's configuration: the program's sent messages
+        # (its PID, Local and Sent) written 61 days ago go with the cron
+        # line's send; a fresh one, and the SysOp's own old mail (sent, from
+        # the node, but without the program's PID), stay, as does the copy of
+        # a notice that crashmail imported (not Local: mail that came in).
+        # The files' times do not count: all are old.
+        old = datetime.datetime.now() - datetime.timedelta(days=61)
+        dated = ("%02d %s %02d  %s" % (old.day, MONTHS[old.month - 1], old.year % 100,
+                                       old.strftime("%H:%M:%S"))).encode()
+        type(self).serial += 1
+        own = self.boss.netmail / "98.msg"
+        own.write_bytes(letter("Node SysOp", "Ivar Listkeeper", "Your list of net 345", BOSS,
+                               COORDINATOR, "2:345/67 %08x" % self.serial, b"Thanks.\r",
+                               attribute=systems.PRIVATE | systems.LOCAL | SENT))
+        self.boss.own(own)
+        ours, others = [], []
+        for path in sorted(self.boss.netmail.glob("*.msg")):
+            m = parse_msg(path.read_bytes())
+            written = ("PID: RollKeeper" in " | ".join(m["kludges"])
+                       and m["attribute"] & (systems.LOCAL | SENT) == systems.LOCAL | SENT)
+            (ours if written else others).append(path)
+        fresh, aged = ours[0], ours[1:]
+        assert aged and own in others and len(others) >= 2, (ours, others)
+        for path in aged + others:
+            data = bytearray(path.read_bytes())
+            data[144:164] = dated.ljust(20, b"\0")
+            path.write_bytes(bytes(data))
+        kept = [fresh] + others
+        kept_bytes = {path: path.read_bytes() for path in kept}
+        past = time.time() - 61 * 86400
+        for path in self.boss.netmail.glob("*.msg"):
+            os.utime(str(path), (past, past))
+        logged = len(self.boss.log("nodeward.log"))
+        self.cron_send()
+        assert [path for path in aged if path.exists()] == [], aged
+        assert {path: path.read_bytes() for path in kept} == kept_bytes
+        log = self.boss.log("nodeward.log")[logged:]
+        for path in aged:
+            assert "sent message %s of %s deleted" % (path, dated.decode()) in log, log
 
     def test_logs_rotate_as_the_node_user(self):
         if not IS_ROOT:
@@ -506,7 +642,7 @@ class TestNetwork:
         wait_for("the node's answer to point 4", answered_at_the_node)
         wait_for("the end of the hook", lambda: not self.hook_running())
         for _ in range(3):
-            self.boss.cron_line(2)
+            self.boss.cron_line(CRON_SCAN)
             stranger.poll()
             stranger.crashmail("TOSS")
         assert not self.answers_to(stranger, msgid), "an answer went out without a password"
