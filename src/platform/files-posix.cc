@@ -89,8 +89,8 @@ int openRegularFile(const char* path, int flags) {
   if (!where.find(path, true)) return -1;
   // A FIFO opened for writing with no reader fails at once instead of
   // waiting for one (and one opened for reading does not wait for a writer).
-  int fd = openat(where.dir(), where.name(),
-                  flags | where.noFollow() | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+  int opened = flags | where.noFollow() | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  int fd = openat(where.dir(), where.name(), opened, 0666);
   if (fd < 0) {
     int error = errno;
     struct stat info;
@@ -107,8 +107,9 @@ int openRegularFile(const char* path, int flags) {
   } else if (!S_ISREG(info.st_mode)) {
     error = notRegularError(info.st_mode);
   } else {
-    int status = fcntl(fd, F_GETFL);
-    if (status < 0 || fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) error = errno;
+    // The file status flags are the ones it was opened with (F_SETFL takes
+    // only those and ignores the rest): no need to ask for them first.
+    if (fcntl(fd, F_SETFL, opened & ~O_NONBLOCK) != 0) error = errno;
   }
   if (error != 0) {
     close(fd);
