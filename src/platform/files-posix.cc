@@ -240,15 +240,30 @@ bool isReadOnlyFile(const char* path) {
 }
 
 void removeStaleTempFiles(const std::string& given) {
-  // A replacement is written beside the file that a link leads to.
-  std::string base = followLink(given.c_str());
-  std::string stem = base.substr(base.find_last_of('/') + 1);
-  NodeName dir;
-  DIR* listing = dir.find(directoryOf(base).c_str(), true) ? dir.openListing() : nullptr;
-  if (!listing) return;
-  while (struct dirent* entry = readdir(listing))
-    clearedIfStale(listing, entry->d_name, stem);
-  closedir(listing);
+  removeStaleTempFiles(std::vector<std::string>{given});
+}
+
+void removeStaleTempFiles(const std::vector<std::string>& given) {
+  // A replacement is written beside the file that a link leads to. The
+  // stems of each directory, in the order of its first base.
+  std::vector<std::pair<std::string, std::vector<std::string>>> dirs;
+  for (const std::string& path : given) {
+    std::string base = followLink(path.c_str());
+    std::string dir = directoryOf(base);
+    auto at = std::find_if(dirs.begin(), dirs.end(),
+                           [&dir](const auto& known) { return known.first == dir; });
+    if (at == dirs.end()) at = dirs.insert(dirs.end(), {dir, {}});
+    at->second.push_back(base.substr(base.find_last_of('/') + 1));
+  }
+  for (const auto& [dirPath, stems] : dirs) {
+    NodeName dir;
+    DIR* listing = dir.find(dirPath.c_str(), true) ? dir.openListing() : nullptr;
+    if (!listing) continue;
+    while (struct dirent* entry = readdir(listing))
+      for (const std::string& stem : stems)
+        if (clearedIfStale(listing, entry->d_name, stem)) break;
+    closedir(listing);
+  }
 }
 
 // Keeps errno: a failure that left the file unpublished has its reason there.
