@@ -86,7 +86,11 @@ struct Walk {
   bool changeable = false;
   ChangeablePart part;  // when changeable: the first part another user could change
   int error = 0;        // a walk that could not go on: the system's reason
+  // Whether the caller uses dir; without, a walk that ends in a directory
+  // judged before gives kNoDir for it rather than a descriptor of its own.
+  bool needsDir = true;
 };
+constexpr int kNoDir = -2;
 
 // The directories that walks of this run judged fit on the way to a name, by
 // their path, links resolved (so that spelling it names them again), each
@@ -127,8 +131,9 @@ void walkPath(const std::string& path, bool followLast, Walk& walk, bool resume 
   // The directory the walk is in, as the walk's own descriptor.
   auto takeHere = [&dirs, &held, &walk]() {
     int fd = dirs.back();
-    if (held.back()) fd = openat(fd, ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) walk.error = errno;
+    if (held.back())
+      fd = walk.needsDir ? openat(fd, ".", O_PATH | O_DIRECTORY | O_CLOEXEC) : kNoDir;
+    if (fd == -1) walk.error = errno;
     dirs.pop_back();
     held.pop_back();
     return fd;
@@ -141,7 +146,9 @@ void walkPath(const std::string& path, bool followLast, Walk& walk, bool resume 
   // that the walk resumed from.
   auto again = [&]() {
     closeFrom(0);
+    bool needsDir = walk.needsDir;
     walk = Walk();
+    walk.needsDir = needsDir;
     walkPath(path, followLast, walk, false);
   };
   struct stat info;
@@ -335,6 +342,7 @@ NodeUser takeOnNodeUser(const std::string& programPath) {
 bool changeableByOthers(const std::string& path, ChangeablePart* part) {
   if (geteuid() != 0) return false;
   Walk walk;
+  walk.needsDir = false;  // only the judgement counts here
   walkPath(path, true, walk);
   if (walk.dir >= 0) close(walk.dir);
   if (walk.changeable) *part = walk.part;
