@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <initializer_list>
+#include <string>
+#include <vector>
 
 #include "base/error_signal.h"
 #include "base/report.h"
@@ -192,16 +194,18 @@ void reportUnreadData(const DosStr& dataName, const Outcome& dataRead) {
 // files of runs still at work stay. The message writer clears the netmail
 // directory itself, in the listing that numbers the first message of a run.
 void removeLeftovers(const Settings& settings, const NodeFiles& files) {
-  removeStaleTempFiles(files.data.text);
-  // A run that ended while it put a new lock file in place.
-  removeStaleTempFiles(files.lock.text);
+  // A run that ended while it put a new lock file in place left one beside
+  // the lock. The files of one directory are found in one listing.
+  std::vector<std::string> bases = {files.data.text, files.lock.text};
   forEachConfiguredPath(
       settings,
-      [](const ConfiguredPath& path, void*) {
+      [](const ConfiguredPath& path, void* context) {
         const char* text = path.value.text;
-        if (path.tempFilesBeside && text && *text) removeStaleTempFiles(text);
+        if (path.tempFilesBeside && text && *text)
+          static_cast<std::vector<std::string>*>(context)->push_back(text);
       },
-      nullptr);
+      &bases);
+  removeStaleTempFiles(bases);
 }
 
 // Starts the log of a command that writes; it tells once whose rights the

@@ -15,6 +15,7 @@
 #include "base/str.h"
 #include "driver/byte_scan.h"
 #include "driver/point_numbers.h"
+#include "platform/write_back.h"
 #include "register/point_table.h"
 
 namespace nw {
@@ -26,6 +27,11 @@ constexpr FoldedPrefix kBoss = foldedPrefix("Boss,");
 // Every line of the segment ends so, whatever line end it had in the list.
 constexpr char kSegmentLineEnd[] = "\r\n";
 constexpr size_t kSegmentLineEndLength = sizeof kSegmentLineEnd - 1;
+
+// How many written bytes of the segment the disk is asked to start on at a
+// time: large enough that the requests cost nothing beside the filter, small
+// enough that the disk is never idle long while the filter works.
+constexpr uint64_t kWriteBackSpan = 32 * kSegmentBlock;  // 4 MiB
 
 // Whether a kept piece already ends in the segment's line end, right after
 // its text (no blank before it).
@@ -85,6 +91,9 @@ class SegmentWriter {
   bool finish() {
     if (used_ > 0) put(buffer_, used_);
     used_ = 0;
+    // A segment long enough to have started the disk on its bytes starts it
+    // on the rest too; a short one leaves all of it to its flush.
+    if (out_ && writtenBack_ > 0) startWriteBackOfRest();
     return ok_;
   }
 
@@ -94,11 +103,26 @@ class SegmentWriter {
  private:
   void put(const char* bytes, size_t length) {
     crc_ = updateCrc(crc_, crcTable.data(), bytes, static_cast<int32_t>(length));
-    if (out_ && std::fwrite(bytes, 1, length, out_) != length) ok_ = false;
+    if (!out_) return;
+    if (std::fwrite(bytes, 1, length, out_) != length) ok_ = false;
+    written_ += length;
+    if (written_ - writtenBack_ >= kWriteBackSpan) startWriteBackOfRest();
+  }
+
+  // The disk starts on the bytes written since the last call while the
+  // filter goes on, so that the segment's flush at the end finds little
+  // left to write.
+  void startWriteBackOfRest() {
+    if (written_ == writtenBack_) return;
+    startWriteBack(out_, static_cast<int64_t>(writtenBack_),
+                   static_cast<int64_t>(written_ - writtenBack_), false);
+    writtenBack_ = written_;
   }
 
   FILE* out_;
-  size_t used_ = 0;  // bytes of the block being collected, always < kSegmentBlock
+  uint64_t written_ = 0;      // bytes handed to the file
+  uint64_t writtenBack_ = 0;  // of those, the ones whose write-back was started
+  size_t used_ = 0;           // bytes of the block being collected, always < kSegmentBlock
   bool ok_ = true;
   uint32_t crc_ = 0xFFFFFFFFu;
   // A block and room for the line that crosses its end.

@@ -61,6 +61,39 @@ TEST(FilterPointListTest, GivesTheCrcOfTheSegmentWritten) {
   }
 }
 
+// A segment written to a file over several spans of the disk's write-back
+// (4 MiB each), ending short of one, on one and past one: the file holds
+// the segment's bytes whole and in order, and the CRC is theirs.
+TEST(FilterPointListTest, AFileTakesTheSegmentWholeAcrossItsWriteBacks) {
+  PointRegister points;  // none configured: only the Boss lines are kept
+  constexpr size_t kSpan = 32 * kSegmentBlock;
+  for (size_t target : {kSpan - 1, kSpan, 2 * kSpan + 4097}) {
+    std::string list;
+    std::string expected;
+    for (size_t n = 0; expected.size() < target; ++n) {
+      std::string text = "Boss,2:" + std::to_string(n) + "/1,x";
+      // The last line takes all that is left: 300 to 600 bytes.
+      size_t left = target - expected.size();
+      text.resize((left < 600 ? left : 200 + n % 97) - 2, 'y');
+      list += text + (n % 2 ? "\r\n" : "\n") + (n % 5 ? "" : ";dropped\n");
+      expected += text + "\r\n";
+    }
+    FILE* in = streamOf(list);
+    FILE* out = std::tmpfile();
+    ASSERT_TRUE(in && out);
+    std::setvbuf(out, nullptr, _IONBF, 0);
+    uint32_t crc = scanned(points, in, out).crc;
+    std::string written(expected.size() + 1, '\0');
+    std::rewind(out);
+    written.resize(std::fread(&written[0], 1, written.size(), out));
+    std::fclose(in);
+    std::fclose(out);
+    EXPECT_TRUE(written == expected) << target << ": " << written.size() << " bytes";
+    EXPECT_EQ(crc, updateCrc(0xFFFFFFFFu, crcTable.data(), expected.data(),
+                             static_cast<int32_t>(expected.size())));
+  }
+}
+
 // A stream that keeps every byte written to it and the size of each write.
 struct WriteLog {
   std::string bytes;

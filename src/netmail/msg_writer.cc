@@ -314,15 +314,25 @@ std::string NetmailWriter::nameStaged(StagedMessage& staged, DirectorySyncs* def
   NewFile& file = *staged.file_;
   const char* netmailDir = staged.netmailDir_.c_str();
   std::string dir = withDirSeparator(netmailDir);
+  // A later message of the run in the directory of the one before follows
+  // the number that one got, without a listing of its own: the run's first
+  // listing found the highest number, the run has added the ones after it,
+  // and a number another program took since is passed over all the same.
   // The first listing of a run also clears what ended runs left unfinished.
-  int32_t highest = highestMsgNumber(netmailDir, !staleCleared_);
+  int32_t highest = lastNamed_ > 0 && dir == lastNamedDir_
+                        ? lastNamed_
+                        : highestMsgNumber(netmailDir, !staleCleared_);
   staleCleared_ = true;
   std::string path;
   int tries = 0;
   for (int64_t number = highest < 1 ? kFirstMsgNumber : int64_t(highest) + 1;
        number <= kLastMsgNumber && tries < kMaxNumberTries; ++number, ++tries) {
     Naming naming = nameMessage(file, dir, number, path, deferredSyncs);
-    if (naming == Naming::kNamed) return path;
+    if (naming == Naming::kNamed) {
+      lastNamedDir_ = dir;
+      lastNamed_ = static_cast<int32_t>(number);
+      return path;
+    }
     if (naming == Naming::kFailed) return std::string();
   }
   if (tries < kMaxNumberTries) {

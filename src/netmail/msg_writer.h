@@ -111,10 +111,12 @@ class NetmailWriter {
   // Publishes a staged message: gives it the number after the highest one
   // present in its directory, 2 in a directory without one; when that number
   // would be past the numbering, the lowest number from 2 that no *.msg name
-  // holds. The highest number is read now, and the number is given in one
-  // step that never replaces a file: a number that another program took in
-  // the meantime is passed over. The first listing of the run also clears
-  // the messages that ended runs left unfinished in the directory.
+  // holds. The highest number is read now (for a later message of the run
+  // in the same directory, the number that the one before got takes its
+  // place), and the number is given in one step that never replaces a file:
+  // a number that another program took in the meantime is passed over. The
+  // first listing of the run also clears the messages that ended runs left
+  // unfinished in the directory.
   //
   // With deferredSyncs, the netmail directory is flushed by
   // deferredSyncs.flush() rather than as the message gets its number, so
@@ -159,6 +161,10 @@ class NetmailWriter {
   bool serialSeeded_ = false;
   bool serialUsed_ = false;
   bool staleCleared_ = false;  // the run's first listing has cleared the leftovers
+  // The number that the last message named after the highest one got, and
+  // its directory (as withDirSeparator gives it); 0 before the first.
+  std::string lastNamedDir_;
+  int32_t lastNamed_ = 0;
 };
 
 }  // namespace nw

@@ -347,6 +347,8 @@ class MsgNumberTest : public MsgWriterTest {
     return path.empty() ? "(null)" : std::filesystem::path(path).filename().string();
   }
   void touch(const char* name) { writeFile(dir.file(name), "old"); }
+  // The writer of a new run.
+  void newRun() { writer = NetmailWriter(); }
 };
 
 TEST_F(MsgNumberTest, NumberAfterTheHighestAndNeverOne) {
@@ -357,12 +359,33 @@ TEST_F(MsgNumberTest, NumberAfterTheHighestAndNeverOne) {
   std::filesystem::remove(dir.file("3.msg"));
   touch("NOTES.MSG");
   touch("readme.txt");
+  newRun();
   EXPECT_EQ(highestMsgNumber(dir.dir().c_str()), 0);
   EXPECT_EQ(next(), "2.msg");  // no name starts with a number
   touch("1.MSG");
   touch("7.MSG");
   touch("3.MSG");
+  newRun();
   EXPECT_EQ(next(), "8.msg");
+}
+
+// A run lists the directory for its first message only: a later one in the
+// same directory takes the number after the one the run gave last, passing
+// over a number another program took since (and not looking above it); a
+// message in another directory is numbered by a listing of that one.
+TEST_F(MsgNumberTest, ALaterMessageOfTheRunFollowsTheOneBefore) {
+  touch("4.msg");
+  EXPECT_EQ(next(), "5.msg");
+  touch("6.msg");
+  touch("20.msg");
+  EXPECT_EQ(next(), "7.msg");
+  TempDir other;
+  writeFile(other.file("30.msg"), "");
+  std::string path = writeTo(other.dir().c_str(), letter("a", "b", "s"), openStream);
+  EXPECT_EQ(std::filesystem::path(path).filename().string(), "31.msg");
+  EXPECT_EQ(next(), "21.msg");
+  newRun();
+  EXPECT_EQ(next(), "22.msg");
 }
 
 TEST_F(MsgNumberTest, NamesReadAsLeadingNumbers) {

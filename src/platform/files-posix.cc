@@ -87,8 +87,8 @@ int openRegularFile(const char* path, int flags) {
   if (!where.find(path, true)) return -1;
   // A FIFO opened for writing with no reader fails at once instead of
   // waiting for one (and one opened for reading does not wait for a writer).
-  int fd = openat(where.dir(), where.name(),
-                  flags | where.noFollow() | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+  int opened = flags | where.noFollow() | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  int fd = openat(where.dir(), where.name(), opened, 0666);
   if (fd < 0) {
     int error = errno;
     struct stat info;
@@ -105,8 +105,9 @@ int openRegularFile(const char* path, int flags) {
   } else if (!S_ISREG(info.st_mode)) {
     error = notRegularError(info.st_mode);
   } else {
-    int status = fcntl(fd, F_GETFL);
-    if (status < 0 || fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) error = errno;
+    // The file status flags are the ones it was opened with (F_SETFL takes
+    // only those and ignores the rest): no need to ask for them first.
+    if (fcntl(fd, F_SETFL, opened & ~O_NONBLOCK) != 0) error = errno;
   }
   if (error != 0) {
     close(fd);
@@ -237,15 +238,30 @@ bool isReadOnlyFile(const char* path) {
 }
 
 void removeStaleTempFiles(const std::string& given) {
-  // A replacement is written beside the file that a link leads to.
-  std::string base = followLink(given.c_str());
-  std::string stem = base.substr(base.find_last_of('/') + 1);
-  NodeName dir;
-  DIR* listing = dir.find(directoryOf(base).c_str(), true) ? dir.openListing() : nullptr;
-  if (!listing) return;
-  while (struct dirent* entry = readdir(listing))
-    clearedIfStale(listing, entry->d_name, stem);
-  closedir(listing);
+  removeStaleTempFiles(std::vector<std::string>{given});
+}
+
+void removeStaleTempFiles(const std::vector<std::string>& given) {
+  // A replacement is written beside the file that a link leads to. The
+  // stems of each directory, in the order of its first base.
+  std::vector<std::pair<std::string, std::vector<std::string>>> dirs;
+  for (const std::string& path : given) {
+    std::string base = followLink(path.c_str());
+    std::string dir = directoryOf(base);
+    auto at = std::find_if(dirs.begin(), dirs.end(),
+                           [&dir](const auto& known) { return known.first == dir; });
+    if (at == dirs.end()) at = dirs.insert(dirs.end(), {dir, {}});
+    at->second.push_back(base.substr(base.find_last_of('/') + 1));
+  }
+  for (const auto& [dirPath, stems] : dirs) {
+    NodeName dir;
+    DIR* listing = dir.find(dirPath.c_str(), true) ? dir.openListing() : nullptr;
+    if (!listing) continue;
+    while (struct dirent* entry = readdir(listing))
+      for (const std::string& stem : stems)
+        if (clearedIfStale(listing, entry->d_name, stem)) break;
+    closedir(listing);
+  }
 }
 
 void removeTempFile(const std::string& tempPath) {

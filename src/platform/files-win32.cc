@@ -131,6 +131,12 @@ void removeStaleTempFiles(const std::string& base) {
   FindClose(search);
 }
 
+// The system finds each base's temporary files by a pattern of their own.
+void removeStaleTempFiles(const std::vector<std::string>& bases) {
+  for (const std::string& base : bases)
+    removeStaleTempFiles(base);
+}
+
 void removeTempFile(const std::string& tempPath) {
   _unlink(tempPath.c_str());
 }

@@ -72,6 +72,10 @@ bool isReadOnlyFile(const char* path);
 // is followed, as FileReplacement follows it.
 void removeStaleTempFiles(const std::string& base);
 
+// The same for each of bases, the ones that lie in one directory found in
+// one listing of it where the system lists a directory whole.
+void removeStaleTempFiles(const std::vector<std::string>& bases);
+
 // Directory flushes put off to one point, so that the names that a run gives
 // in one directory become durable together with a single flush of it: a step
 // of NewFile or FileReplacement given a DirectorySyncs leaves the flush of its

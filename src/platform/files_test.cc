@@ -305,6 +305,20 @@ TEST_F(FilesTest, StaleTempFilesOfEndedRunsGo) {
   }
 }
 
+// Bases in one directory and in another, cleared at once: each base's
+// leftovers go, in either directory, and a leftover of a base not asked for
+// stays.
+TEST_F(FilesTest, LeftoversOfSeveralBasesGoAtOnce) {
+  fs::create_directory(dir_ / "sub");
+  for (const char* name : {"a.dat.2147483646-0.tmp", "a.lck.2147483646-1.tmp",
+                           "other.2147483646-0.tmp", "sub/seg.txt.2147483646-2.tmp"})
+    write(name, "");
+  removeStaleTempFiles(
+      std::vector<std::string>{path("a.dat"), path("a.lck"), (dir_ / "sub" / "seg.txt").string()});
+  EXPECT_EQ(names(), std::vector<std::string>({"other.2147483646-0.tmp", "sub"}));
+  EXPECT_TRUE(fs::is_empty(dir_ / "sub"));
+}
+
 // Only a regular file is opened: a directory is refused in every mode, with
 // its own reason, and nothing is made in it.
 TEST_F(FilesTest, ADirectoryIsNoFileToOpen) {

@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <deque>
 #include <map>
 #include <vector>
@@ -84,7 +86,23 @@ struct Walk {
   bool changeable = false;
   ChangeablePart part;  // when changeable: the first part another user could change
   int error = 0;        // a walk that could not go on: the system's reason
+  // Whether the caller uses dir; without, a walk that ends in a directory
+  // judged before gives kNoDir for it rather than a descriptor of its own.
+  bool needsDir = true;
 };
+constexpr int kNoDir = -2;
+
+// The directories that walks of this run judged fit on the way to a name, by
+// their path, links resolved (so that spelling it names them again), each
+// open. Every part above one of them was judged with it, and none of those
+// can be changed by a user other than root: a later walk resumes from the
+// deepest of them, judged again on its descriptor, and needs no call for the
+// parts above it. Fit on the way only: the directory that holds a last name
+// is judged again by the stricter rule on every walk.
+std::map<std::string, int>& judgedWays() {
+  static std::map<std::string, int> judged;
+  return judged;
+}
 
 // Walks to path from the root, one part at a time, each opened without
 // following a link and judged on its own descriptor: a part is fit for root
@@ -96,39 +114,94 @@ struct Walk {
 // part, and at the last step only with followLast; without it, the entry at
 // the last step is not judged, only the directory that holds it. A last
 // name that does not exist yet is root's to make.
-void walkPath(const std::string& path, bool followLast, Walk& walk) {
+void walkPath(const std::string& path, bool followLast, Walk& walk, bool resume = true) {
   std::deque<std::string> parts;
   splitInto(absolutePath(path.c_str()), parts);
-  std::vector<int> dirs;  // the directories passed, open; the last one is where the walk is
-  std::string at;         // their path, links resolved; "" is the root
-  auto closeFrom = [&dirs](size_t keep) {
+  std::vector<int> dirs;   // the directories passed, open; the last one is where the walk is
+  std::vector<bool> held;  // for each of dirs: whether judgedWays() holds it
+  std::string at;          // their path, links resolved; "" is the root
+  bool fromRoot = true;    // dirs starts at the root, not at a directory judged before
+  auto closeFrom = [&dirs, &held](size_t keep) {
     while (dirs.size() > keep) {
-      close(dirs.back());
+      if (!held.back()) close(dirs.back());
       dirs.pop_back();
+      held.pop_back();
     }
+  };
+  // The directory the walk is in, as the walk's own descriptor.
+  auto takeHere = [&dirs, &held, &walk]() {
+    int fd = dirs.back();
+    if (held.back())
+      fd = walk.needsDir ? openat(fd, ".", O_PATH | O_DIRECTORY | O_CLOEXEC) : kNoDir;
+    if (fd == -1) walk.error = errno;
+    dirs.pop_back();
+    held.pop_back();
+    return fd;
   };
   auto changeable = [&walk](const std::string& part, const struct stat& info) {
     walk.changeable = true;
     walk.part = {part.empty() ? std::string("/") : part, userName(info.st_uid)};
   };
-  struct stat info;
-  int root = open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
-  if (root < 0 || fstat(root, &info) != 0) {
-    walk.error = errno;
-    if (root >= 0) close(root);
-    return;
-  }
-  dirs.push_back(root);
-  if (othersMayChange(info)) {
-    changeable("/", info);
+  // Starting again from the root: a link or ".." led above the directory
+  // that the walk resumed from.
+  auto again = [&]() {
     closeFrom(0);
-    return;
+    bool needsDir = walk.needsDir;
+    walk = Walk();
+    walk.needsDir = needsDir;
+    walkPath(path, followLast, walk, false);
+  };
+  struct stat info;
+  if (resume && std::find(parts.begin(), parts.end(), "..") == parts.end()) {
+    // The deepest directory on the way that this run judged before, when it
+    // is still fit: the parts above it were judged with it.
+    std::map<std::string, int>& judged = judgedWays();
+    auto found = judged.find("/");
+    size_t from = 0;
+    std::string spelled;
+    for (size_t i = 0; i + 1 < parts.size(); ++i) {
+      if (parts[i] == ".") continue;
+      spelled += "/" + parts[i];
+      auto deeper = judged.find(spelled);
+      if (deeper != judged.end()) {
+        found = deeper;
+        from = i + 1;
+      }
+    }
+    if (found != judged.end() && fstat(found->second, &info) == 0 && S_ISDIR(info.st_mode) &&
+        !othersMayChange(info)) {
+      dirs.push_back(found->second);
+      held.push_back(true);
+      at = found->first == "/" ? std::string() : found->first;
+      fromRoot = at.empty();
+      parts.erase(parts.begin(), parts.begin() + static_cast<std::ptrdiff_t>(from));
+    }
+  }
+  if (dirs.empty()) {
+    int root = open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (root < 0 || fstat(root, &info) != 0) {
+      walk.error = errno;
+      if (root >= 0) close(root);
+      return;
+    }
+    dirs.push_back(root);
+    held.push_back(false);
+    if (othersMayChange(info)) {
+      changeable("/", info);
+      closeFrom(0);
+      return;
+    }
+    if (judgedWays().emplace("/", root).second) held.back() = true;
   }
   int links = 0;
   while (true) {
     std::string name = parts.empty() ? std::string(".") : parts.front();
     if (!parts.empty()) parts.pop_front();
     if (name == "..") {
+      if (dirs.size() == 1 && !fromRoot) {
+        again();
+        return;
+      }
       if (dirs.size() > 1) {
         closeFrom(dirs.size() - 1);
         at.erase(at.find_last_of('/'));
@@ -145,10 +218,9 @@ void walkPath(const std::string& path, bool followLast, Walk& walk) {
       } else if (othersMayWriteIn(info)) {
         changeable(at, info);
       } else {
-        walk.dir = here;
+        walk.dir = takeHere();
         walk.name = name;
         walk.path = at.empty() ? std::string("/") : at;
-        dirs.pop_back();
       }
       break;
     }
@@ -186,10 +258,9 @@ void walkPath(const std::string& path, bool followLast, Walk& walk) {
     }
     if (fd < 0) {
       // Not there yet: this run would make it.
-      walk.dir = here;
+      walk.dir = takeHere();
       walk.name = name;
       walk.path = next;
-      dirs.pop_back();
       break;
     }
     if (S_ISLNK(info.st_mode) && (!last || followLast)) {
@@ -203,6 +274,10 @@ void walkPath(const std::string& path, bool followLast, Walk& walk) {
         break;
       }
       std::string link(target, static_cast<size_t>(length));
+      if (link[0] == '/' && !fromRoot) {
+        again();
+        return;
+      }
       if (link[0] == '/') {
         closeFrom(1);
         at.clear();
@@ -212,10 +287,9 @@ void walkPath(const std::string& path, bool followLast, Walk& walk) {
     }
     if (last) {
       close(fd);
-      walk.dir = here;
+      walk.dir = takeHere();
       walk.name = name;
       walk.path = next;
-      dirs.pop_back();
       break;
     }
     if (!S_ISDIR(info.st_mode)) {
@@ -224,6 +298,8 @@ void walkPath(const std::string& path, bool followLast, Walk& walk) {
       break;
     }
     dirs.push_back(fd);
+    // Judged on the way: a later walk of this run resumes from it.
+    held.push_back(judgedWays().emplace(next, fd).second);
     at = next;
   }
   closeFrom(0);
@@ -266,6 +342,7 @@ NodeUser takeOnNodeUser(const std::string& programPath) {
 bool changeableByOthers(const std::string& path, ChangeablePart* part) {
   if (geteuid() != 0) return false;
   Walk walk;
+  walk.needsDir = false;  // only the judgement counts here
   walkPath(path, true, walk);
   if (walk.dir >= 0) close(walk.dir);
   if (walk.changeable) *part = walk.part;

@@ -291,6 +291,22 @@ def test_a_root_node_inside_the_users_directory_is_refused(node):
     assert result.status == 1 and not (inner / "nodeward.dat").exists()
 
 
+# Names reached through links of root's that lead back above a directory
+# the run judged before (the node's own, on the way to its configuration):
+# one with "..", one absolute. They lead where the links lead.
+def test_a_root_node_follows_its_links_above_a_judged_directory(node):
+    trap = Trap(node, root_node=True)
+    os.symlink("../" + node.dir.name, node.dir / "up")
+    os.symlink(str(node.dir), node.dir / "abs")
+    root_cfg(trap, "SPL %s/up/seg.txt" % node.dir, "LOG %s/abs/node.log" % node.dir)
+    assert node.run("create").status == 0
+    result = node.run("send")
+    assert result.status == 0, result
+    assert (node.dir / "seg.txt").read_bytes().startswith(b"Boss,2:345/67\r\n")
+    assert (node.dir / "node.log").is_file() and len(node.messages()) == 2
+    trap.assert_harmless(result)
+
+
 # A root node's names in a directory of root's that a group may write: the
 # sticky bit keeps a member from removing root's files there, not from making
 # a name that root has not made yet, as a link to root's file.
