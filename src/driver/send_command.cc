@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -299,7 +300,7 @@ int reportUnscanned(const ListScan& scan, const Outcome& scanned, const Settings
   return kExitFailure;
 }
 
-int filterAndSend(RunState& run, const DosStr& dataName, char* segmentText, bool always) {
+int filterAndSend(RunState& run, const DosStr& dataName, bool always) {
   const Settings& settings = run.node.settings;
   const PointRegister& points = run.node.points;
   const char* listPath = settings.pointListPath.text;
@@ -367,7 +368,15 @@ int filterAndSend(RunState& run, const DosStr& dataName, char* segmentText, bool
              static_cast<unsigned long>(scan.counts.kept), segmentPath);
   notePoints(run.node, today.n);
 
-  if (!readSegmentText(segment, segmentText))
+  // Taken only now, so that it lies where the scan's buffers lay, in pages
+  // the run has touched already.
+  std::unique_ptr<char, void (*)(void*)> segmentText(
+      static_cast<char*>(std::malloc(kSegmentTextSize + 1)), std::free);
+  if (!segmentText) {
+    reportFailure("Not enough memory\n");
+    return kExitFailure;
+  }
+  if (!readSegmentText(segment, segmentText.get()))
     return fail("Can not read \"SPL\" file %s\n", segmentPath, errno);
   reportNote(kLogDetail, "checksum %08lX, stored %08lX\n", static_cast<unsigned long>(crc),
              static_cast<unsigned long>(points.sentListCrc));
@@ -405,8 +414,8 @@ int filterAndSend(RunState& run, const DosStr& dataName, char* segmentText, bool
     // The copy's text stays within its kSegmentTextSize bytes: the segment's
     // text is cut to leave the head its room.
     std::string copyBody = head;
-    copyBody.append(segmentText,
-                    std::min(std::strlen(segmentText),
+    copyBody.append(segmentText.get(),
+                    std::min(std::strlen(segmentText.get()),
                              kSegmentTextSize - std::min(head.size(), kSegmentTextSize)));
     std::string copyName;
     if (settings.attachEachName) {
@@ -431,14 +440,7 @@ int filterAndSend(RunState& run, const DosStr& dataName, char* segmentText, bool
 }
 
 int sendCommand(RunState& run, bool always) {
-  char* segmentText = static_cast<char*>(std::malloc(kSegmentTextSize + 1));
-  if (!segmentText) {
-    reportFailure("Not enough memory\n");
-    return kExitFailure;
-  }
-  int status = filterAndSend(run, run.files.data, segmentText, always);
-  std::free(segmentText);
-  return status;
+  return filterAndSend(run, run.files.data, always);
 }
 
 }  // namespace
