@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -106,14 +105,20 @@ bool hasText(const Str& value) {
   return value.text && value.text[0] != '\0';
 }
 
-// Reads the first kSegmentTextSize bytes of the segment just written back,
-// as a C string in segmentText (which has room for them and the terminator).
+// Room kept in front of the segment's text for the head of the copy notice,
+// which is then put before it in place.
+constexpr size_t kCopyHeadRoom = 8192;
+
+// Reads the first kSegmentTextSize bytes of the segment just written back
+// into text, up to the first NUL, in room for the copy's head as well.
 // False when it cannot be read, errno then holding the reason.
-bool readSegmentText(FILE* segment, char* segmentText) {
+bool readSegmentText(FILE* segment, std::string& text) {
   errno = 0;
   if (std::fseek(segment, 0, SEEK_SET) != 0) return false;
-  size_t got = std::fread(segmentText, 1, kSegmentTextSize, segment);
-  segmentText[got] = '\0';
+  text.reserve(kSegmentTextSize + kCopyHeadRoom);
+  text.resize(kSegmentTextSize);
+  size_t got = std::fread(&text[0], 1, kSegmentTextSize, segment);
+  text.resize(std::min(got, text.find('\0')));
   return std::ferror(segment) == 0;
 }
 
@@ -368,15 +373,10 @@ int filterAndSend(RunState& run, const DosStr& dataName, bool always) {
              static_cast<unsigned long>(scan.counts.kept), segmentPath);
   notePoints(run.node, today.n);
 
-  // Taken only now, so that it lies where the scan's buffers lay, in pages
+  // Read only now, into room that lies where the scan's buffers lay, in pages
   // the run has touched already.
-  std::unique_ptr<char, void (*)(void*)> segmentText(
-      static_cast<char*>(std::malloc(kSegmentTextSize + 1)), std::free);
-  if (!segmentText) {
-    reportFailure("Not enough memory\n");
-    return kExitFailure;
-  }
-  if (!readSegmentText(segment, segmentText.get()))
+  std::string segmentText;
+  if (!readSegmentText(segment, segmentText))
     return fail("Can not read \"SPL\" file %s\n", segmentPath, errno);
   reportNote(kLogDetail, "checksum %08lX, stored %08lX\n", static_cast<unsigned long>(crc),
              static_cast<unsigned long>(points.sentListCrc));
@@ -413,10 +413,10 @@ int filterAndSend(RunState& run, const DosStr& dataName, bool always) {
     if (unchanged) reportNote(kLogDetail, "segment unchanged: sent again as asked\n");
     // The copy's text stays within its kSegmentTextSize bytes: the segment's
     // text is cut to leave the head its room.
-    std::string copyBody = head;
-    copyBody.append(segmentText.get(),
-                    std::min(std::strlen(segmentText.get()),
-                             kSegmentTextSize - std::min(head.size(), kSegmentTextSize)));
+    std::string& copyBody = segmentText;
+    copyBody.resize(
+        std::min(copyBody.size(), kSegmentTextSize - std::min(head.size(), kSegmentTextSize)));
+    copyBody.insert(0, head);
     std::string copyName;
     if (settings.attachEachName) {
       copyName = pointsOfSend.nextCopyName(segmentPath);
