@@ -114,10 +114,13 @@ constexpr size_t kCopyHeadRoom = 8192;
 // False when it cannot be read, errno then holding the reason.
 bool readSegmentText(FILE* segment, std::string& text) {
   errno = 0;
-  if (std::fseek(segment, 0, SEEK_SET) != 0) return false;
-  text.reserve(kSegmentTextSize + kCopyHeadRoom);
-  text.resize(kSegmentTextSize);
-  size_t got = std::fread(&text[0], 1, kSegmentTextSize, segment);
+  // The segment's length is where its writing ended.
+  long written = std::ftell(segment);
+  if (written < 0 || std::fseek(segment, 0, SEEK_SET) != 0) return false;
+  size_t wanted = std::min(static_cast<size_t>(written), kSegmentTextSize);
+  text.reserve(wanted + kCopyHeadRoom);
+  text.resize(wanted);
+  size_t got = std::fread(&text[0], 1, wanted, segment);
   text.resize(std::min(got, text.find('\0')));
   return std::ferror(segment) == 0;
 }
