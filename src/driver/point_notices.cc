@@ -1,6 +1,7 @@
 #include "driver/point_notices.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "base/day_number.h"
 #include "driver/netmail_report.h"
@@ -133,12 +134,14 @@ std::string pointSummary(const NodeState& node, const PointMemory& memory,
   std::vector<std::string> left;
   std::vector<std::string> joined;
   if (memory.knowsSentSegment()) {
-    const ListedPoints& before = memory.sentPoints();
-    for (int32_t number = 1; number <= kMaxPointNumber; ++number) {
-      bool was = before[static_cast<size_t>(number)];
-      bool is = listedNow[static_cast<size_t>(number)];
-      if (was && !is) left.push_back(pointText(node.points, number));
-      if (is && !was) joined.push_back(pointText(node.points, number));
+    // Only the points whose place changed are looked at, found a word of the
+    // set at a time: a send runs this twice, over 32767 numbers each.
+    ListedPoints changed = memory.sentPoints() ^ listedNow;
+    changed.reset(0);
+    for (size_t number = changed._Find_first(); number < changed.size();
+         number = changed._Find_next(number)) {
+      std::string text = pointText(node.points, static_cast<int32_t>(number));
+      (listedNow[number] ? joined : left).push_back(std::move(text));
     }
   }
   std::vector<std::string> reminded;

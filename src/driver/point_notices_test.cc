@@ -93,6 +93,20 @@ TEST_F(PointNoticesTest, SummaryOfWhoCameAndWent) {
   EXPECT_EQ(pointSummary(node, PointMemory(), now, {}, "\n"), "");
 }
 
+// The changed points are found a word of the set at a time: those at the
+// edges of a word and the highest number are not missed, and come in order.
+TEST_F(PointNoticesTest, SummaryFindsPointsAtTheEdgesOfTheSet) {
+  PointMemory memory;
+  ListedPoints before;
+  before.set(63).set(128).set(kMaxPointNumber);
+  memory.rememberSentSegment(before);
+  ListedPoints now;
+  now.set(1).set(64).set(128);
+  EXPECT_EQ(pointSummary(node, memory, now, {}, "\n"),
+            "Left the segment: 63 (not configured), 32767 (not configured)\n"
+            "Back or new in the segment: 1 (not configured), 64 (not configured)\n");
+}
+
 TEST_F(PointNoticesTest, LongListsAreCounted) {
   PointMemory memory;
   memory.rememberSentSegment(ListedPoints());

@@ -145,9 +145,15 @@ class SegmentFilter {
 
   void run() {
     size_t end = 0;  // bytes in buffer_: a piece left unfinished, then the block read
+    uint64_t listRead = 0;
     for (;;) {
       errno = 0;
-      size_t got = std::fread(buffer_ + end, 1, kReadBlock, in_);
+      // A short list is read in small blocks, through the same few pages of
+      // the buffer, which the system then gives once; a long one goes on in
+      // whole blocks after its first kFirstBlocks bytes.
+      size_t block = listRead < kFirstBlocks ? kFirstBlock : kReadBlock;
+      size_t got = std::fread(buffer_ + end, 1, block, in_);
+      listRead += got;
       end += got;
       // A read error ends the list here, as its end would; nothing after it
       // is read, so that no part of the list is missed unseen.
@@ -197,6 +203,8 @@ class SegmentFilter {
 
  private:
   static constexpr size_t kReadBlock = 131072;
+  static constexpr size_t kFirstBlock = 16384;
+  static constexpr uint64_t kFirstBlocks = 262144;
   static constexpr size_t kBufferSize = kMaxListPiece + kReadBlock;
   // Line ends are listed for this many words of the marks at a time.
   static constexpr size_t kWordsAtOnce = 64;

@@ -82,7 +82,8 @@ struct ListScan {
 // (isListedPoint). The number after "Point," is read by readDecimal
 // (base/decimal.h) in its signed form, saturated at the 32-bit limits, as the
 // standard conversion of a 32-bit long reads it.
-// The list is read in blocks of 128 KiB and the segment written in whole
+// The list is read in blocks of 128 KiB (16 KiB for its first 256 KiB) and
+// the segment written in whole
 // blocks of kSegmentBlock bytes (the last one excepted), so a file stream
 // gains from being made unbuffered before the call.
 // Done, scan holding what it found; or not done, scan.fault saying why and

@@ -105,14 +105,23 @@ bool hasText(const Str& value) {
   return value.text && value.text[0] != '\0';
 }
 
-// Reads the first kSegmentTextSize bytes of the segment just written back,
-// as a C string in segmentText (which has room for them and the terminator).
+// Room kept in front of the segment's text for the head of the copy notice,
+// which is then put before it in place.
+constexpr size_t kCopyHeadRoom = 8192;
+
+// Reads the first kSegmentTextSize bytes of the segment just written back
+// into text, up to the first NUL, in room for the copy's head as well.
 // False when it cannot be read, errno then holding the reason.
-bool readSegmentText(FILE* segment, char* segmentText) {
+bool readSegmentText(FILE* segment, std::string& text) {
   errno = 0;
-  if (std::fseek(segment, 0, SEEK_SET) != 0) return false;
-  size_t got = std::fread(segmentText, 1, kSegmentTextSize, segment);
-  segmentText[got] = '\0';
+  // The segment's length is where its writing ended.
+  long written = std::ftell(segment);
+  if (written < 0 || std::fseek(segment, 0, SEEK_SET) != 0) return false;
+  size_t wanted = std::min(static_cast<size_t>(written), kSegmentTextSize);
+  text.reserve(wanted + kCopyHeadRoom);
+  text.resize(wanted);
+  size_t got = std::fread(&text[0], 1, wanted, segment);
+  text.resize(std::min(got, text.find('\0')));
   return std::ferror(segment) == 0;
 }
 
@@ -299,7 +308,7 @@ int reportUnscanned(const ListScan& scan, const Outcome& scanned, const Settings
   return kExitFailure;
 }
 
-int filterAndSend(RunState& run, const DosStr& dataName, char* segmentText, bool always) {
+int filterAndSend(RunState& run, const DosStr& dataName, bool always) {
   const Settings& settings = run.node.settings;
   const PointRegister& points = run.node.points;
   const char* listPath = settings.pointListPath.text;
@@ -367,6 +376,9 @@ int filterAndSend(RunState& run, const DosStr& dataName, char* segmentText, bool
              static_cast<unsigned long>(scan.counts.kept), segmentPath);
   notePoints(run.node, today.n);
 
+  // Read only now, into room that lies where the scan's buffers lay, in pages
+  // the run has touched already.
+  std::string segmentText;
   if (!readSegmentText(segment, segmentText))
     return fail("Can not read \"SPL\" file %s\n", segmentPath, errno);
   reportNote(kLogDetail, "checksum %08lX, stored %08lX\n", static_cast<unsigned long>(crc),
@@ -404,10 +416,10 @@ int filterAndSend(RunState& run, const DosStr& dataName, char* segmentText, bool
     if (unchanged) reportNote(kLogDetail, "segment unchanged: sent again as asked\n");
     // The copy's text stays within its kSegmentTextSize bytes: the segment's
     // text is cut to leave the head its room.
-    std::string copyBody = head;
-    copyBody.append(segmentText,
-                    std::min(std::strlen(segmentText),
-                             kSegmentTextSize - std::min(head.size(), kSegmentTextSize)));
+    std::string& copyBody = segmentText;
+    copyBody.resize(
+        std::min(copyBody.size(), kSegmentTextSize - std::min(head.size(), kSegmentTextSize)));
+    copyBody.insert(0, head);
     std::string copyName;
     if (settings.attachEachName) {
       copyName = pointsOfSend.nextCopyName(segmentPath);
@@ -431,14 +443,7 @@ int filterAndSend(RunState& run, const DosStr& dataName, char* segmentText, bool
 }
 
 int sendCommand(RunState& run, bool always) {
-  char* segmentText = static_cast<char*>(std::malloc(kSegmentTextSize + 1));
-  if (!segmentText) {
-    reportFailure("Not enough memory\n");
-    return kExitFailure;
-  }
-  int status = filterAndSend(run, run.files.data, segmentText, always);
-  std::free(segmentText);
-  return status;
+  return filterAndSend(run, run.files.data, always);
 }
 
 }  // namespace

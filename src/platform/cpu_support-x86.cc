@@ -5,11 +5,39 @@
 
 #include <cstdint>
 
+// The C library names itself in the headers above. Where it has asked the
+// processor already, at the program's start, its answer is taken: a CPUID
+// instruction traps to the hypervisor on a virtual machine and costs
+// microseconds each, several of them in every run.
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 33))
+#include <sys/platform/x86.h>
+#define NW_LIBC_CPU_FEATURES 1
+#endif
+
 #include "platform/cpu_support.h"
 
 namespace nw {
 
 namespace {
+
+#if defined(NW_LIBC_CPU_FEATURES)
+
+// The features the C library found usable: present on the processor, and
+// their register state saved by the system.
+CpuSupport findSupport() {
+  CpuSupport support;
+  support.clmul128 = CPU_FEATURE_ACTIVE(SSE2) && CPU_FEATURE_ACTIVE(PCLMULQDQ);
+  bool avx2 = CPU_FEATURE_ACTIVE(AVX) && CPU_FEATURE_ACTIVE(AVX2);
+  bool avx512 = avx2 && CPU_FEATURE_ACTIVE(AVX512F);
+  support.clmul256 = support.clmul128 && avx2 && CPU_FEATURE_ACTIVE(VPCLMULQDQ);
+  support.clmul512 = support.clmul256 && avx512;
+  support.compare512 = avx512 && CPU_FEATURE_ACTIVE(AVX512BW);
+  support.integers512 = avx512 && CPU_FEATURE_ACTIVE(AVX512CD) && CPU_FEATURE_ACTIVE(AVX512DQ) &&
+                        CPU_FEATURE_ACTIVE(AVX512VL);
+  return support;
+}
+
+#else
 
 uint64_t savedState() {
   uint32_t low;
@@ -39,6 +67,8 @@ CpuSupport findSupport() {
       avx512 && (b7 & bit_AVX512CD) != 0 && (b7 & bit_AVX512DQ) != 0 && (b7 & bit_AVX512VL) != 0;
   return support;
 }
+
+#endif
 
 }  // namespace
 

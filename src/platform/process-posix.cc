@@ -1,6 +1,11 @@
 #include <signal.h>
 #include <unistd.h>
 
+// The C library names itself in the headers above.
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -26,6 +31,14 @@ bool processAlive(unsigned long pid) {
   // its last parenthesis.
   const char* close = std::strrchr(line, ')');
   return !(close && close[1] == ' ' && (close[2] == 'Z' || close[2] == 'X'));
+}
+
+void keepFreedMemory() {
+#if defined(__GLIBC__)
+  // Far above any block a run asks for, and below the limit on its memory.
+  mallopt(M_MMAP_THRESHOLD, 4 << 20);
+  mallopt(M_TRIM_THRESHOLD, 8 << 20);
+#endif
 }
 
 }  // namespace nw

@@ -19,4 +19,7 @@ bool processAlive(unsigned long pid) {
   return alive;
 }
 
+// The system's heap keeps what is freed for the blocks after it as it is.
+void keepFreedMemory() {}
+
 }  // namespace nw

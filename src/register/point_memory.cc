@@ -91,8 +91,12 @@ std::string PointMemory::text() const {
   text += '\n';
   if (knowsSentSegment_) {
     text += "sent";
-    for (size_t point = 1; point <= size_t(kMaxPointNumber); ++point) {
-      if (sentPoints_[point]) text += ' ' + std::to_string(point);
+    // The set is walked a word at a time, to its points alone (0 is never
+    // one of them).
+    for (size_t point = sentPoints_._Find_first(); point < sentPoints_.size();
+         point = sentPoints_._Find_next(point)) {
+      text += ' ';
+      text += std::to_string(point);
     }
     text += '\n';
   }

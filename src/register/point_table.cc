@@ -2,10 +2,11 @@
 
 #include <cstdint>
 #include <cstring>
+#include <new>
 
 namespace nw {
 
-PointRegister::PointRegister() : index_(kMaxPointNumber + 1, 0) {
+PointRegister::PointRegister() {
   storage_.reserve(kMaxPointNumber);
 }
 
@@ -14,14 +15,22 @@ bool PointRegister::addPoint(PointEntry* entry) {
   // Only an entry of the storage can be indexed.
   const PointEntry* first = storage_.data();
   if (entry < first || entry >= first + storage_.size()) return false;
+  size_t number = static_cast<size_t>(entry->number);
+  std::unique_ptr<uint16_t[]>& block = index_[number / kIndexBlock];
+  if (!block) {
+    block.reset(new (std::nothrow) uint16_t[kIndexBlock]());
+    if (!block) return false;
+  }
   if (!table_.add(entry)) return false;
-  if (index_[entry->number] == 0) index_[entry->number] = static_cast<uint16_t>(entry - first + 1);
+  uint16_t& slot = block[number % kIndexBlock];
+  if (slot == 0) slot = static_cast<uint16_t>(entry - first + 1);
   return true;
 }
 
 const PointEntry* PointRegister::findPoint(int32_t number) const {
   if (number < 1 || number > kMaxPointNumber) return nullptr;
-  uint16_t slot = index_[number];
+  const std::unique_ptr<uint16_t[]>& block = index_[static_cast<size_t>(number) / kIndexBlock];
+  uint16_t slot = block ? block[static_cast<size_t>(number) % kIndexBlock] : 0;
   return slot ? &storage_[slot - 1] : nullptr;
 }
 
@@ -46,7 +55,9 @@ void PointRegister::releasePoint(PointEntry* entry) {
 void PointRegister::clear() {
   for (int32_t i = 0; i < table_.count; ++i) {
     PointEntry* entry = table_[i];
-    if (entry->number >= 1) index_[entry->number] = 0;
+    if (entry->number >= 1)
+      index_[static_cast<size_t>(entry->number) / kIndexBlock]
+            [static_cast<size_t>(entry->number) % kIndexBlock] = 0;
   }
   table_.count = 0;
   storage_.clear();

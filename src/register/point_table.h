@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "base/day_number.h"
@@ -74,9 +75,12 @@ class PointRegister {
   // that an entry stays where it was made.
   std::vector<PointEntry> storage_;
   // Slot n holds 1 + the place in storage_ of the first entry added with
-  // point number n, or 0. Small enough (64 KiB) to stay in the processor's
-  // cache while the points are read in any order.
-  std::vector<uint16_t> index_;
+  // point number n, or 0. Small enough (64 KiB in all) to stay in the
+  // processor's cache while the points are read in any order; made in
+  // blocks of kIndexBlock slots, each when a point of its numbers is first
+  // added, so that a small register neither fills nor touches the rest.
+  static constexpr size_t kIndexBlock = 1024;
+  std::unique_ptr<uint16_t[]> index_[(kMaxPointNumber + kIndexBlock) / kIndexBlock];
   tArray<PointEntry> table_;
 };
 

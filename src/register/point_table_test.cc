@@ -20,8 +20,10 @@ TEST_F(PointTableTest, FindsOnlyNumbersOfPoints) {
   EXPECT_EQ(points.findPoint(kMaxPointNumber), high);
   EXPECT_STREQ(points.findPoint(kMaxPointNumber)->password, "b");
   EXPECT_EQ(high->alwaysListed, 1);
-  // Numbers whose low 16 bits name a configured point are still not points.
-  for (int32_t n : {0, 2, -1, -32767, 32768, 65537, 65536 + 32767, INT32_MAX, INT32_MIN}) {
+  // Numbers whose low 16 bits name a configured point are still not points;
+  // nor are those beside a point's, or where no point was added near.
+  for (int32_t n :
+       {0, 2, 1024, 5000, 32766, -1, -32767, 32768, 65537, 65536 + 32767, INT32_MAX, INT32_MIN}) {
     EXPECT_EQ(points.findPoint(n), nullptr) << n;
   }
 }
