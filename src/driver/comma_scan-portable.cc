@@ -50,9 +50,7 @@ constexpr uint64_t byteMarks(uint64_t marks) {
   return ((marks >> 7) * 0x0102040810204080u) >> 56;
 }
 
-}  // namespace
-
-bool markLine(const char* text, size_t length, LineMarks& marks) {
+bool markNarrow(const char* text, size_t length, LineMarks& marks) {
   uint64_t odd = 0;
   // The marks of 64 bytes gather in one word each.
   uint64_t commas = 0;
@@ -86,6 +84,24 @@ bool markLine(const char* text, size_t length, LineMarks& marks) {
   }
   if (length % 64 != 0) store(length / 64);
   return odd != 0;
+}
+
+}  // namespace
+
+LineScan bestLineScan() {
+  return LineScan::kNarrow;
+}
+
+bool isLineScanSupported(LineScan way) {
+  return way == LineScan::kNarrow;
+}
+
+bool markLineWith(LineScan, const char* text, size_t length, LineMarks& marks) {
+  return markNarrow(text, length, marks);
+}
+
+bool markLine(const char* text, size_t length, LineMarks& marks) {
+  return markNarrow(text, length, marks);
 }
 
 }  // namespace nw

@@ -19,12 +19,26 @@ struct LineMarks {
   uint64_t dashes[kWords];
 };
 
+// The ways of marking: the narrow one every processor of the build has (on
+// x86-64, 16-byte SSE2 compares), and 32-byte compares (AVX2).
+enum class LineScan { kNarrow, kWide };
+
+// The widest way the processor and the operating system support.
+LineScan bestLineScan();
+
+bool isLineScanSupported(LineScan way);
+
 // Marks in marks the commas, digits and dashes of the length bytes of text
 // (length at most kMaxLinePiece): the words that hold bytes of text are
 // written, their bits past length clear; the words past them are left as
 // they are. Returns true when a byte of text lies outside 0x21 to 0x7E (a
 // blank, a control character, DEL, or 0x80 and above), else false. Reads no
 // byte outside text.
+// Uses bestLineScan().
 bool markLine(const char* text, size_t length, LineMarks& marks);
+
+// markLine with the given way, which must be supported; the wide way leaves
+// the upper register state clean. For the tests and the measurements.
+bool markLineWith(LineScan way, const char* text, size_t length, LineMarks& marks);
 
 }  // namespace nw

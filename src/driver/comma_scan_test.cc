@@ -14,7 +14,7 @@ namespace {
 // is caught by the sanitizers): the commas, digits and dashes marked and the
 // verdict on the bytes are those that a look at each byte gives, and no word
 // past the line's is written.
-TEST(MarkLineTest, MarksEveryCommaDigitAndDashAndFindsEveryUnusualByte) {
+void marksEveryCommaDigitAndDash(LineScan way) {
   const std::string alphabet = std::string(",,,,abcXYZ019_-:!~--/") + ' ' + '\t' + '\x7F' + '\x80' +
                                '\xFF' + '\x01' + '\0' + '\x20' + '\x21' + '\x7E';
   uint32_t seed = 11;
@@ -44,7 +44,7 @@ TEST(MarkLineTest, MarksEveryCommaDigitAndDashAndFindsEveryUnusualByte) {
       // Words of the line hold stale marks before; those past it keep theirs.
       LineMarks marks;
       std::memset(&marks, 0xA5, sizeof marks);
-      bool unusual = markLine(text.get(), length, marks);
+      bool unusual = markLineWith(way, text.get(), length, marks);
       size_t words = (length + 63) / 64;
       for (size_t w = 0; w < LineMarks::kWords; ++w) {
         uint64_t stale = 0xA5A5A5A5A5A5A5A5u;
@@ -58,6 +58,24 @@ TEST(MarkLineTest, MarksEveryCommaDigitAndDashAndFindsEveryUnusualByte) {
       ASSERT_EQ(unusual, expectedUnusual) << "length " << length << ", round " << round;
     }
   }
+}
+
+class LineScanWayTest : public testing::TestWithParam<LineScan> {};
+
+TEST_P(LineScanWayTest, MarksEveryCommaDigitAndDashAndFindsEveryUnusualByte) {
+  if (!isLineScanSupported(GetParam()))
+    GTEST_SKIP() << "neither this build nor this processor has that compare";
+  marksEveryCommaDigitAndDash(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWay, LineScanWayTest,
+                         testing::Values(LineScan::kNarrow, LineScan::kWide),
+                         [](const testing::TestParamInfo<LineScan>& info) {
+                           return info.param == LineScan::kNarrow ? "Narrow" : "Wide";
+                         });
+
+TEST(LineScanTest, BestWayIsSupported) {
+  EXPECT_TRUE(isLineScanSupported(bestLineScan()));
 }
 
 }  // namespace
