@@ -78,11 +78,6 @@ constexpr uint64_t kOnes = 0x0101010101010101u;
 constexpr uint64_t kHighBits = kOnes * 0x80;
 constexpr uint64_t kLowBits = kOnes * 0x7F;
 
-// 0x80 in each byte of word that is 0, and in no other.
-constexpr uint64_t zeroBytes(uint64_t word) {
-  return ~(((word & kLowBits) + kLowBits) | word | kLowBits);
-}
-
 // The bytes of text from at on, up to 8 and not past length, as
 // loadLittleEndian gives them; the bytes past length are 0.
 inline uint64_t wordOf(const char* text, size_t at, size_t length) {
@@ -113,7 +108,8 @@ constexpr uint64_t firstBytes(size_t bytes) {
 }
 
 // The n bits (1 to 63) of words from bit at on, the first lowest.
-inline uint64_t bitsAt(const uint64_t* words, size_t at, size_t n) {
+// Inlined wherever it is used: its callers are the hot paths of a line.
+__attribute__((always_inline)) inline uint64_t bitsAt(const uint64_t* words, size_t at, size_t n) {
   size_t shift = at % 64;
   uint64_t bits = words[at / 64] >> shift;
   if (shift + n > 64) bits |= words[at / 64 + 1] << (64 - shift);
@@ -461,9 +457,10 @@ bool SegmentChecker::cleanPointLine(const char* text, size_t length) {
   // The number: 1 to 5 digits, 1 to 32767, not listed yet.
   size_t at = startOf(1);
   size_t size = lengthOf(1);
-  if (size > 5 || at + 8 > length || bitsAt(marks_.digits, at, size) != (uint64_t(1) << size) - 1)
-    return false;
-  int32_t number = shortNumberAt(wordAt(text + at));
+  if (size > 5 || at + 8 > length) return false;
+  uint64_t digitsWord = wordAt(text + at);
+  if (leadingDigits(digitsWord) != size) return false;
+  int32_t number = shortNumberAt(digitsWord);
   if (number < 1 || number > kMaxPointNumber) return false;
   size_t numberWord = static_cast<size_t>(number) / 64;
   uint64_t numberBit = uint64_t(1) << (number % 64);

@@ -162,10 +162,12 @@ class SegmentChecker {
   uint16_t commas_[kMaxLinePiece + 2];
   // The commas, digits and dashes of the line being judged, a bit each.
   LineMarks marks_;
-  // Of the flags of the line being judged, the length and the first 8
-  // bytes (those past its end clear) of the last kFlagsCompared, flag i at
-  // i % kFlagsCompared.
+  // Each flag is compared with at most this many flags before it, so that
+  // a line of a thousand flags costs no more than a bounded time per flag.
   static constexpr size_t kFlagsCompared = 64;
+  // Of the last kFlagsCompared flags of the line being judged, the length
+  // and the first 8 bytes (those past its end clear) of each, flag i at
+  // i % kFlagsCompared.
   uint16_t flagLengths_[kFlagsCompared];
   uint64_t flagWords_[kFlagsCompared];
 };
