@@ -110,6 +110,7 @@ __attribute__((target("avx2"))) inline __m256i loadWide(const char* p) {
   return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
 }
 
+// A line of 32 bytes or more.
 __attribute__((target("avx2"))) bool markWide(const char* text, size_t length, LineMarks& marks) {
   __m256i outside = _mm256_setzero_si256();
   size_t at = 0;
@@ -123,9 +124,7 @@ __attribute__((target("avx2"))) bool markWide(const char* text, size_t length, L
   }
   if (at < length) {
     // The last word: a chunk of 32 and the bytes after it, the line's last
-    // 32 when it has that many (those already taken shifted out of the
-    // marks), else a copy padded with a letter, which is none of the bytes
-    // marked.
+    // 32 (those already taken shifted out of the marks).
     uint64_t commas = 0;
     uint64_t digits = 0;
     uint64_t dashes = 0;
@@ -141,14 +140,7 @@ __attribute__((target("avx2"))) bool markWide(const char* text, size_t length, L
     }
     if (at < length) {
       int rest = static_cast<int>(length - at);
-      if (length >= 32) {
-        add(markWideChunk(loadWide(text + length - 32), outside), 32 - rest, at % 64);
-      } else {
-        char padded[32];
-        std::memset(padded, 'a', sizeof padded);
-        std::memcpy(padded, text, length);
-        add(markWideChunk(loadWide(padded), outside), 0, 0);
-      }
+      add(markWideChunk(loadWide(text + length - 32), outside), 32 - rest, at % 64);
     }
     marks.commas[word] = commas;
     marks.digits[word] = digits;
@@ -171,7 +163,9 @@ bool isLineScanSupported(LineScan way) {
 }
 
 bool markLineWith(LineScan way, const char* text, size_t length, LineMarks& marks) {
-  return way == LineScan::kWide ? markWide(text, length, marks) : markNarrow(text, length, marks);
+  // A shorter line takes a chunk or two of 16.
+  return way == LineScan::kWide && length >= 32 ? markWide(text, length, marks)
+                                                : markNarrow(text, length, marks);
 }
 
 bool markLine(const char* text, size_t length, LineMarks& marks) {

@@ -303,7 +303,7 @@ size_t SegmentChecker::checkShape(Line& line) {
     report(line, SegmentRule::kLineLong);
   }
   size_t length = line.length < kMaxLinePiece ? line.length : kMaxLinePiece;
-  bool unusual = markLine(line.text, length, marks_);
+  bool unusual = markLineWith(scan_, line.text, length, marks_);
   if (unusual || line.length > length) checkBytes(line);
   size_t count = 0;
   for (size_t word = 0; word * 64 < length; ++word) {
@@ -432,7 +432,7 @@ bool SegmentChecker::cleanPointLine(const char* text, size_t length) {
   constexpr size_t kShortLine = 128;
   constexpr size_t kMostCommas = 15;
   if (!bossSeen_ || length > kShortLine || length == 0) return false;
-  if (markLine(text, length, marks_)) return false;
+  if (markLineWith(scan_, text, length, marks_)) return false;
   uint64_t commas0 = marks_.commas[0];
   uint64_t commas1 = length > 64 ? marks_.commas[1] : 0;
   // No field empty: no comma first or last, none beside another.

@@ -162,6 +162,7 @@ class SegmentChecker {
   uint16_t commas_[kMaxLinePiece + 2];
   // The commas, digits and dashes of the line being judged, a bit each.
   LineMarks marks_;
+  LineScan scan_ = bestLineScan();
   // Each flag is compared with at most this many flags before it, so that
   // a line of a thousand flags costs no more than a bounded time per flag.
   static constexpr size_t kFlagsCompared = 64;
