@@ -33,12 +33,12 @@ bool isLineScanSupported(LineScan way);
 // written, their bits past length clear; the words past them are left as
 // they are. Returns true when a byte of text lies outside 0x21 to 0x7E (a
 // blank, a control character, DEL, or 0x80 and above), else false. Reads no
-// byte outside text.
-// Uses bestLineScan().
+// byte outside text. Uses bestLineScan().
 bool markLine(const char* text, size_t length, LineMarks& marks);
 
 // markLine with the given way, which must be supported; the wide way leaves
-// the upper register state clean. For the tests and the measurements.
+// the upper register state clean. The segment checker finds the way once
+// and passes it for every line; the tests try each way.
 bool markLineWith(LineScan way, const char* text, size_t length, LineMarks& marks);
 
 }  // namespace nw
