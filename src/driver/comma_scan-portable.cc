@@ -35,6 +35,14 @@ constexpr uint64_t unusualBytes(uint64_t word) {
   return ~graphic & kHighBits;
 }
 
+// 0x80 in each byte of word that is a digit: of those whose top bit is
+// clear, the low seven bits plus 0x50 reach 0x80 from '0' on, plus 0x46 from
+// ':' on; no sum leaves its byte.
+constexpr uint64_t digitBytes(uint64_t word) {
+  uint64_t low = word & kLowBits;
+  return ~word & (low + kOnes * 0x50) & ~(low + kOnes * 0x46) & kHighBits;
+}
+
 // The top bits of the 8 bytes of marks (0x80 or 0 each) as 8 bits, the
 // first byte's lowest: every product of the multiplication lands on a bit of
 // its own, the top bit of byte i on bit 56 + i.
@@ -42,26 +50,30 @@ constexpr uint64_t byteMarks(uint64_t marks) {
   return ((marks >> 7) * 0x0102040810204080u) >> 56;
 }
 
-}  // namespace
-
-size_t listCommas(const char* text, size_t length, uint16_t* commas, bool* unusual) {
-  size_t count = 0;
+bool markNarrow(const char* text, size_t length, LineMarks& marks) {
   uint64_t odd = 0;
-  // The commas of 64 bytes gather in one word of bits, listed with one step
-  // for each comma.
-  uint64_t bits = 0;
+  // The marks of 64 bytes gather in one word each.
+  uint64_t commas = 0;
+  uint64_t digits = 0;
+  uint64_t dashes = 0;
   auto take = [&](size_t at, uint64_t word, uint64_t inLine) {
     odd |= unusualBytes(word) & inLine;
-    bits |= byteMarks(zeroBytes(word ^ (kOnes * ',')) & inLine) << (at % 64);
-    if (at % 64 == 56 || at + 8 >= length) {
-      size_t base = at - at % 64;
-      for (; bits != 0; bits &= bits - 1)
-        commas[count++] = static_cast<uint16_t>(base + static_cast<size_t>(__builtin_ctzll(bits)));
-    }
+    int shift = static_cast<int>(at % 64);
+    commas |= byteMarks(zeroBytes(word ^ (kOnes * ',')) & inLine) << shift;
+    digits |= byteMarks(digitBytes(word) & inLine) << shift;
+    dashes |= byteMarks(zeroBytes(word ^ (kOnes * '-')) & inLine) << shift;
+  };
+  auto store = [&](size_t word) {
+    marks.commas[word] = commas;
+    marks.digits[word] = digits;
+    marks.dashes[word] = dashes;
+    commas = digits = dashes = 0;
   };
   size_t at = 0;
-  for (; at + 8 <= length; at += 8)
+  for (; at + 8 <= length; at += 8) {
     take(at, wordAt(text + at), ~uint64_t(0));
+    if (at % 64 == 56) store(at / 64);
+  }
   if (at < length) {
     // The last bytes: the line's last eight when it has that many, shifted
     // so that the bytes already taken fall out, else byte by byte.
@@ -70,8 +82,26 @@ size_t listCommas(const char* text, size_t length, uint16_t* commas, bool* unusu
                                 : loadLittleEndian(text + at, rest);
     take(at, word, (uint64_t(1) << (8 * rest)) - 1);
   }
-  *unusual = odd != 0;
-  return count;
+  if (length % 64 != 0) store(length / 64);
+  return odd != 0;
+}
+
+}  // namespace
+
+LineScan bestLineScan() {
+  return LineScan::kNarrow;
+}
+
+bool isLineScanSupported(LineScan way) {
+  return way == LineScan::kNarrow;
+}
+
+bool markLineWith(LineScan, const char* text, size_t length, LineMarks& marks) {
+  return markNarrow(text, length, marks);
+}
+
+bool markLine(const char* text, size_t length, LineMarks& marks) {
+  return markNarrow(text, length, marks);
 }
 
 }  // namespace nw

@@ -1,56 +1,175 @@
 // x86-64: 16 bytes at a time in SSE2 compares, which every processor of the
-// build has.
-#include "driver/comma_scan.h"
-
-#include <emmintrin.h>
+// build has; 32 bytes at a time in AVX2 compares.
+#include <immintrin.h>
 
 #include <cstring>
 
+#include "driver/comma_scan.h"
+#include "platform/cpu_support.h"
+
 namespace nw {
 
-size_t listCommas(const char* text, size_t length, uint16_t* commas, bool* unusual) {
-  const __m128i comma = _mm_set1_epi8(',');
-  const __m128i lowest = _mm_set1_epi8(0x21);
-  const __m128i del = _mm_set1_epi8(0x7F);
-  size_t count = 0;
-  uint32_t odd = 0;
-  // The commas of 64 bytes gather in one word of bits, listed with one step
-  // for each comma.
-  uint64_t bits = 0;
-  // Takes the chunk that starts at `at` (a multiple of 16) from the bytes
-  // marked in inChunk of `bytes`, which hold them shifted up by `skip`.
-  auto take = [&](size_t at, __m128i bytes, uint32_t inChunk, int skip, bool last) {
-    // Bytes of 0x80 and above compare as negative, so below 0x21.
-    __m128i outside = _mm_or_si128(_mm_cmplt_epi8(bytes, lowest), _mm_cmpeq_epi8(bytes, del));
-    odd |= static_cast<uint32_t>(_mm_movemask_epi8(outside)) & inChunk;
-    uint32_t found = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, comma)));
-    bits |= uint64_t((found & inChunk) >> skip) << (at % 64);
-    if (at % 64 == 48 || last) {
-      size_t base = at - at % 64;
-      for (; bits != 0; bits &= bits - 1)
-        commas[count++] = static_cast<uint16_t>(base + static_cast<size_t>(__builtin_ctzll(bits)));
-    }
-  };
+namespace {
+
+// The marks of 16 bytes, each a bit of the 16 low bits; the bytes outside
+// 0x21 to 0x7E gather in outside.
+struct Chunk {
+  uint32_t commas;
+  uint32_t digits;
+  uint32_t dashes;
+};
+
+inline Chunk markChunk(__m128i bytes, __m128i& outside) {
+  // Bytes of 0x80 and above compare as negative, so below 0x21 and below
+  // '0'.
+  outside = _mm_or_si128(outside, _mm_or_si128(_mm_cmplt_epi8(bytes, _mm_set1_epi8(0x21)),
+                                               _mm_cmpeq_epi8(bytes, _mm_set1_epi8(0x7F))));
+  __m128i digit = _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8('0' - 1)),
+                                _mm_cmplt_epi8(bytes, _mm_set1_epi8('9' + 1)));
+  return {static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(',')))),
+          static_cast<uint32_t>(_mm_movemask_epi8(digit)),
+          static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('-'))))};
+}
+
+inline __m128i loadAt(const char* p) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+bool markNarrow(const char* text, size_t length, LineMarks& marks) {
+  __m128i outside = _mm_setzero_si128();
   size_t at = 0;
+  // Whole words of 64 bytes, four chunks each.
+  for (; at + 64 <= length; at += 64) {
+    Chunk c0 = markChunk(loadAt(text + at), outside);
+    Chunk c1 = markChunk(loadAt(text + at + 16), outside);
+    Chunk c2 = markChunk(loadAt(text + at + 32), outside);
+    Chunk c3 = markChunk(loadAt(text + at + 48), outside);
+    auto word = [](uint32_t m0, uint32_t m1, uint32_t m2, uint32_t m3) {
+      return uint64_t(m0 | m1 << 16) | uint64_t(m2 | m3 << 16) << 32;
+    };
+    marks.commas[at / 64] = word(c0.commas, c1.commas, c2.commas, c3.commas);
+    marks.digits[at / 64] = word(c0.digits, c1.digits, c2.digits, c3.digits);
+    marks.dashes[at / 64] = word(c0.dashes, c1.dashes, c2.dashes, c3.dashes);
+  }
+  if (at == length) return _mm_movemask_epi8(outside) != 0;
+  // The last word, in chunks of 16 and the bytes after them: the line's
+  // last 16 when it has that many (those already taken shifted out of the
+  // marks), else a copy padded with a letter, which is none of the bytes
+  // marked.
+  uint64_t commas = 0;
+  uint64_t digits = 0;
+  uint64_t dashes = 0;
+  size_t word = at / 64;
+  auto add = [&](const Chunk& chunk, int skip, size_t shift) {
+    commas |= uint64_t(chunk.commas >> skip) << shift;
+    digits |= uint64_t(chunk.digits >> skip) << shift;
+    dashes |= uint64_t(chunk.dashes >> skip) << shift;
+  };
   for (; at + 16 <= length; at += 16)
-    take(at, _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at)), 0xFFFFu, 0,
-         at + 16 == length);
+    add(markChunk(loadAt(text + at), outside), 0, at % 64);
   if (at < length) {
-    // The last bytes: the line's last 16 when it has that many (those
-    // already taken left out), else a copy padded with zeros.
     int rest = static_cast<int>(length - at);
     if (length >= 16) {
-      __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + length - 16));
-      take(at, bytes, 0xFFFFu & ~((1u << (16 - rest)) - 1), 16 - rest, true);
+      add(markChunk(loadAt(text + length - 16), outside), 16 - rest, at % 64);
     } else {
-      char padded[16] = {};
+      char padded[16];
+      std::memset(padded, 'a', sizeof padded);
       std::memcpy(padded, text, length);
-      take(at, _mm_loadu_si128(reinterpret_cast<const __m128i*>(padded)), (1u << rest) - 1, 0,
-           true);
+      add(markChunk(loadAt(padded), outside), 0, 0);
     }
   }
-  *unusual = odd != 0;
-  return count;
+  marks.commas[word] = commas;
+  marks.digits[word] = digits;
+  marks.dashes[word] = dashes;
+  return _mm_movemask_epi8(outside) != 0;
+}
+
+// The marks of 32 bytes, each a bit; the bytes outside 0x21 to 0x7E gather
+// in outside.
+struct WideChunk {
+  uint32_t commas;
+  uint32_t digits;
+  uint32_t dashes;
+};
+
+__attribute__((target("avx2"))) inline WideChunk markWideChunk(__m256i bytes, __m256i& outside) {
+  // Bytes of 0x80 and above compare as negative, so below 0x21 and below
+  // '0'.
+  outside =
+      _mm256_or_si256(outside, _mm256_or_si256(_mm256_cmpgt_epi8(_mm256_set1_epi8(0x21), bytes),
+                                               _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(0x7F))));
+  __m256i digit = _mm256_and_si256(_mm256_cmpgt_epi8(bytes, _mm256_set1_epi8('0' - 1)),
+                                   _mm256_cmpgt_epi8(_mm256_set1_epi8('9' + 1), bytes));
+  return {
+      static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(',')))),
+      static_cast<uint32_t>(_mm256_movemask_epi8(digit)),
+      static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('-'))))};
+}
+
+__attribute__((target("avx2"))) inline __m256i loadWide(const char* p) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+// A line of 32 bytes or more.
+__attribute__((target("avx2"))) bool markWide(const char* text, size_t length, LineMarks& marks) {
+  __m256i outside = _mm256_setzero_si256();
+  size_t at = 0;
+  // Whole words of 64 bytes, two chunks each.
+  for (; at + 64 <= length; at += 64) {
+    WideChunk c0 = markWideChunk(loadWide(text + at), outside);
+    WideChunk c1 = markWideChunk(loadWide(text + at + 32), outside);
+    marks.commas[at / 64] = c0.commas | uint64_t(c1.commas) << 32;
+    marks.digits[at / 64] = c0.digits | uint64_t(c1.digits) << 32;
+    marks.dashes[at / 64] = c0.dashes | uint64_t(c1.dashes) << 32;
+  }
+  if (at < length) {
+    // The last word: a chunk of 32 and the bytes after it, the line's last
+    // 32 (those already taken shifted out of the marks).
+    uint64_t commas = 0;
+    uint64_t digits = 0;
+    uint64_t dashes = 0;
+    size_t word = at / 64;
+    auto add = [&](const WideChunk& chunk, int skip, size_t shift) {
+      commas |= uint64_t(chunk.commas >> skip) << shift;
+      digits |= uint64_t(chunk.digits >> skip) << shift;
+      dashes |= uint64_t(chunk.dashes >> skip) << shift;
+    };
+    if (at + 32 <= length) {
+      add(markWideChunk(loadWide(text + at), outside), 0, 0);
+      at += 32;
+    }
+    if (at < length) {
+      int rest = static_cast<int>(length - at);
+      add(markWideChunk(loadWide(text + length - 32), outside), 32 - rest, at % 64);
+    }
+    marks.commas[word] = commas;
+    marks.digits[word] = digits;
+    marks.dashes[word] = dashes;
+  }
+  bool unusual = _mm256_movemask_epi8(outside) != 0;
+  _mm256_zeroupper();
+  return unusual;
+}
+
+}  // namespace
+
+LineScan bestLineScan() {
+  static const LineScan best = cpuSupport().compare256 ? LineScan::kWide : LineScan::kNarrow;
+  return best;
+}
+
+bool isLineScanSupported(LineScan way) {
+  return way == LineScan::kNarrow || cpuSupport().compare256;
+}
+
+bool markLineWith(LineScan way, const char* text, size_t length, LineMarks& marks) {
+  // A shorter line takes a chunk or two of 16.
+  return way == LineScan::kWide && length >= 32 ? markWide(text, length, marks)
+                                                : markNarrow(text, length, marks);
+}
+
+bool markLine(const char* text, size_t length, LineMarks& marks) {
+  return markLineWith(bestLineScan(), text, length, marks);
 }
 
 }  // namespace nw

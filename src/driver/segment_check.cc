@@ -78,11 +78,6 @@ constexpr uint64_t kOnes = 0x0101010101010101u;
 constexpr uint64_t kHighBits = kOnes * 0x80;
 constexpr uint64_t kLowBits = kOnes * 0x7F;
 
-// 0x80 in each byte of word that is 0, and in no other.
-constexpr uint64_t zeroBytes(uint64_t word) {
-  return ~(((word & kLowBits) + kLowBits) | word | kLowBits);
-}
-
 // The bytes of text from at on, up to 8 and not past length, as
 // loadLittleEndian gives them; the bytes past length are 0.
 inline uint64_t wordOf(const char* text, size_t at, size_t length) {
@@ -112,6 +107,15 @@ constexpr uint64_t firstBytes(size_t bytes) {
   return bytes >= 8 ? ~uint64_t(0) : (uint64_t(1) << (8 * bytes)) - 1;
 }
 
+// The n bits (1 to 63) of words from bit at on, the first lowest.
+// Inlined wherever it is used: its callers are the hot paths of a line.
+__attribute__((always_inline)) inline uint64_t bitsAt(const uint64_t* words, size_t at, size_t n) {
+  size_t shift = at % 64;
+  uint64_t bits = words[at / 64] >> shift;
+  if (shift + n > 64) bits |= words[at / 64 + 1] << (64 - shift);
+  return bits & ((uint64_t(1) << n) - 1);
+}
+
 constexpr FoldedPrefix kBossPrefix = foldedPrefix("Boss,");
 
 constexpr char kUnpublished[] = "-Unpublished-";
@@ -120,10 +124,6 @@ constexpr size_t kUnpublishedLength = sizeof kUnpublished - 1;
 // The first field of flags: fields 1 to 7 are the keyword, the number, the
 // three names, the phone and the speed.
 constexpr size_t kFirstFlagField = 7;
-
-// Each flag is compared with at most this many flags before it, so that a
-// line of a thousand flags costs no more than a bounded time per flag.
-constexpr size_t kFlagsCompared = 64;
 
 constexpr size_t kLongestPhone = 29;
 constexpr size_t kShortestPhone = 3;
@@ -293,8 +293,9 @@ void SegmentChecker::finishLine(const Line& line) {
   if (line.fatal) ++fatalLineCount_;
 }
 
-// Lists the commas of the line in commas_ and returns how many; judges its
-// length and, when it holds any byte outside 0x21 to 0x7E, its bytes.
+// Marks the line's commas, digits and dashes in marks_, lists its commas in
+// commas_ and returns how many; judges its length and, when it holds any
+// byte outside 0x21 to 0x7E, its bytes.
 size_t SegmentChecker::checkShape(Line& line) {
   if (line.length > kTooLongLine) {
     report(line, SegmentRule::kLineTooLong);
@@ -302,9 +303,14 @@ size_t SegmentChecker::checkShape(Line& line) {
     report(line, SegmentRule::kLineLong);
   }
   size_t length = line.length < kMaxLinePiece ? line.length : kMaxLinePiece;
-  bool unusual = false;
-  size_t count = listCommas(line.text, length, commas_, &unusual);
+  bool unusual = markLineWith(scan_, line.text, length, marks_);
   if (unusual || line.length > length) checkBytes(line);
+  size_t count = 0;
+  for (size_t word = 0; word * 64 < length; ++word) {
+    for (uint64_t bits = marks_.commas[word]; bits != 0; bits &= bits - 1)
+      commas_[count++] =
+          static_cast<uint16_t>(word * 64 + static_cast<size_t>(__builtin_ctzll(bits)));
+  }
   return count;
 }
 
@@ -383,6 +389,7 @@ void SegmentChecker::checkBossAddress(Line& line, const char* address, size_t le
 }
 
 void SegmentChecker::checkPointLine(int64_t lineNumber, const char* text, size_t length) {
+  if (cleanPointLine(text, length)) return;
   // The number that the filter keeps the line by: read after "Point," as
   // the standard conversion reads it.
   int32_t point = 0;
@@ -413,6 +420,117 @@ void SegmentChecker::checkPointLine(int64_t lineNumber, const char* text, size_t
   if (fields > 6) checkSpeed(line, startOf(6), endOf(6) - startOf(6), unlisted);
   if (fields > kFirstFlagField) checkFlags(line, commas, fields, end);
   finishLine(line);
+}
+
+// The common line, judged in one go from the marks of its bytes: true when
+// it breaks no rule (its number then taken as listed under the current Boss
+// line), false when it needs the full check, which finds what it breaks.
+// Takes a short line of printable bytes and seven to sixteen fields, none
+// empty, with a phone of digits and dashes, a speed of the standard's up to
+// 9600, and flags of up to 8 bytes, none an IP flag.
+bool SegmentChecker::cleanPointLine(const char* text, size_t length) {
+  constexpr size_t kShortLine = 128;
+  constexpr size_t kMostCommas = 15;
+  if (!bossSeen_ || length > kShortLine || length == 0) return false;
+  if (markLineWith(scan_, text, length, marks_)) return false;
+  uint64_t commas0 = marks_.commas[0];
+  uint64_t commas1 = length > 64 ? marks_.commas[1] : 0;
+  // No field empty: no comma first or last, none beside another.
+  if ((commas0 & 1) != 0 || text[length - 1] == ',' ||
+      (commas0 & (commas0 >> 1 | commas1 << 63)) != 0 || (commas1 & (commas1 >> 1)) != 0)
+    return false;
+  // Field i runs from ends[i - 1] + 1 to ends[i]; n commas.
+  uint16_t ends[kMostCommas + 1];
+  size_t n = 0;
+  for (uint64_t bits = commas0; bits != 0; bits &= bits - 1) {
+    if (n == kMostCommas) return false;
+    ends[n++] = static_cast<uint16_t>(__builtin_ctzll(bits));
+  }
+  for (uint64_t bits = commas1; bits != 0; bits &= bits - 1) {
+    if (n == kMostCommas) return false;
+    ends[n++] = static_cast<uint16_t>(64 + __builtin_ctzll(bits));
+  }
+  if (n < kFirstFlagField - 1) return false;
+  ends[n] = static_cast<uint16_t>(length);
+  auto startOf = [&](size_t i) -> size_t { return ends[i - 1] + size_t(1); };
+  auto lengthOf = [&](size_t i) -> size_t { return ends[i] - startOf(i); };
+  // The number: 1 to 5 digits, 1 to 32767, not listed yet.
+  size_t at = startOf(1);
+  size_t size = lengthOf(1);
+  if (size > 5 || at + 8 > length) return false;
+  uint64_t digitsWord = wordAt(text + at);
+  if (leadingDigits(digitsWord) != size) return false;
+  int32_t number = shortNumberAt(digitsWord);
+  if (number < 1 || number > kMaxPointNumber) return false;
+  size_t numberWord = static_cast<size_t>(number) / 64;
+  uint64_t numberBit = uint64_t(1) << (number % 64);
+  if (numbers_[numberWord] & numberBit) return false;
+  if (lengthOf(4) > kLongestSysop) return false;
+  // The phone.
+  at = startOf(5);
+  size = lengthOf(5);
+  if (size < kShortestPhone || size > kLongestPhone) return false;
+  uint64_t digits = bitsAt(marks_.digits, at, size);
+  uint64_t dashes = bitsAt(marks_.dashes, at, size);
+  if ((digits | dashes) != (uint64_t(1) << size) - 1 || (digits & 1) == 0 ||
+      (digits >> (size - 1)) == 0 || dashes == 0 || (dashes & (dashes >> 1)) != 0)
+    return false;
+  // The speed: 300, 1200, 2400, 4800 or 9600.
+  at = startOf(6);
+  size = lengthOf(6);
+  const char* speed = text + at;
+  if (size == 3) {
+    if (speed[0] != '3' || speed[1] != '0' || speed[2] != '0') return false;
+  } else if (size == 4) {
+    auto four = [](const char* p) {
+      uint32_t word;
+      std::memcpy(&word, p, sizeof word);
+      return word;
+    };
+    uint32_t word = four(speed);
+    if (word != four("9600") && word != four("1200") && word != four("2400") &&
+        word != four("4800"))
+      return false;
+  } else {
+    return false;
+  }
+  // The flags, each compared with those before it in one word.
+  uint64_t flagWords[kMostCommas];
+  bool userFlags = false;
+  bool cm = false;
+  bool timeFlag = false;
+  int requestFlags = 0;
+  for (size_t i = kFirstFlagField; i <= n; ++i) {
+    at = startOf(i);
+    size = lengthOf(i);
+    const char* flag = text + at;
+    char lead = foldUpper(flag[0]);
+    if (size > 8 || lead == 'I') return false;
+    // The line holds no NUL: a flag's word tells its length too.
+    uint64_t word = wordOf(text, at, length) & firstBytes(size);
+    flagWords[i - kFirstFlagField] = word;
+    // The U flag (once) is compared with none; the user flags after it are
+    // compared but name no CM, T or X flag.
+    if (size == 1 && lead == 'U') {
+      if (userFlags) return false;
+      userFlags = true;
+      continue;
+    }
+    for (size_t j = kFirstFlagField; j < i; ++j)
+      if (flagWords[j - kFirstFlagField] == word) return false;
+    if (userFlags) continue;
+    if (size == 2) {
+      char second = foldUpper(flag[1]);
+      if (lead == 'C' && second == 'M') cm = true;
+      if (lead == 'X' && isRequestLetter(second)) ++requestFlags;
+    } else if (size == 3 && lead == 'T' && isLetter(flag[1]) && isLetter(flag[2])) {
+      timeFlag = true;
+    }
+  }
+  if ((cm && timeFlag) || requestFlags > 1) return false;
+  numbers_[numberWord] |= numberBit;
+  usedWords_[numberWord / 64] |= uint64_t(1) << (numberWord % 64);
+  return true;
 }
 
 // The number field at line.text[at], of length bytes.
@@ -454,22 +572,15 @@ bool SegmentChecker::checkPhone(Line& line, size_t at, size_t length) {
   }
   // Digits and dashes, in at least two parts: a digit first and last, no
   // two dashes together. "000-" and an IPv4 address in dashes is one such.
-  // Eight bytes at a time; a dash at the end of one word and at the start
-  // of the next are two together as well.
-  bool sound = length >= kShortestPhone && length <= kLongestPhone && isDigit(field[0]) &&
-               isDigit(field[length - 1]);
-  uint64_t dashes = 0;
-  uint64_t lastDash = 0;  // 0x80 when the byte before the word is a dash
-  for (size_t i = 0; sound && i < length; i += 8) {
-    uint64_t word = wordOf(line.text, at + i, at + length);
-    uint64_t inField = firstBytes(length - i) & kHighBits;
-    uint64_t dash = zeroBytes(word ^ (kOnes * '-')) & inField;
-    if (((digitBytes(word) | dash) & inField) != inField) sound = false;
-    if ((dash & (dash << 8 | lastDash)) != 0) sound = false;
-    dashes |= dash;
-    lastDash = dash >> 56;
+  // Read from the marks of the line, a bit for each byte of the field.
+  bool sound = length >= kShortestPhone && length <= kLongestPhone;
+  if (sound) {
+    uint64_t digits = bitsAt(marks_.digits, at, length);
+    uint64_t dashes = bitsAt(marks_.dashes, at, length);
+    sound = (digits | dashes) == (uint64_t(1) << length) - 1 && (digits & 1) != 0 &&
+            (digits >> (length - 1)) != 0 && dashes != 0 && (dashes & (dashes >> 1)) == 0;
   }
-  if (!sound || dashes == 0) report(line, SegmentRule::kPhoneMalformed);
+  if (!sound) report(line, SegmentRule::kPhoneMalformed);
   return false;
 }
 
@@ -519,6 +630,11 @@ void SegmentChecker::checkFlags(Line& line, size_t commas, size_t fields, size_t
     size_t start = commas_[i - 1] + size_t(1);
     size_t length = (i < commas ? commas_[i] : end) - start;
     const char* flag = text + start;
+    // A flag of up to 8 bytes is compared with those before it by its
+    // length and its bytes in one word.
+    uint64_t word = length <= 8 ? wordOf(text, start, line.length) & firstBytes(length) : 0;
+    flagLengths_[i % kFlagsCompared] = static_cast<uint16_t>(length);
+    flagWords_[i % kFlagsCompared] = word;
     if (length == 0) {
       report(line, SegmentRule::kEmptyField);
       continue;
@@ -529,10 +645,12 @@ void SegmentChecker::checkFlags(Line& line, size_t commas, size_t fields, size_t
       userFlags = true;
       continue;
     }
-    for (size_t j = i > kFirstFlagField + kFlagsCompared ? i - kFlagsCompared : kFirstFlagField;
-         j < i; ++j) {
-      size_t before = commas_[j - 1] + size_t(1);
-      if (commas_[j] - before == length && std::memcmp(text + before, flag, length) == 0) {
+    size_t first = i > kFirstFlagField + kFlagsCompared ? i - kFlagsCompared : kFirstFlagField;
+    for (size_t j = first; j < i; ++j) {
+      size_t at = j % kFlagsCompared;
+      if (flagLengths_[at] != length) continue;
+      if (length <= 8 ? flagWords_[at] == word
+                      : std::memcmp(text + commas_[j - 1] + 1, flag, length) == 0) {
         report(line, SegmentRule::kFlagTwice);
         break;
       }

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "base/line_pieces.h"
+#include "driver/comma_scan.h"
 #include "netmail/address.h"
 #include "register/point_table.h"
 
@@ -87,7 +88,7 @@ using SegmentFindingFn = void (*)(const SegmentFinding& finding, void* context);
 // up to its first NUL. A tab may be given as it stands in the point list or
 // as the blank the filter writes for it: either is fatal (kTabInField or
 // kBlankInField). Each rule is reported at most once for a line, to
-// onFinding as it is found. A checker holds about 8 KiB, whatever the length
+// onFinding as it is found. A checker holds about 10 KiB, whatever the length
 // of the list, and allocates nothing.
 class SegmentChecker {
  public:
@@ -129,6 +130,7 @@ class SegmentChecker {
     bool fatal;
   };
 
+  bool cleanPointLine(const char* text, size_t length);
   void report(Line& line, SegmentRule rule);
   size_t checkShape(Line& line);
   void checkBytes(Line& line);
@@ -158,6 +160,17 @@ class SegmentChecker {
   // kMaxLinePiece bytes, all that a kept line can have), and room for the
   // two that the listing writes past the last.
   uint16_t commas_[kMaxLinePiece + 2];
+  // The commas, digits and dashes of the line being judged, a bit each.
+  LineMarks marks_;
+  LineScan scan_ = bestLineScan();
+  // Each flag is compared with at most this many flags before it, so that
+  // a line of a thousand flags costs no more than a bounded time per flag.
+  static constexpr size_t kFlagsCompared = 64;
+  // Of the last kFlagsCompared flags of the line being judged, the length
+  // and the first 8 bytes (those past its end clear) of each, flag i at
+  // i % kFlagsCompared.
+  uint16_t flagLengths_[kFlagsCompared];
+  uint64_t flagWords_[kFlagsCompared];
 };
 
 }  // namespace nw

@@ -471,6 +471,92 @@ TEST(SegmentCheckTest, NumbersTwiceOnlyUnderOneBossLine) {
   }
 }
 
+// A point line with a listed phone and a speed of 9600, the most common
+// line, which the checker judges by its bytes' marks in one go when it is
+// short and plain; these lines lie on either side of what that takes (the
+// length, the count of fields, flags of 8 and 9 bytes, the U flag), and
+// each gives the findings of the full check.
+std::string listedLine(const std::string& flags, const std::string& number = "1",
+                       const std::string& phone = "47-55-123456",
+                       const std::string& speed = "9600") {
+  PointFields f;
+  f.number = number;
+  f.phone = phone;
+  f.speed = speed;
+  f.flags = flags;
+  return pointLine(f);
+}
+
+std::string listedLineOfLength(size_t length) {
+  std::string line = listedLine("XA");
+  PointFields f;
+  f.phone = "47-55-123456";
+  f.speed = "9600";
+  f.flags = "XA";
+  f.name += std::string(length - line.size(), 'N');
+  return pointLine(f);
+}
+
+TEST(SegmentCheckTest, ListedLinesGiveTheFindingsOfTheFullCheck) {
+  using R = SegmentRule;
+  struct Case {
+    std::string lines;               // after the node's own Boss line
+    std::vector<SegmentRule> rules;  // of the last line, in the order reported
+  };
+  const std::string sixteenFields = listedLine("XA,V32B,V42B,V34,CM,MO,LO,H16,ZYX");
+  const std::vector<Case> cases = {
+      {listedLine("XA"), {}},
+      {listedLine("XA") + "\n" + listedLine("MO"), {R::kNumberTwice}},
+      {listedLine("XA", "00001") + "\n" + listedLine("MO"), {R::kNumberTwice}},
+      {listedLine("XA", "32767"), {}},
+      {listedLine("XA", "32768"), {R::kNumberMalformed}},
+      {listedLine("ABCDEFGH,ABCDEFGH"), {R::kFlagTwice}},
+      {listedLine("ABCDEFGHI,ABCDEFGHI"), {R::kFlagTwice}},
+      {listedLine("ABCDEFGH,ABCDEFG"), {}},
+      {listedLine("XA,xa"), {R::kManyXFlags}},
+      {listedLine("XA,V34,XA"), {R::kFlagTwice, R::kManyXFlags}},
+      {listedLine("XA,XB"), {R::kManyXFlags}},
+      {listedLine("CM,TAB"), {R::kCmWithT}},
+      {listedLine("U,CM,TAB,XA,XB"), {}},
+      {listedLine("U,PNT,PNT"), {R::kFlagTwice}},
+      {listedLine("U,PNT,u"), {R::kUTwice}},
+      {listedLine("U," + std::string(33, 'P')), {R::kUserFlagLong}},
+      {listedLine("XA,"), {R::kTrailingComma}},
+      {listedLine("XA,,MO"), {R::kEmptyField}},
+      {listedLine("IBN:24554"), {R::kIpDefaultPort}},
+      {sixteenFields, {}},
+      {sixteenFields + ",V90C", {}},
+      {sixteenFields + ",XA", {R::kFlagTwice, R::kManyXFlags}},
+      {listedLine("XA", "1", "1-" + std::string(26, '2') + "3"), {}},
+      {listedLine("XA", "1", "1-" + std::string(27, '2') + "3"), {R::kPhoneMalformed}},
+      {listedLine("XA", "1", "1--2"), {R::kPhoneMalformed}},
+      {listedLine("XA", "1", "-Unpublished-"), {R::kUnlistedSpeed}},
+      {listedLine("XA", "1", "47-55-123456", "300"), {}},
+      {listedLine("XA", "1", "47-55-123456", "0300"), {R::kSpeedUnknown}},
+      {listedLine("XA", "1", "47-55-123456", "14400"), {R::kSpeedAbove9600}},
+      {listedLine("XA", "1", "47-55-123456", "9601"), {R::kSpeedUnknown}},
+      {listedLineOfLength(128), {}},
+      {listedLineOfLength(129), {}},
+      {listedLineOfLength(157), {}},
+      {listedLineOfLength(158), {R::kLineLong}},
+      {"Point,1,Tide Table,Askoy_Norway,Kari_Hansen,47-55-123456,9600,XA", {R::kBlankInField}},
+      {"Point,1,Tide_Table,Askoy_Norway," + std::string(37, 'K') + ",47-55-123456,9600",
+       {R::kSysopTooLong}},
+      {"Point,1,Tide_Table,Askoy_Norway," + std::string(36, 'K') + ",47-55-123456,9600", {}},
+  };
+  for (const Case& c : cases) {
+    std::string text = "Boss,2:345/67\n" + c.lines;
+    SCOPED_TRACE(text);
+    std::vector<Seen> findings = findingsOf(text);
+    std::vector<SegmentRule> rules;
+    for (const Seen& f : findings) {
+      EXPECT_EQ(f.lineNumber, lineCount(text)) << describe(findings);
+      rules.push_back(f.rule);
+    }
+    EXPECT_EQ(rules, c.rules) << describe(findings);
+  }
+}
+
 // Any bytes, in lines of any length up to a whole piece of the list: every
 // finding is one of the rules, and nothing reads outside the line.
 TEST(SegmentCheckTest, AnyBytesAreJudgedWithinTheLine) {

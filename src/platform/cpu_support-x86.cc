@@ -60,6 +60,7 @@ CpuSupport findSupport() {
   __cpuid_count(7, 0, a, b7, c7, d);
   bool avx2 = ymmSaved && (b7 & bit_AVX2) != 0;
   bool avx512 = avx2 && zmmSaved && (b7 & bit_AVX512F) != 0;
+  support.compare256 = avx2;
   support.clmul256 = support.clmul128 && avx2 && (c7 & bit_VPCLMULQDQ) != 0;
   support.clmul512 = support.clmul256 && avx512;
   support.compare512 = avx512 && (b7 & bit_AVX512BW) != 0;

@@ -9,6 +9,7 @@ struct CpuSupport {
   bool clmul128 = false;    // carry-less multiply of 16-byte registers
   bool clmul256 = false;    // the same on 32-byte registers, with AVX2
   bool clmul512 = false;    // the same on 64-byte registers, with AVX-512
+  bool compare256 = false;  // byte compares of 32-byte registers (AVX2)
   bool compare512 = false;  // byte compares of 64-byte registers into masks
   // 64-bit lanes of 64-byte registers: leading zeros, products, and the
   // 32-byte forms of the same instructions.
