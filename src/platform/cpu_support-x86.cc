@@ -8,8 +8,11 @@
 // The C library names itself in the headers above. Where it has asked the
 // processor already, at the program's start, its answer is taken: a CPUID
 // instruction traps to the hypervisor on a virtual machine and costs
-// microseconds each, several of them in every run.
-#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 33))
+// microseconds each, several of them in every run. (Its header spells its
+// answers in C's _Bool, which clang takes in C only: a clang build, such as
+// the fuzzers', asks the processor itself.)
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 33)) && \
+    !defined(__clang__)
 #include <sys/platform/x86.h>
 #define NW_LIBC_CPU_FEATURES 1
 #endif
