@@ -86,4 +86,10 @@ void formatDateText(int32_t dayNumber, char (&into)[11]) {
   *at = '\0';
 }
 
+std::string dateText(int32_t dayNumber) {
+  char text[11];
+  formatDateText(dayNumber, text);
+  return text;
+}
+
 }  // namespace nw

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace nw {
 
@@ -37,5 +38,6 @@ bool parseDateText(const char* text, int32_t& dayNumber);
 // A day number written YYYY-MM-DD; "invalid" outside the years 1 to 9999.
 // into has room for the 10 characters and the terminator.
 void formatDateText(int32_t dayNumber, char (&into)[11]);
+std::string dateText(int32_t dayNumber);
 
 }  // namespace nw

@@ -20,12 +20,6 @@ constexpr uint16_t kReminderAttribute = kAttrPrivate | kAttrKillSent | kAttrLoca
 // that a register of thousands cannot fill the notice.
 constexpr size_t kMostPointsNamed = 100;
 
-std::string dateText(int32_t day) {
-  char text[11];
-  formatDateText(day, text);
-  return text;
-}
-
 // A point as the summary names it: its number and its last letter's day,
 // "not configured" for one the register no longer has.
 std::string pointText(const PointRegister& points, int32_t number) {

@@ -6,15 +6,10 @@
 #include <string>
 
 #include "base/day_number.h"
+#include "testing/date_testing.h"
 
 namespace nw {
 namespace {
-
-int32_t day(const char* text) {
-  int32_t number = 0;
-  EXPECT_TRUE(parseDateText(text, number)) << text;
-  return number;
-}
 
 class PointNoticesTest : public ::testing::Test {
  protected:
@@ -26,7 +21,7 @@ class PointNoticesTest : public ::testing::Test {
     add(8, true, "2026-01-01");
   }
   void add(int16_t number, bool always, const char* lastSeen) {
-    node.points.addPoint(node.points.newPoint(number, always, "pw", DayNumber(day(lastSeen))));
+    node.points.addPoint(node.points.newPoint(number, always, "pw", DayNumber(dayOf(lastSeen))));
   }
   NodeState node;
 };
@@ -44,16 +39,16 @@ TEST_F(PointNoticesTest, RemindsWithinTheWindowOnceASilence) {
       {"2026-12-21", false},  // age 31: dropped out already
   };
   for (const Case& c : cases)
-    EXPECT_EQ(dueReminder(point, day(c.today), 30, 7, none), c.due) << c.today;
+    EXPECT_EQ(dueReminder(point, dayOf(c.today), 30, 7, none), c.due) << c.today;
   PointMemory reminded;
-  reminded.rememberReminder({5, point.lastSeen.n, day("2026-12-14")});
-  EXPECT_FALSE(dueReminder(point, day("2026-12-16"), 30, 7, reminded));
+  reminded.rememberReminder({5, point.lastSeen.n, dayOf("2026-12-14")});
+  EXPECT_FALSE(dueReminder(point, dayOf("2026-12-16"), 30, 7, reminded));
   // A letter since begins another silence.
   PointEntry wroteAgain = point;
-  wroteAgain.lastSeen = DayNumber(day("2026-11-25"));
-  EXPECT_TRUE(dueReminder(wroteAgain, day("2026-12-20"), 30, 7, reminded));
-  EXPECT_FALSE(dueReminder(*node.points.findPoint(8), day("2026-12-20"), 30, 7, none));
-  EXPECT_FALSE(dueReminder(point, day("2026-12-20"), 30, 0, none));
+  wroteAgain.lastSeen = DayNumber(dayOf("2026-11-25"));
+  EXPECT_TRUE(dueReminder(wroteAgain, dayOf("2026-12-20"), 30, 7, reminded));
+  EXPECT_FALSE(dueReminder(*node.points.findPoint(8), dayOf("2026-12-20"), 30, 7, none));
+  EXPECT_FALSE(dueReminder(point, dayOf("2026-12-20"), 30, 0, none));
 }
 
 TEST_F(PointNoticesTest, ReminderLetter) {
@@ -83,7 +78,7 @@ TEST_F(PointNoticesTest, SummaryOfWhoCameAndWent) {
   memory.rememberSentSegment(before);
   ListedPoints now;
   now.set(3).set(8);
-  std::vector<PointReminder> reminded = {{3, day("2026-12-01"), day("2026-12-31")}};
+  std::vector<PointReminder> reminded = {{3, dayOf("2026-12-01"), dayOf("2026-12-31")}};
   EXPECT_EQ(pointSummary(node, memory, now, reminded, "\r"),
             "Left the segment: 5 (2026-11-20), 11 (not configured)\r"
             "Back or new in the segment: 3 (2026-12-01)\r"
@@ -135,9 +130,9 @@ TEST(SysopNameOfLine, IsTheFifthField) {
 
 TEST_F(PointNoticesTest, DuePointsTakeTheirNamesFromTheirFirstLine) {
   node.settings.remindDays = 7;
-  DueReminders none(node, day("2026-12-01"), PointMemory());
+  DueReminders none(node, dayOf("2026-12-01"), PointMemory());
   EXPECT_FALSE(none.any());
-  DueReminders reminders(node, day("2026-12-20"), PointMemory());
+  DueReminders reminders(node, dayOf("2026-12-20"), PointMemory());
   ASSERT_TRUE(reminders.any());
   ASSERT_EQ(reminders.due().size(), 1u);
   const char first[] = "Point,5,S,P,First_Name,-Unpublished-,300";

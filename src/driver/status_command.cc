@@ -27,14 +27,6 @@ namespace {
 // The findings of the segment check that status shows; the rest are counted.
 constexpr size_t kShownFindings = 100;
 
-std::string dateText(int32_t dayNumber) {
-  CalendarDate date;
-  if (!dateOfDayNumber(dayNumber, date)) return "invalid";
-  char text[16];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d", date.year, date.month, date.day);
-  return text;
-}
-
 // What the table of points shows of a configured point.
 struct PointFacts {
   const PointEntry& entry;

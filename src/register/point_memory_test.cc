@@ -7,23 +7,18 @@
 #include <string>
 
 #include "base/day_number.h"
+#include "testing/date_testing.h"
 
 namespace nw {
 namespace {
-
-int32_t day(const char* text) {
-  int32_t number = 0;
-  EXPECT_TRUE(parseDateText(text, number)) << text;
-  return number;
-}
 
 TEST(PointMemory, TextAndBackKeepEverything) {
   PointMemory memory;
   std::bitset<kMaxPointNumber + 1> sent;
   sent.set(1).set(7).set(kMaxPointNumber);
   memory.rememberSentSegment(sent);
-  memory.rememberReminder({7, day("2026-11-20"), day("2026-12-28")});
-  memory.rememberReminder({3, day("2026-11-01"), day("2026-12-07")});
+  memory.rememberReminder({7, dayOf("2026-11-20"), dayOf("2026-12-28")});
+  memory.rememberReminder({3, dayOf("2026-11-01"), dayOf("2026-12-07")});
   memory.rememberCopy({"/node/01590043.365", "/mail/net mail/12.msg"});
   EXPECT_EQ(memory.text(),
             "nodeward point memory 1\n"
@@ -38,9 +33,9 @@ TEST(PointMemory, TextAndBackKeepEverything) {
   EXPECT_TRUE(back.knowsSentSegment());
   EXPECT_TRUE(back.wasSent(7));
   EXPECT_FALSE(back.wasSent(3));
-  EXPECT_TRUE(back.remindedIn(7, day("2026-11-20")));
+  EXPECT_TRUE(back.remindedIn(7, dayOf("2026-11-20")));
   // A point that wrote since its reminder is in a silence of its own.
-  EXPECT_FALSE(back.remindedIn(7, day("2026-12-01")));
+  EXPECT_FALSE(back.remindedIn(7, dayOf("2026-12-01")));
   ASSERT_EQ(back.copies().size(), 1u);
   EXPECT_EQ(back.copies()[0].letter, "/mail/net mail/12.msg");
   back.forgetCopy("/node/01590043.365");
@@ -49,10 +44,10 @@ TEST(PointMemory, TextAndBackKeepEverything) {
 
 TEST(PointMemory, ANewReminderTakesThePlaceOfTheOld) {
   PointMemory memory;
-  memory.rememberReminder({5, day("2026-10-01"), day("2026-11-02")});
-  memory.rememberReminder({5, day("2026-11-10"), day("2026-12-14")});
+  memory.rememberReminder({5, dayOf("2026-10-01"), dayOf("2026-11-02")});
+  memory.rememberReminder({5, dayOf("2026-11-10"), dayOf("2026-12-14")});
   ASSERT_EQ(memory.reminders().size(), 1u);
-  EXPECT_EQ(memory.reminderOf(5)->sentOn, day("2026-12-14"));
+  EXPECT_EQ(memory.reminderOf(5)->sentOn, dayOf("2026-12-14"));
   EXPECT_EQ(memory.reminderOf(6), nullptr);
 }
 
@@ -92,7 +87,7 @@ TEST(PointMemory, FileMissingIsEmptyAndWrittenFileReadsBack) {
   EXPECT_FALSE(read.done);
   EXPECT_EQ(read.error, ENOENT);
   EXPECT_FALSE(memory.knowsSentSegment());
-  memory.rememberReminder({12, day("2026-12-01"), day("2026-12-31")});
+  memory.rememberReminder({12, dayOf("2026-12-01"), dayOf("2026-12-31")});
   ASSERT_TRUE(writePointMemory(path.c_str(), memory).done);
   PointMemory back;
   ASSERT_TRUE(readPointMemory(path.c_str(), back).done);
