@@ -48,4 +48,11 @@ DecimalNumber readDecimal(const char* text, const char* end, NumberOverflow over
   return {value, p, true};
 }
 
+int32_t wholeNumberOf(const char* text, int mostDigits) {
+  DecimalNumber number =
+      readDecimal(text, nullptr, NumberOverflow::kSaturate, NumberForm::kDigitsOnly);
+  bool whole = number.hasDigits && *number.next == '\0' && number.next - text <= mostDigits;
+  return whole ? number.value : -1;
+}
+
 }  // namespace nw

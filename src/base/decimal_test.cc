@@ -96,5 +96,17 @@ TEST(ReadDecimalTest, StopsAtTheGivenEnd) {
   EXPECT_FALSE(readDecimal(sign, sign + 1, NumberOverflow::kWrap).hasDigits);
 }
 
+TEST(WholeNumberTest, DigitsAloneUpToTheMost) {
+  struct Case {
+    const char* text;
+    int32_t value;
+  } cases[] = {
+      {"7", 7}, {"00007", 7}, {"32767", 32767}, {"99999", 99999}, {"100000", -1}, {"000007", -1},
+      {"", -1}, {"+7", -1},   {" 7", -1},       {"7 ", -1},       {"7x", -1},     {"-7", -1},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(wholeNumberOf(c.text, 5), c.value) << c.text;
+}
+
 }  // namespace
 }  // namespace nw

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/day_number.h"
+#include "base/decimal.h"
 #include "base/report.h"
 #include "driver/command_start.h"
 #include "driver/exit_status.h"
@@ -18,14 +19,10 @@ namespace {
 
 // The point number of text: digits only, 1 to kMaxPointNumber; 0 otherwise.
 int32_t pointNumberOf(const char* text) {
-  int32_t number = 0;
-  if (!*text) return 0;
-  for (const char* at = text; *at; ++at) {
-    if (*at < '0' || *at > '9') return 0;
-    number = number * 10 + (*at - '0');
-    if (number > kMaxPointNumber) return 0;
-  }
-  return number;
+  DecimalNumber number =
+      readDecimal(text, nullptr, NumberOverflow::kSaturate, NumberForm::kDigitsOnly);
+  bool whole = number.hasDigits && *number.next == '\0';
+  return whole && number.value <= kMaxPointNumber ? number.value : 0;
 }
 
 // The point and the day that seen's operands name; false when they name none,

@@ -182,18 +182,6 @@ bool readSysOp(const KeywordRow&, Findings& findings, NodeState& node, const cha
   return assign(node.settings.sysOpName, Str(text)) || findings.outOfMemory();
 }
 
-// The whole number that text is: digits only, at most 5 of them; -1 for
-// anything else.
-int32_t wholeNumber(const char* text) {
-  int32_t number = 0;
-  size_t digits = 0;
-  for (; text[digits]; ++digits) {
-    if (digits == 5 || text[digits] < '0' || text[digits] > '9') return -1;
-    number = number * 10 + (text[digits] - '0');
-  }
-  return digits == 0 ? -1 : number;
-}
-
 // The value of a keyword that takes one of two words (in any letter case):
 // 1 for yes, 0 for no, -1 for another text.
 int chosenWord(const char* text, const char* yes, const char* no) {
@@ -209,7 +197,7 @@ bool invalidValue(Findings& findings, const KeywordRow& row, const char* text) {
 bool readRemind(const KeywordRow& row, Findings& findings, NodeState& node, const char* text,
                 DayNumber) {
   // Whether it lies below DAY is judged once the whole file is read.
-  int32_t days = wholeNumber(text);
+  int32_t days = wholeNumberOf(text, 5);
   if (days < 1) return invalidValue(findings, row, text);
   node.settings.remindDays = days;
   return true;
@@ -233,7 +221,7 @@ bool readSegmentName(const KeywordRow& row, Findings& findings, NodeState& node,
 
 bool readKeep(const KeywordRow& row, Findings& findings, NodeState& node, const char* text,
               DayNumber) {
-  int32_t days = wholeNumber(text);
+  int32_t days = wholeNumberOf(text, 5);
   if (days < 1) return invalidValue(findings, row, text);
   node.settings.keepDays = days;
   return true;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/day_number.h"
+#include "base/decimal.h"
 #include "register/state_file.h"
 
 namespace nw {
@@ -20,12 +21,7 @@ bool isPointNumber(int64_t number) {
 
 // Reads the decimal point number at text; false for anything else.
 bool readPointNumber(const std::string& text, int16_t& point) {
-  if (text.empty() || text.size() > 5) return false;
-  int64_t number = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    number = number * 10 + (c - '0');
-  }
+  int32_t number = wholeNumberOf(text.c_str(), 5);
   if (!isPointNumber(number)) return false;
   point = static_cast<int16_t>(number);
   return true;
