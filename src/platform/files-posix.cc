@@ -358,23 +358,13 @@ bool putInPlaceOf(const std::string& tempPath, const char* path, bool) {
   return renameat(temp.dir(), temp.name(), to.dir(), to.name()) == 0;
 }
 
-int linkFileName(const char* path, const char* newPath, DirectorySyncs* deferredSyncs) {
+int linkFileName(const char* path, const char* newPath) {
   NodeName from;
   NodeName to;
   if (!from.find(path, true) || !to.find(newPath, false)) return 0;
-  if (linkat(from.dir(), from.name(), to.dir(), to.name(), 0) != 0) {
-    bool noLinks = errno == EPERM || errno == EXDEV || errno == ENOTSUP || errno == EMLINK;
-    return noLinks ? -1 : 0;
-  }
-  if (deferredSyncs) {
-    deferredSyncs->add(directoryOf(newPath));
-    return 1;
-  }
-  if (syncDirectory(directoryOf(newPath))) return 1;
-  int error = errno;
-  unlinkat(to.dir(), to.name(), 0);
-  errno = error;
-  return 0;
+  if (linkat(from.dir(), from.name(), to.dir(), to.name(), 0) == 0) return 1;
+  bool noLinks = errno == EPERM || errno == EXDEV || errno == ENOTSUP || errno == EMLINK;
+  return noLinks ? -1 : 0;
 }
 
 bool removeFile(const char* path, bool* flushed) {

@@ -226,8 +226,7 @@ bool isSpecialFile(const char* path) {
   return true;
 }
 
-// A hard link is on disk when it returns, as a moved file is.
-int linkFileName(const char* path, const char* newPath, DirectorySyncs*) {
+int linkFileName(const char* path, const char* newPath) {
   if (CreateHardLinkA(newPath, path, nullptr)) return 1;
   DWORD error = GetLastError();
   if (error == ERROR_INVALID_FUNCTION || error == ERROR_NOT_SUPPORTED) return -1;

@@ -8,6 +8,26 @@
 
 namespace nw {
 
+namespace {
+
+// Makes the name path, just given to a file, durable: by deferredSyncs's
+// flush when given, else now. A name that may not survive the power is
+// withdrawn (false): whatever would rely on it must not go on, and a retry
+// gives the file again.
+bool keepNewName(const char* path, DirectorySyncs* deferredSyncs) {
+  if (deferredSyncs) {
+    deferredSyncs->add(directoryOf(path));
+    return true;
+  }
+  if (syncDirectory(directoryOf(path))) return true;
+  int error = errno;
+  withdrawName(path);
+  errno = error;
+  return false;
+}
+
+}  // namespace
+
 const char* reasonText(int error) {
   if (error == kNotRegularFile) return "not a regular file";
   return std::strerror(error);
@@ -18,8 +38,8 @@ bool isNotRegularFileError(int error) {
 }
 
 bool addFileName(const char* path, const char* newPath, DirectorySyncs* deferredSyncs) {
-  int linked = linkFileName(path, newPath, deferredSyncs);
-  if (linked >= 0) return linked == 1;
+  int linked = linkFileName(path, newPath);
+  if (linked >= 0) return linked == 1 && keepNewName(newPath, deferredSyncs);
   // A file system without hard links: a copy of the bytes.
   errno = 0;
   FILE* from = openStream(path, "rb");
@@ -101,17 +121,7 @@ NewFile::Publication NewFile::publish(const char* path, DirectorySyncs* deferred
   tempPath_.clear();
   if (stream_) std::fclose(stream_);
   stream_ = nullptr;
-  if (deferredSyncs) {
-    deferredSyncs->add(directoryOf(path));
-  } else if (!syncDirectory(directoryOf(path))) {
-    // A name that may not survive the power is withdrawn: whatever would
-    // rely on it must not go on, and a retry gives the file again.
-    int error = errno;
-    withdrawName(path);
-    errno = error;
-    return kNotPublished;
-  }
-  return kPublished;
+  return keepNewName(path, deferredSyncs) ? kPublished : kNotPublished;
 }
 
 bool NewFile::replace(const char* path, DirectorySyncs* deferredSyncs) {

@@ -204,11 +204,6 @@ class FileReplacement {
 // errno holding the reason.
 bool addFileName(const char* path, const char* newPath, DirectorySyncs* deferredSyncs = nullptr);
 
-// The system's part of addFileName: the hard link. 1 when made (its
-// directory flushed as addFileName says), 0 when it failed (errno the
-// reason), -1 when the file system has no hard links there.
-int linkFileName(const char* path, const char* newPath, DirectorySyncs* deferredSyncs);
-
 // Deletes a file, and makes the deletion durable where the system lets a
 // directory be flushed. False when it cannot be deleted, errno then holding
 // the system's reason. True when the file is gone; *flushed (when given)

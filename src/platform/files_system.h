@@ -49,6 +49,10 @@ bool putInPlaceOf(const std::string& tempPath, const char* path, bool durable);
 // Removes the temporary file at tempPath, which nothing relies on.
 void removeTempFile(const std::string& tempPath);
 
+// The hard link newPath of the file at path: 1 when made, 0 when it failed
+// (errno the reason), -1 when the file system has no hard links there.
+int linkFileName(const char* path, const char* newPath);
+
 // Takes back the name path that a new file has just been given (its
 // directory could not be flushed, so that nothing may rely on the name).
 void withdrawName(const char* path);
