@@ -134,7 +134,8 @@ bool SendPoints::remember(bool segmentSent, bool segmentUnchanged,
     memory_.rememberReminder(reminder);
   if (segmentSent || (segmentUnchanged && !memory_.knowsSentSegment()))
     memory_.rememberSentSegment(listedNow);
-  if (path_.empty() || memory_.text() == memoryText_) return true;
+  std::string text = memory_.text();
+  if (path_.empty() || text == memoryText_) return true;
   Outcome written = writePointMemory(path_.c_str(), memory_);
   if (!written.done) {
     // Without the reminders of this run, the next one would send them again:
@@ -148,7 +149,7 @@ bool SendPoints::remember(bool segmentSent, bool segmentUnchanged,
                reasonText(written.error));
     return true;
   }
-  memoryText_ = memory_.text();
+  memoryText_ = text;
   return true;
 }
 
