@@ -13,6 +13,7 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "testing/msg_test_files.h"
+#include "testing/open_ways_testing.h"
 
 namespace nw {
 namespace {
@@ -460,22 +461,6 @@ TEST_F(MsgNumberTest, ATakenNumberIsNeverOverwritten) {
   EXPECT_FALSE(std::filesystem::exists(dir.file("absent")));
   EXPECT_EQ(readFile(dir.file("4.msg")), "old");
 }
-
-// The message file as the writer makes it: through the standard open, which
-// may leave it unnamed, and through one that always names it
-// (nodeward.PID-N.tmp).
-FILE* namedOpen(const char* name, const char* mode) {
-  std::string plain;
-  for (const char* c = mode; *c; ++c) {
-    if (*c != 'u') plain += *c;
-  }
-  return openStream(name, plain.c_str());
-}
-struct OpenWay {
-  const char* name;
-  OpenFn open;
-};
-const OpenWay kOpenWays[] = {{"as the system can", openStream}, {"named", namedOpen}};
 
 std::vector<std::string> namesIn(const std::filesystem::path& dir) {
   std::vector<std::string> names;

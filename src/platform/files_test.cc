@@ -13,6 +13,7 @@
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/temp_name.h"
+#include "testing/open_ways_testing.h"
 
 namespace nw {
 namespace {
@@ -157,22 +158,6 @@ TEST_F(FilesTest, ReplacementInAMissingDirectoryFails) {
   EXPECT_EQ(replacement.stream(), nullptr);
   EXPECT_FALSE(replacement.commit());
 }
-
-// The file as NewFile makes it: through the standard open, which may leave
-// it unnamed, and through one that always names it.
-FILE* namedOpen(const char* name, const char* mode) {
-  std::string plain;
-  for (const char* c = mode; *c; ++c) {
-    if (*c != 'u') plain += *c;
-  }
-  return openStream(name, plain.c_str());
-}
-
-struct OpenWay {
-  const char* name;
-  FILE* (*open)(const char*, const char*);
-};
-const OpenWay kOpenWays[] = {{"as the system can", openStream}, {"named", namedOpen}};
 
 TEST_F(FilesTest, NewFileIsPublishedWholeAndNeverOverAnotherFile) {
   for (const OpenWay& way : kOpenWays) {
