@@ -14,6 +14,7 @@
 #include "base/little_endian.h"
 #include "base/str.h"
 #include "driver/byte_scan.h"
+#include "driver/line_watch_relay.h"
 #include "driver/point_numbers.h"
 #include "platform/write_back.h"
 #include "register/point_table.h"
@@ -28,10 +29,11 @@ constexpr FoldedPrefix kBoss = foldedPrefix("Boss,");
 constexpr char kSegmentLineEnd[] = "\r\n";
 constexpr size_t kSegmentLineEndLength = sizeof kSegmentLineEnd - 1;
 
-// How many written bytes of the segment the disk is asked to start on at a
-// time: large enough that the requests cost nothing beside the filter, small
-// enough that the disk is never idle long while the filter works.
-constexpr uint64_t kWriteBackSpan = 32 * kSegmentBlock;  // 4 MiB
+// How many written bytes of the segment are flushed to the disk at a time
+// while the filter goes on: large enough that the flushes cost nothing
+// beside the filter, small enough that the flush at the end finds little
+// left.
+constexpr uint64_t kEarlyFlushSpan = 32 * kSegmentBlock;  // 4 MiB
 
 // Whether a kept piece already ends in the segment's line end, right after
 // its text (no blank before it).
@@ -51,7 +53,7 @@ bool endsAsSegmentLine(const char* piece, size_t length) {
 class SegmentWriter {
  public:
   // With out null, the bytes only enter the CRC register.
-  explicit SegmentWriter(FILE* out) : out_(out) {}
+  explicit SegmentWriter(FILE* out) : out_(out), earlyFlush_(out) {}
 
   // Bytes that go out as they are.
   void span(const char* bytes, size_t length) {
@@ -87,13 +89,12 @@ class SegmentWriter {
     return to;
   }
 
-  // Writes what is left; false once any block could not be written whole.
+  // Writes what is left; false once any block could not be written whole,
+  // or a flush of the bytes written failed (errno then says why).
   bool finish() {
     if (used_ > 0) put(buffer_, used_);
     used_ = 0;
-    // A segment long enough to have started the disk on its bytes starts it
-    // on the rest too; a short one leaves all of it to its flush.
-    if (out_ && writtenBack_ > 0) startWriteBackOfRest();
+    if (!earlyFlush_.finish()) ok_ = false;
     return ok_;
   }
 
@@ -106,23 +107,19 @@ class SegmentWriter {
     if (!out_) return;
     if (std::fwrite(bytes, 1, length, out_) != length) ok_ = false;
     written_ += length;
-    if (written_ - writtenBack_ >= kWriteBackSpan) startWriteBackOfRest();
-  }
-
-  // The disk starts on the bytes written since the last call while the
-  // filter goes on, so that the segment's flush at the end finds little
-  // left to write.
-  void startWriteBackOfRest() {
-    if (written_ == writtenBack_) return;
-    startWriteBack(out_, static_cast<int64_t>(writtenBack_),
-                   static_cast<int64_t>(written_ - writtenBack_), false);
-    writtenBack_ = written_;
+    // A long segment goes to the disk while the filter works; a short one
+    // is left to its flush at the end.
+    if (written_ - flushAsked_ >= kEarlyFlushSpan) {
+      earlyFlush_.request();
+      flushAsked_ = written_;
+    }
   }
 
   FILE* out_;
-  uint64_t written_ = 0;      // bytes handed to the file
-  uint64_t writtenBack_ = 0;  // of those, the ones whose write-back was started
-  size_t used_ = 0;           // bytes of the block being collected, always < kSegmentBlock
+  EarlyFlush earlyFlush_;
+  uint64_t written_ = 0;     // bytes handed to the file
+  uint64_t flushAsked_ = 0;  // of those, the ones an early flush was asked for
+  size_t used_ = 0;          // bytes of the block being collected, always < kSegmentBlock
   bool ok_ = true;
   uint32_t crc_ = 0xFFFFFFFFu;
   // A block and room for the line that crosses its end.
@@ -398,9 +395,12 @@ Outcome scanPointList(const PointRegister& points, ListedDays days, FILE* pointL
     listed[static_cast<size_t>(number)] =
         isListedPoint(points, number, days.today, days.activeDays);
   }
+  // The watch works on a thread of its own in a long list, beside the
+  // filter.
+  LineWatchRelay relay(watch);
   // The filter's buffers are far too large for the stack.
-  SegmentFilter* filter =
-      new (std::nothrow) SegmentFilter(pointList, segment, listed, watch, scan.listedPoints);
+  SegmentFilter* filter = new (std::nothrow)
+      SegmentFilter(pointList, segment, listed, relay.watch(), scan.listedPoints);
   if (!filter) {
     scan.fault = ListScan::kNoMemory;
     return Outcome::failure(ENOMEM);
@@ -409,6 +409,7 @@ Outcome scanPointList(const PointRegister& points, ListedDays days, FILE* pointL
   filter->run();
   bool written = filter->writer().finish();
   int writeError = errno;
+  relay.finish();
   scan.crc = filter->writer().crc();
   scan.counts = filter->counts();
   int readError = filter->readError();
