@@ -31,10 +31,11 @@
 //                      of what it read in the same sized writes, each taken
 //                      into the CRC-32: the file work of an N-byte segment
 //                      with no filtering at all (the physical floor)
-//   early-writeback    from here on, stream starts the disk's write-back of
-//                      each block as soon as it is written
-//                      (sync_file_range), so that the file's fsync finds
-//                      little left
+//   early-writeback    from here on, stream flushes the file to the disk on a
+//                      second thread while it writes, each 4 MiB written
+//                      asked for at once, as send flushes its segment
+//                      (platform/write_back.h), so that the file's fsync
+//                      finds little left
 //   fsync              flushes the current file to the disk
 //   link PATH          gives the file made by temp the name PATH (a named one
 //                      gives up its temporary name)
@@ -70,10 +71,14 @@
 #include <vector>
 
 #include "base/crc32.h"
+#include "platform/write_back.h"
 
 namespace {
 
 constexpr size_t kBlock = 1 << 20;
+// How much of the file the early flush lets be written before it asks for
+// a flush: send's span.
+constexpr size_t kEarlyFlushSpan = 4 << 20;
 constexpr uint32_t kLiteral = 0xFFFFFFFFu;
 // A run of the list this long goes out from where it lies, not copied.
 constexpr size_t kInPlace = 4096;
@@ -286,6 +291,10 @@ struct Floor {
   void stream(const std::string& listPath, size_t count) {
     blocks();
     size_t written = 0;
+    size_t flushAsked = 0;
+    FILE* view = earlyWriteback ? ::fdopen(::dup(fd), "wb") : nullptr;
+    if (earlyWriteback && !view) die("fdopen", listPath);
+    nw::EarlyFlush flush(view);
     int from = ::open(listPath.c_str(), O_RDONLY);
     if (from < 0) die("open", listPath);
     for (ssize_t got; (got = ::read(from, in.get(), kBlock)) > 0;) {
@@ -293,11 +302,11 @@ struct Floor {
       if (piece == 0) continue;
       crc = nw::updateCrc(crc, nw::crcTable.data(), in.get(), static_cast<int32_t>(piece));
       writeAll(fd, in.get(), piece);
-      if (earlyWriteback &&
-          ::sync_file_range(fd, static_cast<off_t>(written), static_cast<off_t>(piece),
-                            SYNC_FILE_RANGE_WRITE) != 0)
-        die("sync_file_range", listPath);
       written += piece;
+      if (view && written - flushAsked >= kEarlyFlushSpan) {
+        flush.request();
+        flushAsked = written;
+      }
       count -= piece;
     }
     if (count > 0) {
@@ -305,6 +314,8 @@ struct Floor {
       die("shorter than the segment:", listPath);
     }
     ::close(from);
+    if (!flush.finish()) die("fdatasync", listPath);
+    if (view) std::fclose(view);
   }
 
   void link(const std::string& path) {

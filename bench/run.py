@@ -18,9 +18,9 @@ segment has, in the same sized writes, with the CRC (see physical_steps); for
 the short send it is the bare start of nodeward plus three small synced files,
 two directory syncs and four bytes of the data file rewritten and synced. Its
 ratio says how close a command is to what the machine allows. The large send
-is measured against the same physical floor with the segment's write-back to
-the disk started as each block is written as well (sync_file_range): what a
-run that overlaps its work with the disk can reach.
+is measured against the same physical floor with the segment flushed to the
+disk on a second thread while it is written, as send does: what a run that
+overlaps its work with the disk can reach.
 
 The report starts with the processor's features and the file system of the
 inputs; the short group ends with the system calls of one short send, counted
@@ -471,8 +471,8 @@ def physical_steps(node, command, read_list):
 
 
 def physical_command(floor, node, command, read_list, early_writeback=False):
-    """The physical floor as a command; with early_writeback the segment's
-    write-back to the disk starts as each block is written, so that its
+    """The physical floor as a command; with early_writeback the segment is
+    flushed to the disk on a second thread while it is written, so that its
     fsync finds little left (what a write that overlaps the disk allows)."""
     steps = physical_steps(node, command, read_list)
     return Command([floor] + (["early-writeback"] if early_writeback else []) + steps,

@@ -48,8 +48,11 @@ struct ListLine {
   int32_t point;  // the number of a kept "Point," line; 0 for any other line
 };
 
-// What a caller of the scan looks at, line by line, as the lines are met:
-// nothing of them is kept.
+// What a caller of the scan looks at, line by line, in the order of the
+// list: nothing of them is kept. In a long list the calls come from a second
+// thread, beside the filter (driver/line_watch_relay.h), with a copy of each
+// line; every call is made before scanPointList returns, and the watch's
+// state is the caller's to read then.
 struct ListLineWatch {
   // Each line the segment holds, as it is written there.
   void (*keptLine)(const ListLine& line, void* context) = nullptr;
