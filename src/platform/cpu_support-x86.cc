@@ -32,6 +32,7 @@ CpuSupport findSupport() {
   support.clmul128 = CPU_FEATURE_ACTIVE(SSE2) && CPU_FEATURE_ACTIVE(PCLMULQDQ);
   bool avx2 = CPU_FEATURE_ACTIVE(AVX) && CPU_FEATURE_ACTIVE(AVX2);
   bool avx512 = avx2 && CPU_FEATURE_ACTIVE(AVX512F);
+  support.compare256 = avx2;
   support.clmul256 = support.clmul128 && avx2 && CPU_FEATURE_ACTIVE(VPCLMULQDQ);
   support.clmul512 = support.clmul256 && avx512;
   support.compare512 = avx512 && CPU_FEATURE_ACTIVE(AVX512BW);
