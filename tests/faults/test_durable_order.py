@@ -264,6 +264,31 @@ def test_send_fails_on_each_failed_flush(node):
             "%d.msg" % n for n in range(2, 2 + len(left))], point
 
 
+def test_send_fails_when_a_flush_of_a_long_segment_fails_while_it_is_written(node):
+    """A segment long enough to be flushed while it is written (4 MiB) is
+    not sent when such a flush fails: the system tells a lost write once, to
+    the flush that met it, so the segment's own flush at the end could say
+    it is on disk."""
+    needs_strace(node)
+    (node.dir / "pl.txt").write_bytes(b"Boss,2:345/67\r\n" * 300000)
+    node.basic_cfg("PL pl.txt", "SPL seg.txt", "PC 2:345/1", "LOG nodeward.log")
+    node.dat_path.write_bytes(dat(0, []))
+    segment = node.dir / "seg.txt"
+    segment.write_bytes(b"the segment attached last time\r\n")
+    env = dict(os.environ)
+    env["ASAN_OPTIONS"] = (env.get("ASAN_OPTIONS", "") + ":detect_leaks=0").lstrip(":")
+    done = subprocess.run(["strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=fdatasync",
+                           "-e", "inject=fdatasync:error=EIO:when=1", str(node.exe), "send"],
+                          cwd=str(node.dir), env=env, stdout=subprocess.PIPE,
+                          stdin=subprocess.DEVNULL, timeout=60)
+    expected = 'Can not create "SPL" file seg.txt'
+    assert (done.returncode, done.stdout.decode()) == (1, expected + "\n")
+    assert last_failure(node) == expected + ": " + EIO
+    assert struct.unpack_from("<I", node.dat())[0] == 0
+    assert segment.read_bytes() == b"the segment attached last time\r\n"
+    assert node.messages() == {}
+
+
 # check's flushes in order for an accepted letter in the node's directory
 # (the data file's, the answer's, then the letter's deletion); a rejected
 # letter has the last three. A flush before the deletion keeps the letter;
