@@ -90,9 +90,25 @@ std::string pointList(size_t lines) {
       text += "; a comment\r\n";
       continue;
     }
+    // Lines differ as those of a real list do: in their names and in the
+    // count and kind of their flags, so that no branch on them is learned.
+    static const char* const kNames[] = {"Ivan_Petrov", "Eva_Virtanen", "Jan_Lindqvist",
+                                         "Mikko_Kowalski", "Nina_Berg"};
+    static const char* const kPlaces[] = {"Moscow_Center", "Riga", "Tallinn_South",
+                                          "Stockholm_North", "Kyiv"};
+    static const char* const kFlags[] = {"XA", "XX", "V32B", "V42B", "V34",  "CM",
+                                         "MO", "LO", "H16",  "ZYX",  "V32T", "U,PNT"};
     number += 1 + static_cast<int>(random() % 3);
-    text += "Point," + std::to_string(number) +
-            ",Ivan_Petrov,Moscow_Center,Ivan_Petrov,7-095-123-4567,9600,XA,V34\r\n";
+    const char* name = kNames[random() % 5];
+    text += "Point," + std::to_string(number) + "," + name + "," + kPlaces[random() % 5] + "," +
+            name + ",7-" + std::to_string(100 + random() % 900) + "-" +
+            std::to_string(100 + random() % 900) + "-" + std::to_string(1000 + random() % 9000) +
+            ",9600";
+    size_t first = random() % 12;
+    size_t count = 1 + random() % 3;
+    for (size_t k = 0; k < count; ++k)
+      text += std::string(",") + kFlags[(first + k * 5) % 12];
+    text += "\r\n";
   }
   return text;
 }
