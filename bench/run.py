@@ -626,7 +626,13 @@ def count_calls(text):
     return counts, listed, open_dirs
 
 
-def machine_header(work):
+# The C library's answer to "may AVX-512 be used", which the program and the
+# floor take as theirs: with these taken away, the vector paths are those of
+# a processor without AVX-512 (AVX2 at most).
+WITHOUT_AVX512 = "glibc.cpu.hwcaps=-AVX512F,-AVX512BW,-AVX512CD,-AVX512DQ,-AVX512VL"
+
+
+def machine_header(work, without_avx512=False):
     """The processor and its features that the vector paths choose by, the
     kernel and the file system the inputs lie on."""
     model, flags = "unknown", set()
@@ -642,9 +648,12 @@ def machine_header(work):
     wanted = ("avx2", "avx512f", "vpclmulqdq", "pclmulqdq", "sse4_2", "bmi2")
     print("processor: %s, %d logical" % (model, os.cpu_count() or 0))
     print("features:  " + " ".join("%s %s" % (f, "yes" if f in flags else "no") for f in wanted))
-    if "avx512f" in flags:
+    if "avx512f" in flags and without_avx512:
+        print("           (AVX-512 present, not used: every command runs with GLIBC_TUNABLES=%s)"
+              % WITHOUT_AVX512)
+    elif "avx512f" in flags:
         print("           (AVX-512 present: the physical floors' goals are set for a machine"
-              " without it)")
+              " without it; --without-avx512 measures as on one)")
     fs = "unknown"
     try:
         best = ""
@@ -669,7 +678,7 @@ def full(program, floor, work, rounds, scale, only=GROUPS):
     points = 32767
     figures = Figures()
     groups = []
-    machine = machine_header(work)
+    machine = machine_header(work, "GLIBC_TUNABLES" in os.environ and os.environ["GLIBC_TUNABLES"] == WITHOUT_AVX512)
 
     # The physical floors' goals are set for a processor without AVX-512.
     for active, label, name, limit, physical_limit in ((1.0, "(keeps most)", "most", 1.3, 1.1),
@@ -822,7 +831,12 @@ def main():
     parser.add_argument("--scale", type=float, default=1.0, help="share of the full sizes")
     parser.add_argument("--only", default=",".join(GROUPS),
                         help="the groups to measure, comma-separated, of: " + ", ".join(GROUPS))
+    parser.add_argument("--without-avx512", action="store_true",
+                        help="every command (program and floors) as on a processor without "
+                             "AVX-512, through the C library's tunables")
     args = parser.parse_args()
+    if args.without_avx512:
+        os.environ["GLIBC_TUNABLES"] = WITHOUT_AVX512
     program = pathlib.Path(args.program).resolve()
     floor = pathlib.Path(args.floor).resolve() if args.floor else program.parent / "nodeward_floor"
     floor = str(floor) if floor.exists() else None
