@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/types.h>
 
 #include <string>
 
@@ -18,6 +19,10 @@ namespace nw {
 // system's own. The name is found as NodeName finds it, its last link
 // followed.
 int openRegularFile(const char* path, int flags);
+
+// The effective user of the run. The system is asked once: the user changes
+// only in takeOnNodeUser, which asks again when it has changed it.
+uid_t effectiveUser();
 
 // From this call on, the run acts as root on a node of root's: every name of
 // the node is found through the directories that the root rules judged

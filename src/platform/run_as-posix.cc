@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstddef>
 #include <deque>
@@ -76,6 +77,10 @@ bool othersMayWriteIn(const struct stat& info) {
 }
 
 bool nodeNamesHeld = false;  // see holdNodeNamesToRootRules
+
+// The effective user that the system gave, or -1 before it was asked (and
+// after takeOnNodeUser changed it).
+std::atomic<long long> knownUser{-1};
 
 // Where a walk to a name ended.
 struct Walk {
@@ -307,9 +312,18 @@ void walkPath(const std::string& path, bool followLast, Walk& walk, bool resume 
 
 }  // namespace
 
+uid_t effectiveUser() {
+  long long user = knownUser.load(std::memory_order_relaxed);
+  if (user < 0) {
+    user = geteuid();
+    knownUser.store(user, std::memory_order_relaxed);
+  }
+  return static_cast<uid_t>(user);
+}
+
 NodeUser takeOnNodeUser(const std::string& programPath) {
   NodeUser result;
-  if (geteuid() != 0) return result;
+  if (effectiveUser() != 0) return result;
   result.directory = directoryOf(programPath);
   struct stat info;
   if (stat(result.directory.c_str(), &info) != 0) {
@@ -331,7 +345,10 @@ NodeUser takeOnNodeUser(const std::string& programPath) {
   struct passwd copy = *user;
   std::string name = user->pw_name;
   copy.pw_name = &name[0];
-  if (!becomeUser(copy)) {
+  bool became = becomeUser(copy);
+  // Whatever part of the change was made, the system tells the user now.
+  knownUser.store(-1, std::memory_order_relaxed);
+  if (!became) {
     result.error = errno;
     return result;
   }
@@ -340,7 +357,7 @@ NodeUser takeOnNodeUser(const std::string& programPath) {
 }
 
 bool changeableByOthers(const std::string& path, ChangeablePart* part) {
-  if (geteuid() != 0) return false;
+  if (effectiveUser() != 0) return false;
   Walk walk;
   walk.needsDir = false;  // only the judgement counts here
   walkPath(path, true, walk);
