@@ -9,8 +9,8 @@
 #include <atomic>
 #include <cerrno>
 #include <cstddef>
-#include <deque>
 #include <map>
+#include <string_view>
 #include <vector>
 
 #include "platform/paths.h"
@@ -56,16 +56,17 @@ bool othersMayChange(const struct stat& info) {
   return othersWrite && !(S_ISDIR(info.st_mode) && (info.st_mode & S_ISVTX));
 }
 
-void splitInto(const std::string& path, std::deque<std::string>& parts) {
-  std::deque<std::string> front;
-  size_t start = 0;
-  while (start <= path.size()) {
-    size_t slash = path.find('/', start);
-    if (slash == std::string::npos) slash = path.size();
-    if (slash > start) front.push_back(path.substr(start, slash - start));
-    start = slash + 1;
+// Adds the parts of path to the parts still to walk, which are kept last
+// first: the first part of path ends at the back, to be walked next.
+void pushParts(const std::string& path, std::vector<std::string>& parts) {
+  size_t end = path.size();
+  while (end > 0) {
+    size_t slash = path.rfind('/', end - 1);
+    size_t start = slash == std::string::npos ? 0 : slash + 1;
+    if (end > start) parts.emplace_back(path, start, end - start);
+    if (slash == std::string::npos) break;
+    end = slash;
   }
-  parts.insert(parts.begin(), front.begin(), front.end());
 }
 
 // Whether a user other than root could make, remove or rename a name in the
@@ -91,11 +92,13 @@ struct Walk {
   bool changeable = false;
   ChangeablePart part;  // when changeable: the first part another user could change
   int error = 0;        // a walk that could not go on: the system's reason
-  // Whether the caller uses dir; without, a walk that ends in a directory
-  // judged before gives kNoDir for it rather than a descriptor of its own.
-  bool needsDir = true;
+  // dir is the descriptor that judgedWays() holds, which stays open for the
+  // run: not the caller's to close.
+  bool shared = false;
+  // Nobody but root may write dir (the rule for the directory of a last
+  // name that is no directory; one that is was judged on itself).
+  bool holderAlone = false;
 };
-constexpr int kNoDir = -2;
 
 // The directories that walks of this run judged fit on the way to a name, by
 // their path, links resolved (so that spelling it names them again), each
@@ -104,8 +107,8 @@ constexpr int kNoDir = -2;
 // deepest of them, judged again on its descriptor, and needs no call for the
 // parts above it. Fit on the way only: the directory that holds a last name
 // is judged again by the stricter rule on every walk.
-std::map<std::string, int>& judgedWays() {
-  static std::map<std::string, int> judged;
+std::map<std::string, int, std::less<>>& judgedWays() {
+  static std::map<std::string, int, std::less<>> judged;
   return judged;
 }
 
@@ -119,29 +122,41 @@ std::map<std::string, int>& judgedWays() {
 // part, and at the last step only with followLast; without it, the entry at
 // the last step is not judged, only the directory that holds it. A last
 // name that does not exist yet is root's to make.
+//
+// Each directory is judged once in a walk, on the status taken when the walk
+// entered it: the rule for a directory on the way and, when it holds the
+// last name, the stricter one, on the same status. Root owns every
+// directory that the walk goes on from, and only root may change the owner,
+// the group or the mode of a file of root's: no other user can change that
+// status while the walk goes on.
 void walkPath(const std::string& path, bool followLast, Walk& walk, bool resume = true) {
-  std::deque<std::string> parts;
-  splitInto(absolutePath(path.c_str()), parts);
-  std::vector<int> dirs;   // the directories passed, open; the last one is where the walk is
-  std::vector<bool> held;  // for each of dirs: whether judgedWays() holds it
-  std::string at;          // their path, links resolved; "" is the root
-  bool fromRoot = true;    // dirs starts at the root, not at a directory judged before
-  auto closeFrom = [&dirs, &held](size_t keep) {
+  std::vector<std::string> parts;  // still to walk, the next one last
+  pushParts(absolutePath(path.c_str()), parts);
+  // The directories passed, open, each with its status as judged; the last
+  // one is where the walk is.
+  struct Passed {
+    int fd;
+    bool held;  // judgedWays() holds fd
+    struct stat info;
+  };
+  std::vector<Passed> dirs;
+  std::string at;        // their path, links resolved; "" is the root
+  bool fromRoot = true;  // dirs starts at the root, not at a directory judged before
+  auto closeFrom = [&dirs](size_t keep) {
     while (dirs.size() > keep) {
-      if (!held.back()) close(dirs.back());
+      if (!dirs.back().held) close(dirs.back().fd);
       dirs.pop_back();
-      held.pop_back();
     }
   };
-  // The directory the walk is in, as the walk's own descriptor.
-  auto takeHere = [&dirs, &held, &walk]() {
-    int fd = dirs.back();
-    if (held.back())
-      fd = walk.needsDir ? openat(fd, ".", O_PATH | O_DIRECTORY | O_CLOEXEC) : kNoDir;
-    if (fd == -1) walk.error = errno;
+  // Ends the walk in the directory that it is in, with name in it.
+  auto endHere = [&dirs, &walk](std::string name, std::string found) {
+    const Passed& here = dirs.back();
+    walk.dir = here.fd;
+    walk.shared = here.held;
+    walk.holderAlone = !othersMayWriteIn(here.info);
+    walk.name = std::move(name);
+    walk.path = std::move(found);
     dirs.pop_back();
-    held.pop_back();
-    return fd;
   };
   auto changeable = [&walk](const std::string& part, const struct stat& info) {
     walk.changeable = true;
@@ -151,35 +166,37 @@ void walkPath(const std::string& path, bool followLast, Walk& walk, bool resume 
   // that the walk resumed from.
   auto again = [&]() {
     closeFrom(0);
-    bool needsDir = walk.needsDir;
     walk = Walk();
-    walk.needsDir = needsDir;
     walkPath(path, followLast, walk, false);
   };
   struct stat info;
   if (resume && std::find(parts.begin(), parts.end(), "..") == parts.end()) {
     // The deepest directory on the way that this run judged before, when it
     // is still fit: the parts above it were judged with it.
-    std::map<std::string, int>& judged = judgedWays();
-    auto found = judged.find("/");
-    size_t from = 0;
-    std::string spelled;
-    for (size_t i = 0; i + 1 < parts.size(); ++i) {
-      if (parts[i] == ".") continue;
-      spelled += "/" + parts[i];
-      auto deeper = judged.find(spelled);
-      if (deeper != judged.end()) {
-        found = deeper;
-        from = i + 1;
-      }
+    auto& judged = judgedWays();
+    std::string spelled;       // the parts above the last name, "/" before each
+    std::vector<size_t> ends;  // the length of spelled after each of them
+    for (size_t i = parts.size(); i-- > 1;) {
+      if (parts[i] != ".") spelled += "/" + parts[i];
+      ends.push_back(spelled.size());
+    }
+    auto found = judged.end();
+    size_t from = 0;  // the parts that found stands for
+    for (size_t n = ends.size(); n > 0 && found == judged.end(); --n) {
+      if (ends[n - 1] == 0) break;
+      found = judged.find(std::string_view(spelled).substr(0, ends[n - 1]));
+      from = n;
+    }
+    if (found == judged.end()) {
+      found = judged.find("/");
+      from = 0;
     }
     if (found != judged.end() && fstat(found->second, &info) == 0 && S_ISDIR(info.st_mode) &&
         !othersMayChange(info)) {
-      dirs.push_back(found->second);
-      held.push_back(true);
+      dirs.push_back({found->second, true, info});
       at = found->first == "/" ? std::string() : found->first;
       fromRoot = at.empty();
-      parts.erase(parts.begin(), parts.begin() + static_cast<std::ptrdiff_t>(from));
+      parts.resize(parts.size() - from);
     }
   }
   if (dirs.empty()) {
@@ -189,19 +206,21 @@ void walkPath(const std::string& path, bool followLast, Walk& walk, bool resume 
       if (root >= 0) close(root);
       return;
     }
-    dirs.push_back(root);
-    held.push_back(false);
+    dirs.push_back({root, false, info});
     if (othersMayChange(info)) {
       changeable("/", info);
       closeFrom(0);
       return;
     }
-    if (judgedWays().emplace("/", root).second) held.back() = true;
+    if (judgedWays().emplace("/", root).second) dirs.back().held = true;
   }
   int links = 0;
   while (true) {
-    std::string name = parts.empty() ? std::string(".") : parts.front();
-    if (!parts.empty()) parts.pop_front();
+    std::string name(".");
+    if (!parts.empty()) {
+      name = std::move(parts.back());
+      parts.pop_back();
+    }
     if (name == "..") {
       if (dirs.size() == 1 && !fromRoot) {
         again();
@@ -215,17 +234,13 @@ void walkPath(const std::string& path, bool followLast, Walk& walk, bool resume 
     }
     bool last = parts.empty();
     if (name == "." && !last) continue;
-    int here = dirs.back();
+    int here = dirs.back().fd;
     // The path names the directory that the walk is in: "." names it there.
     if (name == ".") {
-      if (fstat(here, &info) != 0) {
-        walk.error = errno;
-      } else if (othersMayWriteIn(info)) {
-        changeable(at, info);
+      if (othersMayWriteIn(dirs.back().info)) {
+        changeable(at, dirs.back().info);
       } else {
-        walk.dir = takeHere();
-        walk.name = name;
-        walk.path = at.empty() ? std::string("/") : at;
+        endHere(name, at.empty() ? std::string("/") : at);
       }
       break;
     }
@@ -250,22 +265,14 @@ void walkPath(const std::string& path, bool followLast, Walk& walk, bool resume 
     // The last name is made or replaced in the directory that holds it, or,
     // when it is a directory, names are made in it.
     bool directory = fd >= 0 && S_ISDIR(info.st_mode);
-    struct stat holder = info;
-    if (last && !directory && fstat(here, &holder) != 0) {
-      walk.error = errno;
-      if (fd >= 0) close(fd);
-      break;
-    }
-    if (last && othersMayWriteIn(holder)) {
-      changeable(directory ? next : at, holder);
+    if (last && othersMayWriteIn(directory ? info : dirs.back().info)) {
+      changeable(directory ? next : at, directory ? info : dirs.back().info);
       if (fd >= 0) close(fd);
       break;
     }
     if (fd < 0) {
       // Not there yet: this run would make it.
-      walk.dir = takeHere();
-      walk.name = name;
-      walk.path = next;
+      endHere(name, next);
       break;
     }
     if (S_ISLNK(info.st_mode) && (!last || followLast)) {
@@ -287,14 +294,12 @@ void walkPath(const std::string& path, bool followLast, Walk& walk, bool resume 
         closeFrom(1);
         at.clear();
       }
-      splitInto(link, parts);
+      pushParts(link, parts);
       continue;
     }
     if (last) {
       close(fd);
-      walk.dir = takeHere();
-      walk.name = name;
-      walk.path = next;
+      endHere(name, next);
       break;
     }
     if (!S_ISDIR(info.st_mode)) {
@@ -302,9 +307,8 @@ void walkPath(const std::string& path, bool followLast, Walk& walk, bool resume 
       walk.error = ENOTDIR;
       break;
     }
-    dirs.push_back(fd);
     // Judged on the way: a later walk of this run resumes from it.
-    held.push_back(judgedWays().emplace(next, fd).second);
+    dirs.push_back({fd, judgedWays().emplace(next, fd).second, info});
     at = next;
   }
   closeFrom(0);
@@ -359,9 +363,8 @@ NodeUser takeOnNodeUser(const std::string& programPath) {
 bool changeableByOthers(const std::string& path, ChangeablePart* part) {
   if (effectiveUser() != 0) return false;
   Walk walk;
-  walk.needsDir = false;  // only the judgement counts here
   walkPath(path, true, walk);
-  if (walk.dir >= 0) close(walk.dir);
+  if (walk.dir >= 0 && !walk.shared) close(walk.dir);
   if (walk.changeable) *part = walk.part;
   return walk.changeable;
 }
@@ -452,9 +455,14 @@ bool NodeName::find(const char* path, bool followLast) {
   dir_ = walk.dir;
   name_ = walk.name;
   path_ = walk.path;
-  owned_ = anchored_ = true;
+  anchored_ = true;
+  owned_ = !walk.shared;
   followedLink_ = walk.linkAtLast;
-  if (named && !walk.linkAtLast && walk.name == name && held == heldDirectories().end()) {
+  // Held only where nobody but root may write: a directory that is only
+  // fit on the way (one that others may write, sticky) holds no name of the
+  // node, and a directory in it is judged on itself by a walk.
+  if (named && !walk.linkAtLast && walk.name == name && walk.holderAlone &&
+      held == heldDirectories().end()) {
     // The directory stays open for the run's later names in it.
     std::string dirPath = walk.path.substr(0, walk.path.find_last_of('/'));
     heldDirectories()[directory] = {walk.dir, dirPath.empty() ? "/" : dirPath};
