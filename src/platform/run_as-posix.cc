@@ -360,31 +360,24 @@ NodeUser takeOnNodeUser(const std::string& programPath) {
   return result;
 }
 
-bool changeableByOthers(const std::string& path, ChangeablePart* part) {
-  if (effectiveUser() != 0) return false;
-  Walk walk;
-  walkPath(path, true, walk);
-  if (walk.dir >= 0 && !walk.shared) close(walk.dir);
-  if (walk.changeable) *part = walk.part;
-  return walk.changeable;
-}
-
 void holdNodeNamesToRootRules() {
   nodeNamesHeld = true;
 }
 
 namespace {
 
-// The directories that walks have judged, by the path they were named by (as
-// absolutePath gives it), each open and with its path, links resolved: the
-// names of a directory that the run uses again, such as a message's in the
-// netmail directory, are found in the directory judged before.
+// The directories that hold names of the node, by the path they were named
+// by (as absolutePath gives it), each open and with its path, links
+// resolved: the names of a directory that the run uses again, such as a
+// message's in the netmail directory, are found in the directory judged
+// before. Each was judged writable by nobody but root when it was held, and
+// is judged again on every name found in it.
 struct HeldDirectory {
   int fd;
   std::string path;
 };
-std::map<std::string, HeldDirectory>& heldDirectories() {
-  static std::map<std::string, HeldDirectory> held;
+std::map<std::string, HeldDirectory, std::less<>>& heldDirectories() {
+  static std::map<std::string, HeldDirectory, std::less<>> held;
   return held;
 }
 
@@ -393,82 +386,204 @@ std::string pathIn(const std::string& path, const std::string& name) {
   return path == "/" ? "/" + name : path + "/" + name;
 }
 
+// What a search for a name judges at its last step.
+// (NodeName::search takes the same numbers.)
+enum class Judge {
+  kNone = 0,    // nothing: the name is only made, replaced or removed
+  kEntry = 1,   // the file there, its link followed: the rules of a walk with followLast
+  kOpened = 2,  // in a held directory, the caller's: what it opens (NodeName::findToOpen)
+};
+
+// A name found as NodeName gives it.
+struct Found {
+  int dir = AT_FDCWD;
+  std::string name;
+  std::string path;
+  bool owned = false;       // dir is the finder's to close
+  bool linkAtLast = false;  // see NodeName::followedLink
+  bool entryLeft = false;   // the entry is to be judged on what is opened
+  bool changeable = false;  // refused (EPERM), part filled
+  ChangeablePart part;
+};
+
+// Judges a name in a held directory as a walk resumed there would, in the
+// same order (the directory as one on the way, the entry, the directory as
+// the one that holds the name), and fills found when it fits. False, errno
+// set, when it does not or a call failed; true with found.dir left AT_FDCWD
+// where only a walk can go on: the entry is a link of root's, which the walk
+// follows. The name "." is the directory itself, judged by the rule of a
+// directory that names are made in. A directory entry that nobody but root
+// may write is held under holdAs (unless null) for the names in it.
+bool judgeHeld(const HeldDirectory& dir, const std::string& name, Judge judge, Found& found,
+               const std::string* holdAs) {
+  auto changeable = [&found](const std::string& part, const struct stat& info) {
+    found.changeable = true;
+    found.part = {part, userName(info.st_uid)};
+    errno = EPERM;
+    return false;
+  };
+  auto fits = [&found, &dir, &name, judge]() {
+    found.dir = dir.fd;
+    found.name = name;
+    found.path = name == "." ? dir.path : pathIn(dir.path, name);
+    // Without an entry judged here, the caller judges what it opens: in a
+    // directory that only root may write, only root can have put it there
+    // or can replace it before the caller opens it.
+    found.entryLeft = judge == Judge::kOpened && name != ".";
+    return true;
+  };
+  // A name only made, replaced or removed is given to calls that follow no
+  // link at it: whatever could be there is replaced or removed, never used,
+  // and a file to open there later is judged with its directory again.
+  if (judge == Judge::kNone) return fits();
+  struct stat holder;
+  if (fstat(dir.fd, &holder) != 0) return false;
+  if (othersMayChange(holder)) return changeable(dir.path, holder);
+  bool link = false;
+  if (judge == Judge::kEntry && name != ".") {
+    // The entry by its name in the directory held: what the caller then
+    // uses by that name there, which only root can change.
+    struct stat info;
+    if (fstatat(dir.fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno != ENOENT) return false;
+    } else {
+      if (othersMayChange(info) || (S_ISDIR(info.st_mode) && othersMayWriteIn(info)))
+        return changeable(pathIn(dir.path, name), info);
+      link = S_ISLNK(info.st_mode);
+      if (holdAs && S_ISDIR(info.st_mode) && !othersMayWriteIn(holder)) {
+        // Held as a walk would hold it: opened without following a link,
+        // and judged on that descriptor.
+        int fd = openat(dir.fd, name.c_str(), O_PATH | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC);
+        if (fd >= 0 && fstat(fd, &info) == 0 && S_ISDIR(info.st_mode) && !othersMayWriteIn(info)) {
+          heldDirectories()[*holdAs] = {fd, pathIn(dir.path, name)};
+        } else if (fd >= 0) {
+          close(fd);
+        }
+      }
+    }
+  }
+  if (othersMayWriteIn(holder)) return changeable(dir.path, holder);
+  return link ? true : fits();
+}
+
+// Finds path for the node's rules (holdNodeNamesToRootRules): through a
+// held directory where it can (the directory that holds the name, or, for a
+// file judged, the directory that path itself names), else by a walk, after
+// which the directory that holds the name is held for later names. False,
+// errno set, when the name may not be used.
+bool findName(const char* path, Judge judge, Found& found) {
+  std::string whole = absolutePath(path);
+  // "dir/" names dir as "dir" does: the walk takes neither slash as a part.
+  while (whole.size() > 1 && whole.back() == '/')
+    whole.pop_back();
+  size_t slash = whole.find_last_of('/');
+  std::string directory;
+  std::string name;
+  if (slash != std::string::npos) {
+    directory = slash == 0 ? std::string("/") : whole.substr(0, slash);
+    name = whole.substr(slash + 1);
+  }
+  // Only a path that ends in a name has a directory that holds it.
+  bool named = !name.empty() && name != "." && name != "..";
+  auto& heldDirs = heldDirectories();
+  if (judge != Judge::kNone) {
+    // A held directory named by path as it was held (no link on its way, so
+    // the name found is path itself): its entry is the directory, judged
+    // on the descriptor held.
+    auto itself = heldDirs.find(whole);
+    if (itself != heldDirs.end() && itself->second.path == whole) {
+      if (!judgeHeld(itself->second, ".", judge, found, nullptr)) return false;
+      if (found.dir != AT_FDCWD) return true;
+    }
+  }
+  auto held = named ? heldDirs.find(directory) : heldDirs.end();
+  if (held != heldDirs.end()) {
+    bool known = heldDirs.find(whole) != heldDirs.end();
+    if (!judgeHeld(held->second, name, judge, found, known ? nullptr : &whole)) return false;
+    if (found.dir != AT_FDCWD) return true;
+  }
+  Walk walk;
+  walkPath(path, judge != Judge::kNone, walk);
+  if (walk.dir < 0) {
+    found.changeable = walk.changeable;
+    found.part = walk.part;
+    errno = walk.changeable ? EPERM : walk.error;
+    return false;
+  }
+  found.dir = walk.dir;
+  found.name = walk.name;
+  found.path = walk.path;
+  found.owned = !walk.shared;
+  found.linkAtLast = walk.linkAtLast;
+  // Held only where nobody but root may write: a directory that is only
+  // fit on the way (one that others may write, sticky) holds no name of the
+  // node, and a directory in it is judged on itself by a walk.
+  if (named && !walk.linkAtLast && walk.name == name && walk.holderAlone &&
+      held == heldDirs.end()) {
+    // The directory stays open for the run's later names in it.
+    std::string dirPath = walk.path.substr(0, walk.path.find_last_of('/'));
+    heldDirs[directory] = {walk.dir, dirPath.empty() ? "/" : dirPath};
+    found.owned = false;
+  }
+  return true;
+}
+
 }  // namespace
+
+bool changeableByOthers(const std::string& path, ChangeablePart* part) {
+  if (effectiveUser() != 0) return false;
+  if (nodeNamesHeld) {
+    // The run's names are found through what this judges: a later name in
+    // the same directory needs no walk.
+    Found found;
+    if (findName(path.c_str(), Judge::kEntry, found)) {
+      if (found.owned) close(found.dir);
+      return false;
+    }
+    if (found.changeable) *part = found.part;
+    return found.changeable;
+  }
+  Walk walk;
+  walkPath(path, true, walk);
+  if (walk.dir >= 0 && !walk.shared) close(walk.dir);
+  if (walk.changeable) *part = walk.part;
+  return walk.changeable;
+}
 
 NodeName::~NodeName() {
   if (owned_) close(dir_);
 }
 
 bool NodeName::find(const char* path, bool followLast) {
+  return search(path, static_cast<int>(followLast ? Judge::kEntry : Judge::kNone));
+}
+
+bool NodeName::findToOpen(const char* path) {
+  return search(path, static_cast<int>(Judge::kOpened));
+}
+
+bool NodeName::search(const char* path, int judge) {
   if (owned_) close(dir_);
-  owned_ = anchored_ = followedLink_ = false;
+  owned_ = anchored_ = followedLink_ = entryLeft_ = false;
   dir_ = AT_FDCWD;
   name_ = path;
   path_ = path;
   if (!nodeNamesHeld) return true;
-  std::string whole = absolutePath(path);
-  size_t slash = whole.find_last_of('/');
-  std::string directory = slash == 0 ? std::string("/") : whole.substr(0, slash);
-  std::string name = whole.substr(slash + 1);
-  // Only a path that ends in a name has a directory that holds it.
-  bool named = !name.empty() && name != "." && name != "..";
-  auto held = named ? heldDirectories().find(directory) : heldDirectories().end();
-  if (held != heldDirectories().end()) {
-    const HeldDirectory& dir = held->second;
-    // A name to make, replace or remove, in the directory judged before:
-    // no call that such a name is given to follows a link there.
-    bool found = !followLast;
-    if (followLast) {
-      // A file to open: judged again as the walk would, in the directory
-      // as it is now (unless a link of root's leads elsewhere).
-      struct stat info;
-      if (fstat(dir.fd, &info) != 0) return false;
-      if (othersMayWriteIn(info)) {
-        errno = EPERM;
-        return false;
-      }
-      int fd = openat(dir.fd, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-      if (fd < 0 && errno != ENOENT) return false;
-      bool fit = fd < 0 || (fstat(fd, &info) == 0 && !othersMayChange(info) &&
-                            !(S_ISDIR(info.st_mode) && othersMayWriteIn(info)));
-      found = fit && (fd < 0 || !S_ISLNK(info.st_mode));
-      if (fd >= 0) close(fd);
-      if (!fit) {
-        errno = EPERM;
-        return false;
-      }
-    }
-    if (found) {
-      dir_ = dir.fd;
-      name_ = name;
-      path_ = pathIn(dir.path, name);
-      anchored_ = true;
-      return true;
-    }
-  }
-  Walk walk;
-  walkPath(path, followLast, walk);
-  if (walk.dir < 0) {
-    errno = walk.changeable ? EPERM : walk.error;
-    return false;
-  }
-  dir_ = walk.dir;
-  name_ = walk.name;
-  path_ = walk.path;
+  Found found;
+  if (!findName(path, static_cast<Judge>(judge), found)) return false;
+  dir_ = found.dir;
+  name_ = std::move(found.name);
+  path_ = std::move(found.path);
   anchored_ = true;
-  owned_ = !walk.shared;
-  followedLink_ = walk.linkAtLast;
-  // Held only where nobody but root may write: a directory that is only
-  // fit on the way (one that others may write, sticky) holds no name of the
-  // node, and a directory in it is judged on itself by a walk.
-  if (named && !walk.linkAtLast && walk.name == name && walk.holderAlone &&
-      held == heldDirectories().end()) {
-    // The directory stays open for the run's later names in it.
-    std::string dirPath = walk.path.substr(0, walk.path.find_last_of('/'));
-    heldDirectories()[directory] = {walk.dir, dirPath.empty() ? "/" : dirPath};
-    owned_ = false;
-  }
+  owned_ = found.owned;
+  followedLink_ = found.linkAtLast;
+  entryLeft_ = found.entryLeft;
   return true;
+}
+
+bool NodeName::fitOpened(const struct stat& info) const {
+  return !entryLeft_ ||
+         !(othersMayChange(info) || (S_ISDIR(info.st_mode) && othersMayWriteIn(info)));
 }
 
 DIR* NodeName::openListing() const {
