@@ -383,7 +383,12 @@ std::map<std::string, HeldDirectory, std::less<>>& heldDirectories() {
 
 // The path of name in the directory at path.
 std::string pathIn(const std::string& path, const std::string& name) {
-  return path == "/" ? "/" + name : path + "/" + name;
+  std::string in;
+  in.reserve(path.size() + 1 + name.size());
+  if (path != "/") in = path;
+  in += '/';
+  in += name;
+  return in;
 }
 
 // What a search for a name judges at its last step.
@@ -486,11 +491,11 @@ bool findName(const char* path, Judge judge, Found& found) {
   // Only a path that ends in a name has a directory that holds it.
   bool named = !name.empty() && name != "." && name != "..";
   auto& heldDirs = heldDirectories();
+  auto itself = heldDirs.find(whole);
   if (judge != Judge::kNone) {
     // A held directory named by path as it was held (no link on its way, so
     // the name found is path itself): its entry is the directory, judged
     // on the descriptor held.
-    auto itself = heldDirs.find(whole);
     if (itself != heldDirs.end() && itself->second.path == whole) {
       if (!judgeHeld(itself->second, ".", judge, found, nullptr)) return false;
       if (found.dir != AT_FDCWD) return true;
@@ -498,7 +503,7 @@ bool findName(const char* path, Judge judge, Found& found) {
   }
   auto held = named ? heldDirs.find(directory) : heldDirs.end();
   if (held != heldDirs.end()) {
-    bool known = heldDirs.find(whole) != heldDirs.end();
+    bool known = itself != heldDirs.end();
     if (!judgeHeld(held->second, name, judge, found, known ? nullptr : &whole)) return false;
     if (found.dir != AT_FDCWD) return true;
   }
