@@ -580,7 +580,9 @@ def system_calls(command, trace):
     # LeakSanitizer cannot run under a tracer: a sanitized build gives it up.
     env = dict(command.env if command.env is not None else os.environ)
     env["ASAN_OPTIONS"] = (env.get("ASAN_OPTIONS", "") + ":detect_leaks=0").lstrip(":")
-    traced = Command(["strace", "-f", "-qq", "-o", trace] + command.argv, cwd=command.cwd,
+    # -y: each descriptor with its path, so that a directory opened by a name
+    # relative to another ("." in a directory held open) is known by its path.
+    traced = Command(["strace", "-f", "-qq", "-y", "-o", trace] + command.argv, cwd=command.cwd,
                      before=command.before, stdout=command.stdout, env=env)
     traced.run()
     counts, listed, open_dirs = count_calls(pathlib.Path(trace).read_text())
@@ -603,7 +605,8 @@ def count_calls(text):
     """({call: count}, {directory: times listed}) from the lines of strace -f
     -o: a call is counted where it starts (not on its "resumed" line); a
     listing is an open of a directory (O_DIRECTORY) whose descriptor is then
-    read with getdents64."""
+    read with getdents64. With strace -y, a name opened in a directory
+    descriptor is taken with that descriptor's path."""
     counts, listed, open_dirs = {}, {}, {}
     start = re.compile(r"^(?:\d+\s+)?([a-z_0-9]+)\((.*)$")
     for line in text.splitlines():
@@ -614,9 +617,13 @@ def count_calls(text):
         counts[call] = counts.get(call, 0) + 1
         if call in ("openat", "open") and "O_DIRECTORY" in rest:
             name = re.search(r'"((?:[^"\\]|\\.)*)"', rest)
-            result = re.search(r"=\s*(\d+)\s*$", rest)
+            result = re.search(r"=\s*(\d+)(?:<[^>]*>)?\s*$", rest)
             if name and result:
-                open_dirs[result.group(1)] = [name.group(1), False]
+                path = name.group(1)
+                at = re.match(r"\d+<([^>]*)>,", rest)
+                if at and not path.startswith("/"):
+                    path = os.path.normpath(os.path.join(at.group(1), path))
+                open_dirs[result.group(1)] = [path, False]
         elif call == "getdents64":
             fd = re.match(r"(\d+)", rest)
             entry = open_dirs.get(fd.group(1)) if fd else None

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/deletable.h"
+#include "platform/regular_file-posix.h"
 
 namespace nw {
 
@@ -40,7 +41,7 @@ bool canDeleteFile(const char* path) {
   if (faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) != 0) return false;
   struct stat holder;
   if (stat(dir.c_str(), &holder) != 0) return false;
-  uid_t self = geteuid();
+  uid_t self = effectiveUser();
   if ((holder.st_mode & S_ISVTX) && self != 0 && self != file.st_uid && self != holder.st_uid) {
     errno = EPERM;
     return false;

@@ -84,11 +84,25 @@ int notRegularError(mode_t mode) {
 
 int openRegularFile(const char* path, int flags) {
   NodeName where;
-  if (!where.find(path, true)) return -1;
+  // In a directory held for the run (root's alone), a file that the open
+  // neither empties (O_TRUNC) nor must make anew (O_EXCL, which a link of
+  // root's at the name would answer before it is followed) is judged on
+  // the descriptor opened, with no call to judge it first: opening it
+  // changes nothing, it waits for nothing (O_NONBLOCK below), and what is
+  // judged is what is used.
+  bool onDescriptor = !(flags & (O_TRUNC | O_EXCL));
+  if (!(onDescriptor ? where.findToOpen(path) : where.find(path, true))) return -1;
   // A FIFO opened for writing with no reader fails at once instead of
   // waiting for one (and one opened for reading does not wait for a writer).
   int opened = flags | where.noFollow() | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
   int fd = openat(where.dir(), where.name(), opened, 0666);
+  if (fd < 0 && errno != ENOENT && where.leftToOpen()) {
+    // A link (which find follows where root's rules allow), or an open that
+    // the system refused: found and judged as find does, for its reason.
+    if (!where.find(path, true)) return -1;
+    opened = flags | where.noFollow() | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    fd = openat(where.dir(), where.name(), opened, 0666);
+  }
   if (fd < 0) {
     int error = errno;
     struct stat info;
@@ -102,6 +116,8 @@ int openRegularFile(const char* path, int flags) {
   int error = 0;
   if (fstat(fd, &info) != 0) {
     error = errno;
+  } else if (!where.fitOpened(info)) {
+    error = EPERM;
   } else if (!S_ISREG(info.st_mode)) {
     error = notRegularError(info.st_mode);
   } else {

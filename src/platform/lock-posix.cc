@@ -75,7 +75,7 @@ bool atName(int fd, const char* path, struct stat* opened) {
 // A lock file that only the run's user can have opened: of that user and
 // of no rights for anyone else.
 bool ownersOnly(const struct stat& file) {
-  return file.st_uid == geteuid() && (file.st_mode & 077) == 0;
+  return file.st_uid == effectiveUser() && (file.st_mode & 077) == 0;
 }
 
 // Makes a new lock file, of the run's user and mode 600, under a temporary
@@ -140,7 +140,7 @@ RegisterLock::Attempt RegisterLock::tryLock(const char* path) {
     // No new file can be put beside it (a directory that takes no new
     // names): the lock held is sound all the same, and the file at least
     // admits no one new.
-    if (locked.st_uid == geteuid()) fchmod(fd, 0600);
+    if (locked.st_uid == effectiveUser()) fchmod(fd, 0600);
     return kTaken;
   }
   close();

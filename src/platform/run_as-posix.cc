@@ -6,10 +6,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstddef>
-#include <deque>
 #include <map>
+#include <string_view>
 #include <vector>
 
 #include "platform/paths.h"
@@ -55,16 +56,17 @@ bool othersMayChange(const struct stat& info) {
   return othersWrite && !(S_ISDIR(info.st_mode) && (info.st_mode & S_ISVTX));
 }
 
-void splitInto(const std::string& path, std::deque<std::string>& parts) {
-  std::deque<std::string> front;
-  size_t start = 0;
-  while (start <= path.size()) {
-    size_t slash = path.find('/', start);
-    if (slash == std::string::npos) slash = path.size();
-    if (slash > start) front.push_back(path.substr(start, slash - start));
-    start = slash + 1;
+// Adds the parts of path to the parts still to walk, which are kept last
+// first: the first part of path ends at the back, to be walked next.
+void pushParts(const std::string& path, std::vector<std::string>& parts) {
+  size_t end = path.size();
+  while (end > 0) {
+    size_t slash = path.rfind('/', end - 1);
+    size_t start = slash == std::string::npos ? 0 : slash + 1;
+    if (end > start) parts.emplace_back(path, start, end - start);
+    if (slash == std::string::npos) break;
+    end = slash;
   }
-  parts.insert(parts.begin(), front.begin(), front.end());
 }
 
 // Whether a user other than root could make, remove or rename a name in the
@@ -77,6 +79,10 @@ bool othersMayWriteIn(const struct stat& info) {
 
 bool nodeNamesHeld = false;  // see holdNodeNamesToRootRules
 
+// The effective user that the system gave, or -1 before it was asked (and
+// after takeOnNodeUser changed it).
+std::atomic<long long> knownUser{-1};
+
 // Where a walk to a name ended.
 struct Walk {
   int dir = -1;             // the directory that holds the last name, open
@@ -86,11 +92,13 @@ struct Walk {
   bool changeable = false;
   ChangeablePart part;  // when changeable: the first part another user could change
   int error = 0;        // a walk that could not go on: the system's reason
-  // Whether the caller uses dir; without, a walk that ends in a directory
-  // judged before gives kNoDir for it rather than a descriptor of its own.
-  bool needsDir = true;
+  // dir is the descriptor that judgedWays() holds, which stays open for the
+  // run: not the caller's to close.
+  bool shared = false;
+  // Nobody but root may write dir (the rule for the directory of a last
+  // name that is no directory; one that is was judged on itself).
+  bool holderAlone = false;
 };
-constexpr int kNoDir = -2;
 
 // The directories that walks of this run judged fit on the way to a name, by
 // their path, links resolved (so that spelling it names them again), each
@@ -99,8 +107,8 @@ constexpr int kNoDir = -2;
 // deepest of them, judged again on its descriptor, and needs no call for the
 // parts above it. Fit on the way only: the directory that holds a last name
 // is judged again by the stricter rule on every walk.
-std::map<std::string, int>& judgedWays() {
-  static std::map<std::string, int> judged;
+std::map<std::string, int, std::less<>>& judgedWays() {
+  static std::map<std::string, int, std::less<>> judged;
   return judged;
 }
 
@@ -114,29 +122,41 @@ std::map<std::string, int>& judgedWays() {
 // part, and at the last step only with followLast; without it, the entry at
 // the last step is not judged, only the directory that holds it. A last
 // name that does not exist yet is root's to make.
+//
+// Each directory is judged once in a walk, on the status taken when the walk
+// entered it: the rule for a directory on the way and, when it holds the
+// last name, the stricter one, on the same status. Root owns every
+// directory that the walk goes on from, and only root may change the owner,
+// the group or the mode of a file of root's: no other user can change that
+// status while the walk goes on.
 void walkPath(const std::string& path, bool followLast, Walk& walk, bool resume = true) {
-  std::deque<std::string> parts;
-  splitInto(absolutePath(path.c_str()), parts);
-  std::vector<int> dirs;   // the directories passed, open; the last one is where the walk is
-  std::vector<bool> held;  // for each of dirs: whether judgedWays() holds it
-  std::string at;          // their path, links resolved; "" is the root
-  bool fromRoot = true;    // dirs starts at the root, not at a directory judged before
-  auto closeFrom = [&dirs, &held](size_t keep) {
+  std::vector<std::string> parts;  // still to walk, the next one last
+  pushParts(absolutePath(path.c_str()), parts);
+  // The directories passed, open, each with its status as judged; the last
+  // one is where the walk is.
+  struct Passed {
+    int fd;
+    bool held;  // judgedWays() holds fd
+    struct stat info;
+  };
+  std::vector<Passed> dirs;
+  std::string at;        // their path, links resolved; "" is the root
+  bool fromRoot = true;  // dirs starts at the root, not at a directory judged before
+  auto closeFrom = [&dirs](size_t keep) {
     while (dirs.size() > keep) {
-      if (!held.back()) close(dirs.back());
+      if (!dirs.back().held) close(dirs.back().fd);
       dirs.pop_back();
-      held.pop_back();
     }
   };
-  // The directory the walk is in, as the walk's own descriptor.
-  auto takeHere = [&dirs, &held, &walk]() {
-    int fd = dirs.back();
-    if (held.back())
-      fd = walk.needsDir ? openat(fd, ".", O_PATH | O_DIRECTORY | O_CLOEXEC) : kNoDir;
-    if (fd == -1) walk.error = errno;
+  // Ends the walk in the directory that it is in, with name in it.
+  auto endHere = [&dirs, &walk](std::string name, std::string found) {
+    const Passed& here = dirs.back();
+    walk.dir = here.fd;
+    walk.shared = here.held;
+    walk.holderAlone = !othersMayWriteIn(here.info);
+    walk.name = std::move(name);
+    walk.path = std::move(found);
     dirs.pop_back();
-    held.pop_back();
-    return fd;
   };
   auto changeable = [&walk](const std::string& part, const struct stat& info) {
     walk.changeable = true;
@@ -146,35 +166,37 @@ void walkPath(const std::string& path, bool followLast, Walk& walk, bool resume 
   // that the walk resumed from.
   auto again = [&]() {
     closeFrom(0);
-    bool needsDir = walk.needsDir;
     walk = Walk();
-    walk.needsDir = needsDir;
     walkPath(path, followLast, walk, false);
   };
   struct stat info;
   if (resume && std::find(parts.begin(), parts.end(), "..") == parts.end()) {
     // The deepest directory on the way that this run judged before, when it
     // is still fit: the parts above it were judged with it.
-    std::map<std::string, int>& judged = judgedWays();
-    auto found = judged.find("/");
-    size_t from = 0;
-    std::string spelled;
-    for (size_t i = 0; i + 1 < parts.size(); ++i) {
-      if (parts[i] == ".") continue;
-      spelled += "/" + parts[i];
-      auto deeper = judged.find(spelled);
-      if (deeper != judged.end()) {
-        found = deeper;
-        from = i + 1;
-      }
+    auto& judged = judgedWays();
+    std::string spelled;       // the parts above the last name, "/" before each
+    std::vector<size_t> ends;  // the length of spelled after each of them
+    for (size_t i = parts.size(); i-- > 1;) {
+      if (parts[i] != ".") spelled += "/" + parts[i];
+      ends.push_back(spelled.size());
+    }
+    auto found = judged.end();
+    size_t from = 0;  // the parts that found stands for
+    for (size_t n = ends.size(); n > 0 && found == judged.end(); --n) {
+      if (ends[n - 1] == 0) break;
+      found = judged.find(std::string_view(spelled).substr(0, ends[n - 1]));
+      from = n;
+    }
+    if (found == judged.end()) {
+      found = judged.find("/");
+      from = 0;
     }
     if (found != judged.end() && fstat(found->second, &info) == 0 && S_ISDIR(info.st_mode) &&
         !othersMayChange(info)) {
-      dirs.push_back(found->second);
-      held.push_back(true);
+      dirs.push_back({found->second, true, info});
       at = found->first == "/" ? std::string() : found->first;
       fromRoot = at.empty();
-      parts.erase(parts.begin(), parts.begin() + static_cast<std::ptrdiff_t>(from));
+      parts.resize(parts.size() - from);
     }
   }
   if (dirs.empty()) {
@@ -184,19 +206,21 @@ void walkPath(const std::string& path, bool followLast, Walk& walk, bool resume 
       if (root >= 0) close(root);
       return;
     }
-    dirs.push_back(root);
-    held.push_back(false);
+    dirs.push_back({root, false, info});
     if (othersMayChange(info)) {
       changeable("/", info);
       closeFrom(0);
       return;
     }
-    if (judgedWays().emplace("/", root).second) held.back() = true;
+    if (judgedWays().emplace("/", root).second) dirs.back().held = true;
   }
   int links = 0;
   while (true) {
-    std::string name = parts.empty() ? std::string(".") : parts.front();
-    if (!parts.empty()) parts.pop_front();
+    std::string name(".");
+    if (!parts.empty()) {
+      name = std::move(parts.back());
+      parts.pop_back();
+    }
     if (name == "..") {
       if (dirs.size() == 1 && !fromRoot) {
         again();
@@ -210,17 +234,13 @@ void walkPath(const std::string& path, bool followLast, Walk& walk, bool resume 
     }
     bool last = parts.empty();
     if (name == "." && !last) continue;
-    int here = dirs.back();
+    int here = dirs.back().fd;
     // The path names the directory that the walk is in: "." names it there.
     if (name == ".") {
-      if (fstat(here, &info) != 0) {
-        walk.error = errno;
-      } else if (othersMayWriteIn(info)) {
-        changeable(at, info);
+      if (othersMayWriteIn(dirs.back().info)) {
+        changeable(at, dirs.back().info);
       } else {
-        walk.dir = takeHere();
-        walk.name = name;
-        walk.path = at.empty() ? std::string("/") : at;
+        endHere(name, at.empty() ? std::string("/") : at);
       }
       break;
     }
@@ -245,22 +265,14 @@ void walkPath(const std::string& path, bool followLast, Walk& walk, bool resume 
     // The last name is made or replaced in the directory that holds it, or,
     // when it is a directory, names are made in it.
     bool directory = fd >= 0 && S_ISDIR(info.st_mode);
-    struct stat holder = info;
-    if (last && !directory && fstat(here, &holder) != 0) {
-      walk.error = errno;
-      if (fd >= 0) close(fd);
-      break;
-    }
-    if (last && othersMayWriteIn(holder)) {
-      changeable(directory ? next : at, holder);
+    if (last && othersMayWriteIn(directory ? info : dirs.back().info)) {
+      changeable(directory ? next : at, directory ? info : dirs.back().info);
       if (fd >= 0) close(fd);
       break;
     }
     if (fd < 0) {
       // Not there yet: this run would make it.
-      walk.dir = takeHere();
-      walk.name = name;
-      walk.path = next;
+      endHere(name, next);
       break;
     }
     if (S_ISLNK(info.st_mode) && (!last || followLast)) {
@@ -282,14 +294,12 @@ void walkPath(const std::string& path, bool followLast, Walk& walk, bool resume 
         closeFrom(1);
         at.clear();
       }
-      splitInto(link, parts);
+      pushParts(link, parts);
       continue;
     }
     if (last) {
       close(fd);
-      walk.dir = takeHere();
-      walk.name = name;
-      walk.path = next;
+      endHere(name, next);
       break;
     }
     if (!S_ISDIR(info.st_mode)) {
@@ -297,9 +307,8 @@ void walkPath(const std::string& path, bool followLast, Walk& walk, bool resume 
       walk.error = ENOTDIR;
       break;
     }
-    dirs.push_back(fd);
     // Judged on the way: a later walk of this run resumes from it.
-    held.push_back(judgedWays().emplace(next, fd).second);
+    dirs.push_back({fd, judgedWays().emplace(next, fd).second, info});
     at = next;
   }
   closeFrom(0);
@@ -307,9 +316,18 @@ void walkPath(const std::string& path, bool followLast, Walk& walk, bool resume 
 
 }  // namespace
 
+uid_t effectiveUser() {
+  long long user = knownUser.load(std::memory_order_relaxed);
+  if (user < 0) {
+    user = geteuid();
+    knownUser.store(user, std::memory_order_relaxed);
+  }
+  return static_cast<uid_t>(user);
+}
+
 NodeUser takeOnNodeUser(const std::string& programPath) {
   NodeUser result;
-  if (geteuid() != 0) return result;
+  if (effectiveUser() != 0) return result;
   result.directory = directoryOf(programPath);
   struct stat info;
   if (stat(result.directory.c_str(), &info) != 0) {
@@ -331,22 +349,15 @@ NodeUser takeOnNodeUser(const std::string& programPath) {
   struct passwd copy = *user;
   std::string name = user->pw_name;
   copy.pw_name = &name[0];
-  if (!becomeUser(copy)) {
+  bool became = becomeUser(copy);
+  // Whatever part of the change was made, the system tells the user now.
+  knownUser.store(-1, std::memory_order_relaxed);
+  if (!became) {
     result.error = errno;
     return result;
   }
   result.outcome = NodeUser::kTakenOn;
   return result;
-}
-
-bool changeableByOthers(const std::string& path, ChangeablePart* part) {
-  if (geteuid() != 0) return false;
-  Walk walk;
-  walk.needsDir = false;  // only the judgement counts here
-  walkPath(path, true, walk);
-  if (walk.dir >= 0) close(walk.dir);
-  if (walk.changeable) *part = walk.part;
-  return walk.changeable;
 }
 
 void holdNodeNamesToRootRules() {
@@ -355,95 +366,229 @@ void holdNodeNamesToRootRules() {
 
 namespace {
 
-// The directories that walks have judged, by the path they were named by (as
-// absolutePath gives it), each open and with its path, links resolved: the
-// names of a directory that the run uses again, such as a message's in the
-// netmail directory, are found in the directory judged before.
+// The directories that hold names of the node, by the path they were named
+// by (as absolutePath gives it), each open and with its path, links
+// resolved: the names of a directory that the run uses again, such as a
+// message's in the netmail directory, are found in the directory judged
+// before. Each was judged writable by nobody but root when it was held, and
+// is judged again on every name found in it.
 struct HeldDirectory {
   int fd;
   std::string path;
 };
-std::map<std::string, HeldDirectory>& heldDirectories() {
-  static std::map<std::string, HeldDirectory> held;
+std::map<std::string, HeldDirectory, std::less<>>& heldDirectories() {
+  static std::map<std::string, HeldDirectory, std::less<>> held;
   return held;
 }
 
 // The path of name in the directory at path.
 std::string pathIn(const std::string& path, const std::string& name) {
-  return path == "/" ? "/" + name : path + "/" + name;
+  std::string in;
+  in.reserve(path.size() + 1 + name.size());
+  if (path != "/") in = path;
+  in += '/';
+  in += name;
+  return in;
+}
+
+// What a search for a name judges at its last step.
+// (NodeName::search takes the same numbers.)
+enum class Judge {
+  kNone = 0,    // nothing: the name is only made, replaced or removed
+  kEntry = 1,   // the file there, its link followed: the rules of a walk with followLast
+  kOpened = 2,  // in a held directory, the caller's: what it opens (NodeName::findToOpen)
+};
+
+// A name found as NodeName gives it.
+struct Found {
+  int dir = AT_FDCWD;
+  std::string name;
+  std::string path;
+  bool owned = false;       // dir is the finder's to close
+  bool linkAtLast = false;  // see NodeName::followedLink
+  bool entryLeft = false;   // the entry is to be judged on what is opened
+  bool changeable = false;  // refused (EPERM), part filled
+  ChangeablePart part;
+};
+
+// Judges a name in a held directory as a walk resumed there would, in the
+// same order (the directory as one on the way, the entry, the directory as
+// the one that holds the name), and fills found when it fits. False, errno
+// set, when it does not or a call failed; true with found.dir left AT_FDCWD
+// where only a walk can go on: the entry is a link of root's, which the walk
+// follows. The name "." is the directory itself, judged by the rule of a
+// directory that names are made in. A directory entry that nobody but root
+// may write is held under holdAs (unless null) for the names in it.
+bool judgeHeld(const HeldDirectory& dir, const std::string& name, Judge judge, Found& found,
+               const std::string* holdAs) {
+  auto changeable = [&found](const std::string& part, const struct stat& info) {
+    found.changeable = true;
+    found.part = {part, userName(info.st_uid)};
+    errno = EPERM;
+    return false;
+  };
+  auto fits = [&found, &dir, &name, judge]() {
+    found.dir = dir.fd;
+    found.name = name;
+    found.path = name == "." ? dir.path : pathIn(dir.path, name);
+    // Without an entry judged here, the caller judges what it opens: in a
+    // directory that only root may write, only root can have put it there
+    // or can replace it before the caller opens it.
+    found.entryLeft = judge == Judge::kOpened && name != ".";
+    return true;
+  };
+  // A name only made, replaced or removed is given to calls that follow no
+  // link at it: whatever could be there is replaced or removed, never used,
+  // and a file to open there later is judged with its directory again.
+  if (judge == Judge::kNone) return fits();
+  struct stat holder;
+  if (fstat(dir.fd, &holder) != 0) return false;
+  if (othersMayChange(holder)) return changeable(dir.path, holder);
+  bool link = false;
+  if (judge == Judge::kEntry && name != ".") {
+    // The entry by its name in the directory held: what the caller then
+    // uses by that name there, which only root can change.
+    struct stat info;
+    if (fstatat(dir.fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno != ENOENT) return false;
+    } else {
+      if (othersMayChange(info) || (S_ISDIR(info.st_mode) && othersMayWriteIn(info)))
+        return changeable(pathIn(dir.path, name), info);
+      link = S_ISLNK(info.st_mode);
+      if (holdAs && S_ISDIR(info.st_mode) && !othersMayWriteIn(holder)) {
+        // Held as a walk would hold it: opened without following a link,
+        // and judged on that descriptor.
+        int fd = openat(dir.fd, name.c_str(), O_PATH | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC);
+        if (fd >= 0 && fstat(fd, &info) == 0 && S_ISDIR(info.st_mode) && !othersMayWriteIn(info)) {
+          heldDirectories()[*holdAs] = {fd, pathIn(dir.path, name)};
+        } else if (fd >= 0) {
+          close(fd);
+        }
+      }
+    }
+  }
+  if (othersMayWriteIn(holder)) return changeable(dir.path, holder);
+  return link ? true : fits();
+}
+
+// Finds path for the node's rules (holdNodeNamesToRootRules): through a
+// held directory where it can (the directory that holds the name, or, for a
+// file judged, the directory that path itself names), else by a walk, after
+// which the directory that holds the name is held for later names. False,
+// errno set, when the name may not be used.
+bool findName(const char* path, Judge judge, Found& found) {
+  std::string whole = absolutePath(path);
+  // "dir/" names dir as "dir" does: the walk takes neither slash as a part.
+  while (whole.size() > 1 && whole.back() == '/')
+    whole.pop_back();
+  size_t slash = whole.find_last_of('/');
+  std::string directory;
+  std::string name;
+  if (slash != std::string::npos) {
+    directory = slash == 0 ? std::string("/") : whole.substr(0, slash);
+    name = whole.substr(slash + 1);
+  }
+  // Only a path that ends in a name has a directory that holds it.
+  bool named = !name.empty() && name != "." && name != "..";
+  auto& heldDirs = heldDirectories();
+  auto itself = heldDirs.find(whole);
+  if (judge != Judge::kNone) {
+    // A held directory named by path as it was held (no link on its way, so
+    // the name found is path itself): its entry is the directory, judged
+    // on the descriptor held.
+    if (itself != heldDirs.end() && itself->second.path == whole) {
+      if (!judgeHeld(itself->second, ".", judge, found, nullptr)) return false;
+      if (found.dir != AT_FDCWD) return true;
+    }
+  }
+  auto held = named ? heldDirs.find(directory) : heldDirs.end();
+  if (held != heldDirs.end()) {
+    bool known = itself != heldDirs.end();
+    if (!judgeHeld(held->second, name, judge, found, known ? nullptr : &whole)) return false;
+    if (found.dir != AT_FDCWD) return true;
+  }
+  Walk walk;
+  walkPath(path, judge != Judge::kNone, walk);
+  if (walk.dir < 0) {
+    found.changeable = walk.changeable;
+    found.part = walk.part;
+    errno = walk.changeable ? EPERM : walk.error;
+    return false;
+  }
+  found.dir = walk.dir;
+  found.name = walk.name;
+  found.path = walk.path;
+  found.owned = !walk.shared;
+  found.linkAtLast = walk.linkAtLast;
+  // Held only where nobody but root may write: a directory that is only
+  // fit on the way (one that others may write, sticky) holds no name of the
+  // node, and a directory in it is judged on itself by a walk.
+  if (named && !walk.linkAtLast && walk.name == name && walk.holderAlone &&
+      held == heldDirs.end()) {
+    // The directory stays open for the run's later names in it.
+    std::string dirPath = walk.path.substr(0, walk.path.find_last_of('/'));
+    heldDirs[directory] = {walk.dir, dirPath.empty() ? "/" : dirPath};
+    found.owned = false;
+  }
+  return true;
 }
 
 }  // namespace
+
+bool changeableByOthers(const std::string& path, ChangeablePart* part) {
+  if (effectiveUser() != 0) return false;
+  if (nodeNamesHeld) {
+    // The run's names are found through what this judges: a later name in
+    // the same directory needs no walk.
+    Found found;
+    if (findName(path.c_str(), Judge::kEntry, found)) {
+      if (found.owned) close(found.dir);
+      return false;
+    }
+    if (found.changeable) *part = found.part;
+    return found.changeable;
+  }
+  Walk walk;
+  walkPath(path, true, walk);
+  if (walk.dir >= 0 && !walk.shared) close(walk.dir);
+  if (walk.changeable) *part = walk.part;
+  return walk.changeable;
+}
 
 NodeName::~NodeName() {
   if (owned_) close(dir_);
 }
 
 bool NodeName::find(const char* path, bool followLast) {
+  return search(path, static_cast<int>(followLast ? Judge::kEntry : Judge::kNone));
+}
+
+bool NodeName::findToOpen(const char* path) {
+  return search(path, static_cast<int>(Judge::kOpened));
+}
+
+bool NodeName::search(const char* path, int judge) {
   if (owned_) close(dir_);
-  owned_ = anchored_ = followedLink_ = false;
+  owned_ = anchored_ = followedLink_ = entryLeft_ = false;
   dir_ = AT_FDCWD;
   name_ = path;
   path_ = path;
   if (!nodeNamesHeld) return true;
-  std::string whole = absolutePath(path);
-  size_t slash = whole.find_last_of('/');
-  std::string directory = slash == 0 ? std::string("/") : whole.substr(0, slash);
-  std::string name = whole.substr(slash + 1);
-  // Only a path that ends in a name has a directory that holds it.
-  bool named = !name.empty() && name != "." && name != "..";
-  auto held = named ? heldDirectories().find(directory) : heldDirectories().end();
-  if (held != heldDirectories().end()) {
-    const HeldDirectory& dir = held->second;
-    // A name to make, replace or remove, in the directory judged before:
-    // no call that such a name is given to follows a link there.
-    bool found = !followLast;
-    if (followLast) {
-      // A file to open: judged again as the walk would, in the directory
-      // as it is now (unless a link of root's leads elsewhere).
-      struct stat info;
-      if (fstat(dir.fd, &info) != 0) return false;
-      if (othersMayWriteIn(info)) {
-        errno = EPERM;
-        return false;
-      }
-      int fd = openat(dir.fd, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-      if (fd < 0 && errno != ENOENT) return false;
-      bool fit = fd < 0 || (fstat(fd, &info) == 0 && !othersMayChange(info) &&
-                            !(S_ISDIR(info.st_mode) && othersMayWriteIn(info)));
-      found = fit && (fd < 0 || !S_ISLNK(info.st_mode));
-      if (fd >= 0) close(fd);
-      if (!fit) {
-        errno = EPERM;
-        return false;
-      }
-    }
-    if (found) {
-      dir_ = dir.fd;
-      name_ = name;
-      path_ = pathIn(dir.path, name);
-      anchored_ = true;
-      return true;
-    }
-  }
-  Walk walk;
-  walkPath(path, followLast, walk);
-  if (walk.dir < 0) {
-    errno = walk.changeable ? EPERM : walk.error;
-    return false;
-  }
-  dir_ = walk.dir;
-  name_ = walk.name;
-  path_ = walk.path;
-  owned_ = anchored_ = true;
-  followedLink_ = walk.linkAtLast;
-  if (named && !walk.linkAtLast && walk.name == name && held == heldDirectories().end()) {
-    // The directory stays open for the run's later names in it.
-    std::string dirPath = walk.path.substr(0, walk.path.find_last_of('/'));
-    heldDirectories()[directory] = {walk.dir, dirPath.empty() ? "/" : dirPath};
-    owned_ = false;
-  }
+  Found found;
+  if (!findName(path, static_cast<Judge>(judge), found)) return false;
+  dir_ = found.dir;
+  name_ = std::move(found.name);
+  path_ = std::move(found.path);
+  anchored_ = true;
+  owned_ = found.owned;
+  followedLink_ = found.linkAtLast;
+  entryLeft_ = found.entryLeft;
   return true;
+}
+
+bool NodeName::fitOpened(const struct stat& info) const {
+  return !entryLeft_ ||
+         !(othersMayChange(info) || (S_ISDIR(info.st_mode) && othersMayWriteIn(info)));
 }
 
 DIR* NodeName::openListing() const {

@@ -119,6 +119,14 @@ def test_count_calls_from_strace_lines():
     assert counts == {"execve": 1, "newfstatat": 1, "openat": 4, "fstat": 1, "getdents64": 4,
                       "statx": 1, "close": 2, "fsync": 1}
     assert listed == {"/n/netmail/": 2, "/n/": 1}
+    # Under strace -y: a name opened in a directory descriptor is known by
+    # that descriptor's path.
+    counts, listed, _ = bench.count_calls(
+        '101 openat(3</n>, "netmail", O_RDONLY|O_DIRECTORY) = 4</n/netmail>\n'
+        '101 getdents64(4</n/netmail>, 0x55 /* 12 entries */, 32768) = 368\n'
+        '101 openat(4</n/netmail>, ".", O_RDONLY|O_DIRECTORY) = 5</n/netmail>\n'
+        '101 getdents64(5</n/netmail>, 0x55 /* 12 entries */, 32768) = 368\n')
+    assert listed == {"/n/netmail": 2}
 
 
 def test_system_calls_of_a_short_send(program, work):

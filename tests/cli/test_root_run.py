@@ -376,10 +376,15 @@ def test_a_root_owned_directory_in_a_groups_sticky_directory_serves(node):
     trap = Trap(node, root_node=True)
     inner = shared_dir(trap) / "inner"
     inner.mkdir(mode=0o755)
+    # The netmail directory too, which each use (a listing, a new message)
+    # judges on itself, not as a name that the shared directory holds.
+    node.netmail = inner.parent / "mail"
+    node.netmail.mkdir(mode=0o755)
     root_cfg(trap, "SPL %s/seg.txt" % inner, "LOG %s/node.log" % inner)
     assert node.run("create").status == 0
     result = node.run("send")
     assert result.status == 0 and (inner / "seg.txt").is_file(), result
+    assert len(node.messages()) == 2, result
     trap.assert_harmless(result)
 
 
