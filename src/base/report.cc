@@ -131,6 +131,10 @@ bool standardOutputWritten() {
   return false;
 }
 
+bool reportLogged() {
+  return reportLog != nullptr;
+}
+
 void reportNote(char mark, const char* format, ...) {
   if (!reportLog) return;
   va_list args;

@@ -51,6 +51,10 @@ void printShown(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // without a log nothing happens.
 void reportNote(char mark, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
+// Whether a report log is set: a note that takes work to make (the numbers
+// of every point) is made only for a log that takes it.
+bool reportLogged();
+
 // Standard output that cannot be written (a full disk, a closed pipe, a
 // descriptor closed at start) loses what the run tells the SysOp, so the
 // run has failed, whatever its work did; the message cannot be shown, so the

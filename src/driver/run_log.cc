@@ -150,6 +150,7 @@ void endRunLog() {
 }
 
 void notePointNumbers(const char* what, const std::vector<int>& numbers) {
+  if (!reportLogged()) return;
   for (size_t first = 0; first < numbers.size(); first += kNumbersPerLine) {
     std::string list;
     for (size_t i = first; i < numbers.size() && i < first + kNumbersPerLine; ++i) {

@@ -128,6 +128,7 @@ bool readSegmentText(FILE* segment, std::string& text) {
 // The register's judgement for the log: which configured points the segment
 // lists and which it leaves out.
 void notePoints(const NodeState& node, int32_t today) {
+  if (!reportLogged()) return;
   std::vector<int> listed;
   std::vector<int> leftOut;
   for (int32_t i = 0; i < node.points.count(); ++i) {

@@ -1,6 +1,7 @@
 #include "register/point_memory.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "base/day_number.h"
 #include "base/decimal.h"
@@ -24,6 +25,30 @@ bool readPointNumber(const std::string& text, int16_t& point) {
   int32_t number = wholeNumberOf(text.c_str(), 5);
   if (!isPointNumber(number)) return false;
   point = static_cast<int16_t>(number);
+  return true;
+}
+
+constexpr std::string_view kSentKeyword = "sent";
+
+// The point numbers of a "sent" line, after its keyword, blank-separated;
+// false when any of them is no point number.
+bool readSentPoints(const std::string& line, std::bitset<kMaxPointNumber + 1>& points) {
+  const char* at = line.data() + kSentKeyword.size();
+  const char* end = line.data() + line.size();
+  while (at < end) {
+    if (*at == ' ') {
+      ++at;
+      continue;
+    }
+    const char* word = at;
+    while (at < end && *at != ' ')
+      ++at;
+    DecimalNumber number =
+        readDecimal(word, at, NumberOverflow::kSaturate, NumberForm::kDigitsOnly);
+    if (!number.hasDigits || number.next != at || at - word > 5 || !isPointNumber(number.value))
+      return false;
+    points.set(static_cast<size_t>(number.value));
+  }
   return true;
 }
 
@@ -91,8 +116,12 @@ std::string PointMemory::text() const {
     // one of them).
     for (size_t point = sentPoints_._Find_first(); point < sentPoints_.size();
          point = sentPoints_._Find_next(point)) {
-      text += ' ';
-      text += std::to_string(point);
+      char digits[8];
+      char* first = digits + sizeof digits;
+      for (size_t rest = point; rest != 0; rest /= 10)
+        *--first = static_cast<char>('0' + rest % 10);
+      *--first = ' ';
+      text.append(first, digits + sizeof digits);
     }
     text += '\n';
   }
@@ -114,18 +143,17 @@ void PointMemory::readText(const char* bytes, size_t size) {
   std::vector<std::string> lines;
   if (!stateLines(bytes, size, kFirstLine, lines)) return;
   for (const std::string& line : lines) {
+    // The sent segment's line names every point listed: it is read where
+    // it lies, without a word of its own for each number.
+    if (line.compare(0, kSentKeyword.size(), kSentKeyword) == 0 &&
+        (line.size() == kSentKeyword.size() || line[kSentKeyword.size()] == ' ')) {
+      std::bitset<kMaxPointNumber + 1> points;
+      if (readSentPoints(line, points)) rememberSentSegment(points);
+      continue;
+    }
     std::vector<std::string> words = wordsOf(line);
     if (words.empty()) continue;
-    if (words[0] == "sent") {
-      std::bitset<kMaxPointNumber + 1> points;
-      bool whole = true;
-      for (size_t i = 1; i < words.size() && whole; ++i) {
-        int16_t point;
-        whole = readPointNumber(words[i], point);
-        if (whole) points.set(static_cast<size_t>(point));
-      }
-      if (whole) rememberSentSegment(points);
-    } else if (words[0] == "copied" && words.size() == 2) {
+    if (words[0] == "copied" && words.size() == 2) {
       int16_t number;
       if (words[1] == "0") {
         lastCopyNumber_ = 0;
