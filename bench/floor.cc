@@ -32,7 +32,7 @@
 //                      into the CRC-32: the file work of an N-byte segment
 //                      with no filtering at all (the physical floor)
 //   early-writeback    from here on, stream flushes the file to the disk on a
-//                      second thread while it writes, each 4 MiB written
+//                      second thread while it writes, each 2 MiB written
 //                      asked for at once, as send flushes its segment
 //                      (platform/write_back.h), so that the file's fsync
 //                      finds little left
@@ -78,7 +78,7 @@ namespace {
 constexpr size_t kBlock = 1 << 20;
 // How much of the file the early flush lets be written before it asks for
 // a flush: send's span.
-constexpr size_t kEarlyFlushSpan = 4 << 20;
+constexpr size_t kEarlyFlushSpan = 2 << 20;
 constexpr uint32_t kLiteral = 0xFFFFFFFFu;
 // A run of the list this long goes out from where it lies, not copied.
 constexpr size_t kInPlace = 4096;

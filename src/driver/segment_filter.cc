@@ -33,7 +33,7 @@ constexpr size_t kSegmentLineEndLength = sizeof kSegmentLineEnd - 1;
 // while the filter goes on: large enough that the flushes cost nothing
 // beside the filter, small enough that the flush at the end finds little
 // left.
-constexpr uint64_t kEarlyFlushSpan = 32 * kSegmentBlock;  // 4 MiB
+constexpr uint64_t kEarlyFlushSpan = 16 * kSegmentBlock;  // 2 MiB
 
 // Whether a kept piece already ends in the segment's line end, right after
 // its text (no blank before it).

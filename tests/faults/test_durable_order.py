@@ -265,12 +265,12 @@ def test_send_fails_on_each_failed_flush(node):
 
 
 def test_send_fails_when_a_flush_of_a_long_segment_fails_while_it_is_written(node):
-    """A segment long enough to be flushed while it is written (4 MiB) is
+    """A segment long enough to be flushed while it is written (2 MiB) is
     not sent when such a flush fails: the system tells a lost write once, to
     the flush that met it, so the segment's own flush at the end could say
     it is on disk."""
     needs_strace(node)
-    (node.dir / "pl.txt").write_bytes(b"Boss,2:345/67\r\n" * 300000)
+    (node.dir / "pl.txt").write_bytes(b"Boss,2:345/67\r\n" * 150000)
     node.basic_cfg("PL pl.txt", "SPL seg.txt", "PC 2:345/1", "LOG nodeward.log")
     node.dat_path.write_bytes(dat(0, []))
     segment = node.dir / "seg.txt"
