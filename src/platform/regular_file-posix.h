@@ -31,6 +31,13 @@ uid_t effectiveUser();
 // (NodeName). takeOnNodeUser calls it; nothing undoes it.
 void holdNodeNamesToRootRules();
 
+// What finding a name judges at its last step.
+enum class NameJudge {
+  kNone,    // nothing: the name is only made, replaced or removed
+  kEntry,   // the file there, its link followed: the rules of a walk with followLast
+  kOpened,  // in a held directory, the caller's: what it opens (NodeName::findToOpen)
+};
+
 // A name of the node as the run uses it: an open directory and a name within
 // it, for the *at calls. A run on a node of root's (holdNodeNamesToRootRules)
 // walks to the name one directory at a time, each opened without following
@@ -93,8 +100,7 @@ class NodeName {
   bool followedLink_ = false;
   bool entryLeft_ = false;  // the entry is judged on what is opened (fitOpened)
 
-  // find and findToOpen; judge: 0 nothing, 1 the entry, 2 what is opened.
-  bool search(const char* path, int judge);
+  bool search(const char* path, NameJudge judge);
 };
 
 }  // namespace nw

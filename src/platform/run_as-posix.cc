@@ -391,14 +391,6 @@ std::string pathIn(const std::string& path, const std::string& name) {
   return in;
 }
 
-// What a search for a name judges at its last step.
-// (NodeName::search takes the same numbers.)
-enum class Judge {
-  kNone = 0,    // nothing: the name is only made, replaced or removed
-  kEntry = 1,   // the file there, its link followed: the rules of a walk with followLast
-  kOpened = 2,  // in a held directory, the caller's: what it opens (NodeName::findToOpen)
-};
-
 // A name found as NodeName gives it.
 struct Found {
   int dir = AT_FDCWD;
@@ -419,7 +411,7 @@ struct Found {
 // follows. The name "." is the directory itself, judged by the rule of a
 // directory that names are made in. A directory entry that nobody but root
 // may write is held under holdAs (unless null) for the names in it.
-bool judgeHeld(const HeldDirectory& dir, const std::string& name, Judge judge, Found& found,
+bool judgeHeld(const HeldDirectory& dir, const std::string& name, NameJudge judge, Found& found,
                const std::string* holdAs) {
   auto changeable = [&found](const std::string& part, const struct stat& info) {
     found.changeable = true;
@@ -434,18 +426,18 @@ bool judgeHeld(const HeldDirectory& dir, const std::string& name, Judge judge, F
     // Without an entry judged here, the caller judges what it opens: in a
     // directory that only root may write, only root can have put it there
     // or can replace it before the caller opens it.
-    found.entryLeft = judge == Judge::kOpened && name != ".";
+    found.entryLeft = judge == NameJudge::kOpened && name != ".";
     return true;
   };
   // A name only made, replaced or removed is given to calls that follow no
   // link at it: whatever could be there is replaced or removed, never used,
   // and a file to open there later is judged with its directory again.
-  if (judge == Judge::kNone) return fits();
+  if (judge == NameJudge::kNone) return fits();
   struct stat holder;
   if (fstat(dir.fd, &holder) != 0) return false;
   if (othersMayChange(holder)) return changeable(dir.path, holder);
   bool link = false;
-  if (judge == Judge::kEntry && name != ".") {
+  if (judge == NameJudge::kEntry && name != ".") {
     // The entry by its name in the directory held: what the caller then
     // uses by that name there, which only root can change.
     struct stat info;
@@ -476,7 +468,7 @@ bool judgeHeld(const HeldDirectory& dir, const std::string& name, Judge judge, F
 // file judged, the directory that path itself names), else by a walk, after
 // which the directory that holds the name is held for later names. False,
 // errno set, when the name may not be used.
-bool findName(const char* path, Judge judge, Found& found) {
+bool findName(const char* path, NameJudge judge, Found& found) {
   std::string whole = absolutePath(path);
   // "dir/" names dir as "dir" does: the walk takes neither slash as a part.
   while (whole.size() > 1 && whole.back() == '/')
@@ -492,7 +484,7 @@ bool findName(const char* path, Judge judge, Found& found) {
   bool named = !name.empty() && name != "." && name != "..";
   auto& heldDirs = heldDirectories();
   auto itself = heldDirs.find(whole);
-  if (judge != Judge::kNone) {
+  if (judge != NameJudge::kNone) {
     // A held directory named by path as it was held (no link on its way, so
     // the name found is path itself): its entry is the directory, judged
     // on the descriptor held.
@@ -508,7 +500,7 @@ bool findName(const char* path, Judge judge, Found& found) {
     if (found.dir != AT_FDCWD) return true;
   }
   Walk walk;
-  walkPath(path, judge != Judge::kNone, walk);
+  walkPath(path, judge != NameJudge::kNone, walk);
   if (walk.dir < 0) {
     found.changeable = walk.changeable;
     found.part = walk.part;
@@ -541,7 +533,7 @@ bool changeableByOthers(const std::string& path, ChangeablePart* part) {
     // The run's names are found through what this judges: a later name in
     // the same directory needs no walk.
     Found found;
-    if (findName(path.c_str(), Judge::kEntry, found)) {
+    if (findName(path.c_str(), NameJudge::kEntry, found)) {
       if (found.owned) close(found.dir);
       return false;
     }
@@ -560,14 +552,14 @@ NodeName::~NodeName() {
 }
 
 bool NodeName::find(const char* path, bool followLast) {
-  return search(path, static_cast<int>(followLast ? Judge::kEntry : Judge::kNone));
+  return search(path, followLast ? NameJudge::kEntry : NameJudge::kNone);
 }
 
 bool NodeName::findToOpen(const char* path) {
-  return search(path, static_cast<int>(Judge::kOpened));
+  return search(path, NameJudge::kOpened);
 }
 
-bool NodeName::search(const char* path, int judge) {
+bool NodeName::search(const char* path, NameJudge judge) {
   if (owned_) close(dir_);
   owned_ = anchored_ = followedLink_ = entryLeft_ = false;
   dir_ = AT_FDCWD;
@@ -575,7 +567,7 @@ bool NodeName::search(const char* path, int judge) {
   path_ = path;
   if (!nodeNamesHeld) return true;
   Found found;
-  if (!findName(path, static_cast<Judge>(judge), found)) return false;
+  if (!findName(path, judge, found)) return false;
   dir_ = found.dir;
   name_ = std::move(found.name);
   path_ = std::move(found.path);
