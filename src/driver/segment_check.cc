@@ -153,6 +153,27 @@ bool isRequestLetter(char c) {
   }
 }
 
+// Of the flags before the U flag, those that the rules on a kind of flag
+// count: CM with a T time flag (such as TAB), and the X request flags.
+struct SystemFlags {
+  bool cm = false;
+  bool timeFlag = false;
+  int requestFlags = 0;
+
+  // A flag of length bytes at flag, its first byte's case folded in lead.
+  void see(const char* flag, size_t length, char lead) {
+    if (length == 2) {
+      char second = foldUpper(flag[1]);
+      if (lead == 'C' && second == 'M') cm = true;
+      if (lead == 'X' && isRequestLetter(second)) ++requestFlags;
+    } else if (length == 3 && lead == 'T' && isLetter(flag[1]) && isLetter(flag[2])) {
+      timeFlag = true;
+    }
+  }
+  bool cmWithT() const { return cm && timeFlag; }
+  bool manyRequests() const { return requestFlags > 1; }
+};
+
 bool isHexDigit(char c) {
   char folded = static_cast<char>(c | 0x20);
   return isDigit(c) || (folded >= 'a' && folded <= 'f');
@@ -497,9 +518,7 @@ bool SegmentChecker::cleanPointLine(const char* text, size_t length) {
   // The flags, each compared with those before it in one word.
   uint64_t flagWords[kMostCommas];
   bool userFlags = false;
-  bool cm = false;
-  bool timeFlag = false;
-  int requestFlags = 0;
+  SystemFlags system;
   for (size_t i = kFirstFlagField; i <= n; ++i) {
     at = startOf(i);
     size = lengthOf(i);
@@ -518,16 +537,9 @@ bool SegmentChecker::cleanPointLine(const char* text, size_t length) {
     }
     for (size_t j = kFirstFlagField; j < i; ++j)
       if (flagWords[j - kFirstFlagField] == word) return false;
-    if (userFlags) continue;
-    if (size == 2) {
-      char second = foldUpper(flag[1]);
-      if (lead == 'C' && second == 'M') cm = true;
-      if (lead == 'X' && isRequestLetter(second)) ++requestFlags;
-    } else if (size == 3 && lead == 'T' && isLetter(flag[1]) && isLetter(flag[2])) {
-      timeFlag = true;
-    }
+    if (!userFlags) system.see(flag, size, lead);
   }
-  if ((cm && timeFlag) || requestFlags > 1) return false;
+  if (system.cmWithT() || system.manyRequests()) return false;
   numbers_[numberWord] |= numberBit;
   usedWords_[numberWord / 64] |= uint64_t(1) << (numberWord % 64);
   return true;
@@ -623,9 +635,7 @@ void SegmentChecker::checkSpeed(Line& line, size_t at, size_t length, bool unlis
 void SegmentChecker::checkFlags(Line& line, size_t commas, size_t fields, size_t end) {
   const char* text = line.text;
   bool userFlags = false;
-  bool cm = false;
-  bool timeFlag = false;
-  int requestFlags = 0;
+  SystemFlags system;
   for (size_t i = kFirstFlagField; i < fields; ++i) {
     size_t start = commas_[i - 1] + size_t(1);
     size_t length = (i < commas ? commas_[i] : end) - start;
@@ -667,16 +677,10 @@ void SegmentChecker::checkFlags(Line& line, size_t commas, size_t fields, size_t
       if (length > kLongestUserFlag) report(line, SegmentRule::kUserFlagLong);
       continue;
     }
-    if (length == 2) {
-      char second = foldUpper(flag[1]);
-      if (lead == 'C' && second == 'M') cm = true;
-      if (lead == 'X' && isRequestLetter(second)) ++requestFlags;
-    } else if (length == 3 && lead == 'T' && isLetter(flag[1]) && isLetter(flag[2])) {
-      timeFlag = true;
-    }
+    system.see(flag, length, lead);
   }
-  if (cm && timeFlag) report(line, SegmentRule::kCmWithT);
-  if (requestFlags > 1) report(line, SegmentRule::kManyXFlags);
+  if (system.cmWithT()) report(line, SegmentRule::kCmWithT);
+  if (system.manyRequests()) report(line, SegmentRule::kManyXFlags);
 }
 
 // NAME, NAME:port, NAME:address or NAME:address:port, the address a host
