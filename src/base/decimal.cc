@@ -1,5 +1,7 @@
 #include "base/decimal.h"
 
+#include <cstring>
+
 #include "base/chars.h"
 
 namespace nw {
@@ -48,11 +50,14 @@ DecimalNumber readDecimal(const char* text, const char* end, NumberOverflow over
   return {value, p, true};
 }
 
-int32_t wholeNumberOf(const char* text, int mostDigits) {
-  DecimalNumber number =
-      readDecimal(text, nullptr, NumberOverflow::kSaturate, NumberForm::kDigitsOnly);
-  bool whole = number.hasDigits && *number.next == '\0' && number.next - text <= mostDigits;
+int32_t wholeNumberOf(const char* text, const char* end, int mostDigits) {
+  DecimalNumber number = readDecimal(text, end, NumberOverflow::kSaturate, NumberForm::kDigitsOnly);
+  bool whole = number.hasDigits && number.next == end && end - text <= mostDigits;
   return whole ? number.value : -1;
+}
+
+int32_t wholeNumberOf(const char* text, int mostDigits) {
+  return wholeNumberOf(text, text + std::strlen(text), mostDigits);
 }
 
 }  // namespace nw

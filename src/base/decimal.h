@@ -37,6 +37,9 @@ DecimalNumber readDecimal(const char* text, const char* end, NumberOverflow over
 // else (no sign, no blank) read by readDecimal; -1 for any other text.
 int32_t wholeNumberOf(const char* text, int mostDigits);
 
+// The same for the bytes from text to end, a word within a longer text.
+int32_t wholeNumberOf(const char* text, const char* end, int mostDigits);
+
 // The number that 1 to 5 decimal digits at the start of bytes (8 bytes as
 // loadLittleEndian gives them) make, when a byte that is no digit follows them;
 // -1 for any other start (no digit, or 6 digits or more). Without a branch

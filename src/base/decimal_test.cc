@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace nw {
@@ -104,8 +105,13 @@ TEST(WholeNumberTest, DigitsAloneUpToTheMost) {
       {"7", 7}, {"00007", 7}, {"32767", 32767}, {"99999", 99999}, {"100000", -1}, {"000007", -1},
       {"", -1}, {"+7", -1},   {" 7", -1},       {"7 ", -1},       {"7x", -1},     {"-7", -1},
   };
-  for (const Case& c : cases)
+  for (const Case& c : cases) {
     EXPECT_EQ(wholeNumberOf(c.text, 5), c.value) << c.text;
+    // The same text as a word of a longer one, a blank and digits after it.
+    std::string longer = std::string(c.text) + " 12";
+    EXPECT_EQ(wholeNumberOf(longer.data(), longer.data() + std::strlen(c.text), 5), c.value)
+        << c.text;
+  }
 }
 
 }  // namespace

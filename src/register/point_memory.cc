@@ -30,10 +30,22 @@ bool readPointNumber(const std::string& text, int16_t& point) {
 
 constexpr std::string_view kSentKeyword = "sent";
 
-// The point numbers of a "sent" line, after its keyword, blank-separated;
+// Where the words after the first one begin when the first word of line
+// (its words parted by blanks, as wordsOf parts them) is "sent"; npos when
+// it is another.
+size_t afterSentKeyword(const std::string& line) {
+  size_t first = line.find_first_not_of(' ');
+  if (first == std::string::npos || line.compare(first, kSentKeyword.size(), kSentKeyword) != 0)
+    return std::string::npos;
+  size_t after = first + kSentKeyword.size();
+  return after == line.size() || line[after] == ' ' ? after : std::string::npos;
+}
+
+// The point numbers of the words of line from `from` on, parted by blanks;
 // false when any of them is no point number.
-bool readSentPoints(const std::string& line, std::bitset<kMaxPointNumber + 1>& points) {
-  const char* at = line.data() + kSentKeyword.size();
+bool readSentPoints(const std::string& line, size_t from,
+                    std::bitset<kMaxPointNumber + 1>& points) {
+  const char* at = line.data() + from;
   const char* end = line.data() + line.size();
   while (at < end) {
     if (*at == ' ') {
@@ -43,11 +55,9 @@ bool readSentPoints(const std::string& line, std::bitset<kMaxPointNumber + 1>& p
     const char* word = at;
     while (at < end && *at != ' ')
       ++at;
-    DecimalNumber number =
-        readDecimal(word, at, NumberOverflow::kSaturate, NumberForm::kDigitsOnly);
-    if (!number.hasDigits || number.next != at || at - word > 5 || !isPointNumber(number.value))
-      return false;
-    points.set(static_cast<size_t>(number.value));
+    int32_t number = wholeNumberOf(word, at, 5);
+    if (!isPointNumber(number)) return false;
+    points.set(static_cast<size_t>(number));
   }
   return true;
 }
@@ -116,12 +126,8 @@ std::string PointMemory::text() const {
     // one of them).
     for (size_t point = sentPoints_._Find_first(); point < sentPoints_.size();
          point = sentPoints_._Find_next(point)) {
-      char digits[8];
-      char* first = digits + sizeof digits;
-      for (size_t rest = point; rest != 0; rest /= 10)
-        *--first = static_cast<char>('0' + rest % 10);
-      *--first = ' ';
-      text.append(first, digits + sizeof digits);
+      text += ' ';
+      text += std::to_string(point);
     }
     text += '\n';
   }
@@ -145,10 +151,10 @@ void PointMemory::readText(const char* bytes, size_t size) {
   for (const std::string& line : lines) {
     // The sent segment's line names every point listed: it is read where
     // it lies, without a word of its own for each number.
-    if (line.compare(0, kSentKeyword.size(), kSentKeyword) == 0 &&
-        (line.size() == kSentKeyword.size() || line[kSentKeyword.size()] == ' ')) {
+    size_t sentPoints = afterSentKeyword(line);
+    if (sentPoints != std::string::npos) {
       std::bitset<kMaxPointNumber + 1> points;
-      if (readSentPoints(line, points)) rememberSentSegment(points);
+      if (readSentPoints(line, sentPoints, points)) rememberSentSegment(points);
       continue;
     }
     std::vector<std::string> words = wordsOf(line);

@@ -71,6 +71,8 @@ TEST(PointMemory, LinesThatCannotBeReadArePassedOver) {
        "nodeward point memory 1\nsent 4 9\n"},
       {"unknown line", "nodeward point memory 1\nlater 3\nsent\n",
        "nodeward point memory 1\nsent\n"},
+      {"blanks around the words", "nodeward point memory 1\n  sent  4   9 \nsentx 2\n",
+       "nodeward point memory 1\nsent 4 9\n"},
   };
   for (const Case& c : cases) {
     PointMemory memory;
