@@ -11,14 +11,34 @@ namespace nw {
 
 namespace {
 
-// The marks of 16 bytes, each a bit of the 16 low bits; the bytes outside
-// 0x21 to 0x7E gather in outside.
+// The marks of a chunk of 16 or 32 bytes, byte i of it bit i.
 struct Chunk {
   uint32_t commas;
   uint32_t digits;
   uint32_t dashes;
 };
 
+// The marks of one 64-byte word of a line, gathered from its chunks.
+struct WordMarks {
+  uint64_t commas = 0;
+  uint64_t digits = 0;
+  uint64_t dashes = 0;
+
+  // The chunk's marks from its bit skip on, placed from bit shift on.
+  void add(const Chunk& chunk, int skip, size_t shift) {
+    commas |= uint64_t(chunk.commas >> skip) << shift;
+    digits |= uint64_t(chunk.digits >> skip) << shift;
+    dashes |= uint64_t(chunk.dashes >> skip) << shift;
+  }
+
+  void storeAs(size_t word, LineMarks& marks) const {
+    marks.commas[word] = commas;
+    marks.digits[word] = digits;
+    marks.dashes[word] = dashes;
+  }
+};
+
+// The marks of 16 bytes; the bytes outside 0x21 to 0x7E gather in outside.
 inline Chunk markChunk(__m128i bytes, __m128i& outside) {
   // Bytes of 0x80 and above compare as negative, so below 0x21 and below
   // '0'.
@@ -40,59 +60,37 @@ bool markNarrow(const char* text, size_t length, LineMarks& marks) {
   size_t at = 0;
   // Whole words of 64 bytes, four chunks each.
   for (; at + 64 <= length; at += 64) {
-    Chunk c0 = markChunk(loadAt(text + at), outside);
-    Chunk c1 = markChunk(loadAt(text + at + 16), outside);
-    Chunk c2 = markChunk(loadAt(text + at + 32), outside);
-    Chunk c3 = markChunk(loadAt(text + at + 48), outside);
-    auto word = [](uint32_t m0, uint32_t m1, uint32_t m2, uint32_t m3) {
-      return uint64_t(m0 | m1 << 16) | uint64_t(m2 | m3 << 16) << 32;
-    };
-    marks.commas[at / 64] = word(c0.commas, c1.commas, c2.commas, c3.commas);
-    marks.digits[at / 64] = word(c0.digits, c1.digits, c2.digits, c3.digits);
-    marks.dashes[at / 64] = word(c0.dashes, c1.dashes, c2.dashes, c3.dashes);
+    WordMarks whole;
+    for (size_t chunk = 0; chunk < 64; chunk += 16)
+      whole.add(markChunk(loadAt(text + at + chunk), outside), 0, chunk);
+    whole.storeAs(at / 64, marks);
   }
   if (at == length) return _mm_movemask_epi8(outside) != 0;
   // The last word, in chunks of 16 and the bytes after them: the line's
   // last 16 when it has that many (those already taken shifted out of the
   // marks), else a copy padded with a letter, which is none of the bytes
   // marked.
-  uint64_t commas = 0;
-  uint64_t digits = 0;
-  uint64_t dashes = 0;
+  WordMarks last;
   size_t word = at / 64;
-  auto add = [&](const Chunk& chunk, int skip, size_t shift) {
-    commas |= uint64_t(chunk.commas >> skip) << shift;
-    digits |= uint64_t(chunk.digits >> skip) << shift;
-    dashes |= uint64_t(chunk.dashes >> skip) << shift;
-  };
   for (; at + 16 <= length; at += 16)
-    add(markChunk(loadAt(text + at), outside), 0, at % 64);
+    last.add(markChunk(loadAt(text + at), outside), 0, at % 64);
   if (at < length) {
     int rest = static_cast<int>(length - at);
     if (length >= 16) {
-      add(markChunk(loadAt(text + length - 16), outside), 16 - rest, at % 64);
+      last.add(markChunk(loadAt(text + length - 16), outside), 16 - rest, at % 64);
     } else {
       char padded[16];
       std::memset(padded, 'a', sizeof padded);
       std::memcpy(padded, text, length);
-      add(markChunk(loadAt(padded), outside), 0, 0);
+      last.add(markChunk(loadAt(padded), outside), 0, 0);
     }
   }
-  marks.commas[word] = commas;
-  marks.digits[word] = digits;
-  marks.dashes[word] = dashes;
+  last.storeAs(word, marks);
   return _mm_movemask_epi8(outside) != 0;
 }
 
-// The marks of 32 bytes, each a bit; the bytes outside 0x21 to 0x7E gather
-// in outside.
-struct WideChunk {
-  uint32_t commas;
-  uint32_t digits;
-  uint32_t dashes;
-};
-
-__attribute__((target("avx2"))) inline WideChunk markWideChunk(__m256i bytes, __m256i& outside) {
+// The marks of 32 bytes; the bytes outside 0x21 to 0x7E gather in outside.
+__attribute__((target("avx2"))) inline Chunk markWideChunk(__m256i bytes, __m256i& outside) {
   // Bytes of 0x80 and above compare as negative, so below 0x21 and below
   // '0'.
   outside =
@@ -116,35 +114,25 @@ __attribute__((target("avx2"))) bool markWide(const char* text, size_t length, L
   size_t at = 0;
   // Whole words of 64 bytes, two chunks each.
   for (; at + 64 <= length; at += 64) {
-    WideChunk c0 = markWideChunk(loadWide(text + at), outside);
-    WideChunk c1 = markWideChunk(loadWide(text + at + 32), outside);
-    marks.commas[at / 64] = c0.commas | uint64_t(c1.commas) << 32;
-    marks.digits[at / 64] = c0.digits | uint64_t(c1.digits) << 32;
-    marks.dashes[at / 64] = c0.dashes | uint64_t(c1.dashes) << 32;
+    WordMarks whole;
+    whole.add(markWideChunk(loadWide(text + at), outside), 0, 0);
+    whole.add(markWideChunk(loadWide(text + at + 32), outside), 0, 32);
+    whole.storeAs(at / 64, marks);
   }
   if (at < length) {
     // The last word: a chunk of 32 and the bytes after it, the line's last
     // 32 (those already taken shifted out of the marks).
-    uint64_t commas = 0;
-    uint64_t digits = 0;
-    uint64_t dashes = 0;
+    WordMarks last;
     size_t word = at / 64;
-    auto add = [&](const WideChunk& chunk, int skip, size_t shift) {
-      commas |= uint64_t(chunk.commas >> skip) << shift;
-      digits |= uint64_t(chunk.digits >> skip) << shift;
-      dashes |= uint64_t(chunk.dashes >> skip) << shift;
-    };
     if (at + 32 <= length) {
-      add(markWideChunk(loadWide(text + at), outside), 0, 0);
+      last.add(markWideChunk(loadWide(text + at), outside), 0, 0);
       at += 32;
     }
     if (at < length) {
       int rest = static_cast<int>(length - at);
-      add(markWideChunk(loadWide(text + length - 32), outside), 32 - rest, at % 64);
+      last.add(markWideChunk(loadWide(text + length - 32), outside), 32 - rest, at % 64);
     }
-    marks.commas[word] = commas;
-    marks.digits[word] = digits;
-    marks.dashes[word] = dashes;
+    last.storeAs(word, marks);
   }
   bool unusual = _mm256_movemask_epi8(outside) != 0;
   _mm256_zeroupper();
