@@ -1,4 +1,3 @@
-#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -7,7 +6,6 @@
 #include <malloc.h>
 #endif
 
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -17,26 +15,8 @@
 
 namespace nw {
 
-namespace {
-
-// The run's process number once asked (each temporary name carries it), 0
-// before; a child of a fork asks again.
-std::atomic<unsigned long> knownId{0};
-
-void forgetProcessId() {
-  knownId.store(0, std::memory_order_relaxed);
-}
-
-}  // namespace
-
 unsigned long processId() {
-  unsigned long id = knownId.load(std::memory_order_relaxed);
-  if (id == 0) {
-    static const bool watched = pthread_atfork(nullptr, nullptr, forgetProcessId) == 0;
-    id = static_cast<unsigned long>(getpid());
-    if (watched) knownId.store(id, std::memory_order_relaxed);
-  }
-  return id;
+  return static_cast<unsigned long>(getpid());
 }
 
 bool processAlive(unsigned long pid) {
