@@ -685,7 +685,7 @@ def full(program, floor, work, rounds, scale, only=GROUPS):
     points = 32767
     figures = Figures()
     groups = []
-    machine = machine_header(work, "GLIBC_TUNABLES" in os.environ and os.environ["GLIBC_TUNABLES"] == WITHOUT_AVX512)
+    machine = machine_header(work, os.environ.get("GLIBC_TUNABLES") == WITHOUT_AVX512)
 
     # The physical floors' goals are set for a processor without AVX-512.
     for active, label, name, limit, physical_limit in ((1.0, "(keeps most)", "most", 1.3, 1.1),
